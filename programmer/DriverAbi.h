@@ -1,0 +1,56 @@
+/* The contract between the program and a programmer driver library.
+ *
+ * A driver library is a shared object that exports exactly one C function, DriverExportByOrdinal.
+ * The program never binds an entry point by its symbol name: it asks for each ordinal below and casts
+ * the answer to the matching signature. Every int32_t result is non-zero for success and 0 for
+ * failure, except OpenDevice's, which is a handle or -1.
+ *
+ * This header is plain C so that driver libraries written in C can include it too. */
+#ifndef VELLCREST_DRIVER_ABI_H
+#define VELLCREST_DRIVER_ABI_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define DRIVER_EXPORT_SYMBOL "DriverExportByOrdinal"
+
+enum {
+    DRIVER_ORDINAL_CLOSE_DEVICE = 5,
+    DRIVER_ORDINAL_OPEN_DEVICE = 28,
+    DRIVER_ORDINAL_READ_EEPROM = 35,
+    DRIVER_ORDINAL_REGISTER_DEVICE_NOTIFY = 45,
+    DRIVER_ORDINAL_SET_STREAM_MODE = 51,
+    DRIVER_ORDINAL_SPI_TRANSFER = 57,
+    DRIVER_ORDINAL_WRITE_EEPROM = 62
+};
+
+/* Device notification events the program acts on. */
+enum { DRIVER_EVENT_REMOVED = 0, DRIVER_EVENT_ARRIVED = 3 };
+
+typedef void (*DriverNotifyRoutine)(uint32_t event);
+
+typedef void* (*DriverExportByOrdinalFn)(unsigned ordinal);
+typedef int32_t (*DriverRegisterDeviceNotifyFn)(uint32_t index, const char* name, DriverNotifyRoutine routine);
+typedef int32_t (*DriverOpenDeviceFn)(uint32_t index);
+typedef void (*DriverCloseDeviceFn)(uint32_t index);
+typedef int32_t (*DriverSetStreamModeFn)(uint32_t index, uint32_t mode);
+typedef int32_t (*DriverSpiTransferFn)(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* buffer);
+typedef int32_t (*DriverReadEepromFn)(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
+                                      uint8_t* buffer);
+typedef int32_t (*DriverWriteEepromFn)(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
+                                       uint8_t* buffer);
+
+/* The largest SPI transfer the program ever makes: one USB write of 4096 bytes carries 3937 data bytes. */
+#define DRIVER_MAX_SPI_TRANSFER 3937u
+
+/* Every driver library defines this one function; null for an ordinal it does not export. */
+void* DriverExportByOrdinal(unsigned ordinal);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

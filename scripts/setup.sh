@@ -1,0 +1,20 @@
+#!/bin/sh
+# Installs everything the project needs to build, run and test, from Debian's packages only.
+set -eu
+packages="build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libusb-1.0-0-dev zlib1g-dev libsqlite3-dev
+  libgtest-dev libgmock-dev
+  clang clang-format libclang-rt-14-dev
+  fonts-wqy-microhei xvfb xauth"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  # shellcheck disable=SC2086
+  $SUDO apt-get install -y -q --no-install-recommends $missing
+fi

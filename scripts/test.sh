@@ -1,0 +1,23 @@
+#!/bin/sh
+# Sets up the machine, then builds and runs every test: a warnings-as-errors build, the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the style check and short fuzzing runs.
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+
+echo "== style"
+./scripts/format-check.sh
+
+echo "== build and test"
+./scripts/build.sh build-ci -DVELLCREST_WERROR=ON
+ctest --test-dir build-ci --output-on-failure -j "$jobs"
+
+echo "== build and test with sanitizers"
+./scripts/build.sh build-asan -DVELLCREST_WERROR=ON -DVELLCREST_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== fuzzing"
+./scripts/fuzz.sh 30
+echo "== all tests passed"
