@@ -10,8 +10,13 @@ if(VELLCREST_SANITIZE)
 endif()
 
 # Adds the listed subdirectories that carry a CMakeLists.txt; the tree grows one subsystem at a time.
+# VELLCREST_ONLY (a list of folder names) restricts the build to those folders, at every level.
+set(VELLCREST_ONLY "" CACHE STRING "Build only these subsystem folders (empty = all)")
 function(vellcrest_subdirectories)
   foreach(dir IN LISTS ARGN)
+    if(VELLCREST_ONLY AND NOT dir IN_LIST VELLCREST_ONLY)
+      continue()
+    endif()
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
       add_subdirectory(${dir})
     endif()

@@ -33,7 +33,8 @@ enum { DRIVER_EVENT_REMOVED = 0, DRIVER_EVENT_ARRIVED = 3 };
 typedef void (*DriverNotifyRoutine)(uint32_t event);
 
 typedef void* (*DriverExportByOrdinalFn)(unsigned ordinal);
-typedef int32_t (*DriverRegisterDeviceNotifyFn)(uint32_t index, const char* name, DriverNotifyRoutine routine);
+typedef int32_t (*DriverRegisterDeviceNotifyFn)(uint32_t index, const char* name,
+                                                DriverNotifyRoutine routine);
 typedef int32_t (*DriverOpenDeviceFn)(uint32_t index);
 typedef void (*DriverCloseDeviceFn)(uint32_t index);
 typedef int32_t (*DriverSetStreamModeFn)(uint32_t index, uint32_t mode);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The selected chip: one row of the chip list, copied in each time a chip is selected. Every chip
+// operation takes its parameters from here. Command fields hold the command byte in their low 8 bits;
+// WP (0x00FF = no status value) and AAI (0 = no auto-address-increment mode) are compared whole.
+struct TChipInfo {
+    int32_t ID = 0;
+    std::string ChipName;
+    std::string ChipSize; // capacity as display text
+    std::string Manufacture;
+    int32_t Size = 0; // capacity in bytes
+    int32_t SectorSize = 0;
+    int32_t ChipType = 0; // 0 = SPI flash; n >= 1 = EEPROM of driver model n - 1
+    uint16_t ManufactureID = 0;
+    uint16_t TypeID = 0;
+    uint16_t CapacityID = 0;
+    uint16_t DeviceID = 0;
+    uint16_t WREN = 0;
+    uint16_t WRDI = 0;
+    uint16_t RDSR = 0;
+    uint16_t EWSR = 0;
+    uint16_t WRSR = 0;
+    uint16_t WP = 0;
+    uint16_t READ = 0;
+    uint16_t FASTREAD = 0;
+    uint16_t AAI = 0;
+    uint16_t PP = 0;
+    uint16_t SE = 0;
+    uint16_t BE = 0;
+    uint16_t CE = 0;
+    uint16_t DP = 0;
+    uint16_t RES = 0;
+    uint16_t RDID = 0;
+    uint16_t RMDI = 0;
+
+    // WP value meaning "no status value to write": WRSR then goes out alone.
+    static constexpr uint16_t NoStatusValue = 0x00FF;
+
+    // The driver's EEPROM model number of this row (ChipType 1 is model 0).
+    [[nodiscard]] uint32_t EepromModel() const { return static_cast<uint32_t>((ChipType & 0xFF) - 1) & 0xFF; }
+    [[nodiscard]] bool HasStatusValue() const { return WP != NoStatusValue; }
+};

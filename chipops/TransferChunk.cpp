@@ -1,0 +1,22 @@
+#include "TransferChunk.h"
+
+#include "ChipState.h"
+
+#include <algorithm>
+
+int32_t TransferChunkSize(bool ForRead, int ChipTypeIndex, int32_t ChipSize) {
+    const int32_t base = ChipSize < 256 ? 128 : 256;
+    if (ForRead && ChipTypeIndex == ctSpiFlash25)
+        return 16 * base - 164;
+    return base;
+}
+
+int32_t TransferChunkSize(bool ForRead) {
+    return TransferChunkSize(ForRead, ChipTypeIndex, ChipInfo.Size);
+}
+
+int32_t TransferLength(int32_t Position, int32_t Chunk, int32_t End) {
+    if (Position >= End || Chunk <= 0)
+        return 0;
+    return std::min(Chunk, End - Position);
+}

@@ -1,0 +1,11 @@
+#include "ProgramFolder.h"
+
+#include <filesystem>
+
+std::string ExecutableFolder() {
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return "./";
+    return exe.parent_path().string() + "/";
+}

@@ -1,0 +1,69 @@
+#include "TDriverLibrary.h"
+
+#include "DriverPath.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+template <typename Fn>
+bool Bind(DriverExportByOrdinalFn Export, unsigned Ordinal, Fn& Target, std::string& Error) {
+    void* entry = Export(Ordinal);
+    if (entry == nullptr) {
+        Error = "the driver library does not export entry point " + std::to_string(Ordinal);
+        return false;
+    }
+    Target = reinterpret_cast<Fn>(entry);
+    return true;
+}
+
+} // namespace
+
+TDriverLibrary::TDriverLibrary() : DriverApi(TDriverApi::Unbound()) {}
+
+TDriverLibrary::~TDriverLibrary() {
+    FreeDriverLibrary();
+}
+
+bool TDriverLibrary::LoadDriverLibrary(const std::string& FileName) {
+    FreeDriverLibrary();
+    Error.clear();
+    Path = ResolveDriverPath(FileName, SearchFolders);
+    void* module = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* why = dlerror();
+        Error = "cannot load the driver library " + FileName + ": " + (why ? why : "unknown error");
+        return false;
+    }
+    auto exportByOrdinal = reinterpret_cast<DriverExportByOrdinalFn>(dlsym(module, DRIVER_EXPORT_SYMBOL));
+    if (exportByOrdinal == nullptr) {
+        Error = "the driver library " + FileName + " has no " DRIVER_EXPORT_SYMBOL;
+        dlclose(module);
+        return false;
+    }
+    TDriverApi api = TDriverApi::Unbound();
+    const bool complete =
+        Bind(exportByOrdinal, DRIVER_ORDINAL_REGISTER_DEVICE_NOTIFY, api.RegisterDeviceNotify, Error) &&
+        Bind(exportByOrdinal, DRIVER_ORDINAL_OPEN_DEVICE, api.OpenDevice, Error) &&
+        Bind(exportByOrdinal, DRIVER_ORDINAL_CLOSE_DEVICE, api.CloseDevice, Error) &&
+        Bind(exportByOrdinal, DRIVER_ORDINAL_SET_STREAM_MODE, api.SetStreamMode, Error) &&
+        Bind(exportByOrdinal, DRIVER_ORDINAL_SPI_TRANSFER, api.SpiTransfer, Error) &&
+        Bind(exportByOrdinal, DRIVER_ORDINAL_READ_EEPROM, api.ReadEeprom, Error) &&
+        Bind(exportByOrdinal, DRIVER_ORDINAL_WRITE_EEPROM, api.WriteEeprom, Error);
+    if (!complete) {
+        Error = FileName + ": " + Error;
+        dlclose(module);
+        return false;
+    }
+    Module = module;
+    DriverApi = api;
+    return true;
+}
+
+void TDriverLibrary::FreeDriverLibrary() {
+    DriverApi = TDriverApi::Unbound();
+    if (Module != nullptr) {
+        dlclose(Module);
+        Module = nullptr;
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "TDriverApi.h"
+
+#include <string>
+#include <vector>
+
+// The loaded driver library and its seven bound entry points.
+//
+// Entry points are bound through the library's one exported function, DriverExportByOrdinal, never by
+// symbol name. A library that cannot be loaded or lacks one of the seven ordinals is not used at all:
+// Api() then answers with the failing stand-ins and LoadError() says why.
+class TDriverLibrary {
+public:
+    TDriverLibrary();
+    ~TDriverLibrary();
+    TDriverLibrary(const TDriverLibrary&) = delete;
+    TDriverLibrary& operator=(const TDriverLibrary&) = delete;
+
+    // Folders searched for a relative library name: the program folder, then the installed driver folder.
+    void SetSearchFolders(std::vector<std::string> Folders) { SearchFolders = std::move(Folders); }
+
+    // Loads FileName and binds the entry points; false when loading or binding failed.
+    bool LoadDriverLibrary(const std::string& FileName);
+    // Releases the library; the entry points fall back to the stand-ins.
+    void FreeDriverLibrary();
+
+    [[nodiscard]] const TDriverApi& Api() const { return DriverApi; }
+    [[nodiscard]] bool Loaded() const { return Module != nullptr; }
+    [[nodiscard]] const std::string& LoadedPath() const { return Path; }
+    [[nodiscard]] const std::string& LoadError() const { return Error; }
+
+private:
+    std::vector<std::string> SearchFolders;
+    void* Module = nullptr;
+    TDriverApi DriverApi;
+    std::string Path;
+    std::string Error;
+};
