@@ -1,0 +1,241 @@
+#include "SimConfig.h"
+
+#include "IniText.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t MaxFlashSize = 16u << 20; // three address bytes
+
+[[noreturn]] void Fail(const std::string& section, const std::string& key, const std::string& value,
+                       const std::string& why) {
+    throw std::runtime_error("[" + section + "] " + key + " = '" + value + "': " + why);
+}
+
+// Decimal, or hexadecimal with a 0x prefix.
+std::optional<uint64_t> ParseNumber(const std::string& text) {
+    if (text.empty() || text.size() > 20)
+        return std::nullopt;
+    int base = 10;
+    std::string digits = text;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        digits = text.substr(2);
+    }
+    for (char c : digits) {
+        const bool ok =
+            base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c >= '0' && c <= '9');
+        if (!ok)
+            return std::nullopt;
+    }
+    errno = 0;
+    const unsigned long long value = std::strtoull(digits.c_str(), nullptr, base);
+    if (errno == ERANGE)
+        return std::nullopt;
+    return value;
+}
+
+// Bare hexadecimal bytes such as "EF4017".
+std::optional<std::vector<uint8_t>> ParseHexBytes(const std::string& text) {
+    if (text.empty() || text.size() % 2 != 0)
+        return std::nullopt;
+    std::vector<uint8_t> bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const auto byte = ParseNumber("0x" + text.substr(i, 2));
+        if (!byte)
+            return std::nullopt;
+        bytes.push_back(static_cast<uint8_t>(*byte));
+    }
+    return bytes;
+}
+
+bool IsPowerOfTwo(uint64_t value) {
+    return value != 0 && (value & (value - 1)) == 0;
+}
+
+std::string JoinPath(const std::string& baseDir, const std::string& path) {
+    if (path.empty() || path[0] == '/' || baseDir.empty())
+        return path;
+    return baseDir.back() == '/' ? baseDir + path : baseDir + "/" + path;
+}
+
+class TConfigReader {
+public:
+    TConfigReader(const std::string& section, const std::string& key, const std::string& value)
+        : section_(section), key_(key), value_(value) {}
+
+    [[nodiscard]] uint64_t Number(uint64_t min, uint64_t max) const {
+        const auto number = ParseNumber(value_);
+        if (!number)
+            Fail(section_, key_, value_, "not a number (decimal, or hexadecimal with 0x)");
+        if (*number < min || *number > max)
+            Fail(section_, key_, value_,
+                 "out of range " + std::to_string(min) + " to " + std::to_string(max));
+        return *number;
+    }
+    [[nodiscard]] uint32_t U32(uint64_t min, uint64_t max) const {
+        return static_cast<uint32_t>(Number(min, max));
+    }
+    [[nodiscard]] bool Flag() const { return Number(0, UINT32_MAX) != 0; }
+    [[noreturn]] void Reject(const std::string& why) const { Fail(section_, key_, value_, why); }
+    [[nodiscard]] const std::string& Text() const { return value_; }
+
+private:
+    const std::string& section_;
+    const std::string& key_;
+    const std::string& value_;
+};
+
+constexpr uint64_t MaxMs = 3600000;    // an hour
+constexpr uint64_t MaxUs = 1000000000; // a thousand seconds
+
+void ReadStuckBits(const TConfigReader& reader, TSpiConfig& spi) {
+    std::string list = reader.Text();
+    for (char& c : list) {
+        if (c == ',' || c == '\t')
+            c = ' ';
+    }
+    std::size_t start = 0;
+    while (start < list.size()) {
+        auto end = list.find(' ', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string item = list.substr(start, end - start);
+        start = end + 1;
+        if (item.empty())
+            continue;
+        const auto colon = item.find(':');
+        const auto address = colon == std::string::npos ? std::nullopt : ParseNumber(item.substr(0, colon));
+        const auto mask = colon == std::string::npos ? std::nullopt : ParseNumber(item.substr(colon + 1));
+        if (!address || !mask || *address >= MaxFlashSize || *mask > 0xFF)
+            reader.Reject(
+                "expected a list of address:mask with an address below 16 MiB and a mask up to 0xFF, "
+                "got '" +
+                item + "'");
+        spi.stuckBits[static_cast<uint32_t>(*address)] |= static_cast<uint8_t>(*mask);
+    }
+}
+
+using TKeyHandler = std::function<void(const TConfigReader&, TSimConfig&)>;
+
+const std::map<std::string, std::map<std::string, TKeyHandler>>& KeyTable() {
+    static const std::map<std::string, std::map<std::string, TKeyHandler>> table{
+        {"programmer",
+         {
+             {"present", [](const TConfigReader& r, TSimConfig& c) { c.programmer.present = r.Flag(); }},
+             {"realtime", [](const TConfigReader& r, TSimConfig& c) { c.programmer.realtime = r.Flag(); }},
+             {"spi_hz",
+              [](const TConfigReader& r, TSimConfig& c) { c.programmer.spiHz = r.U32(1000, 100000000); }},
+             {"usb_roundtrip_us",
+              [](const TConfigReader& r, TSimConfig& c) { c.programmer.usbRoundtripUs = r.U32(0, 1000000); }},
+         }},
+        {"spi",
+         {
+             {"jedec",
+              [](const TConfigReader& r, TSimConfig& c) {
+                  if (LowerAscii(r.Text()) == "none") {
+                      c.spi.present = false;
+                      return;
+                  }
+                  const auto bytes = ParseHexBytes(r.Text());
+                  if (!bytes || bytes->size() != 3)
+                      r.Reject("expected three bytes in hexadecimal such as EF4017, or none");
+                  c.spi.present = true;
+                  c.spi.jedec = {(*bytes)[0], (*bytes)[1], (*bytes)[2]};
+              }},
+             {"rems",
+              [](const TConfigReader& r, TSimConfig& c) {
+                  if (LowerAscii(r.Text()) == "none") {
+                      c.spi.rems.reset();
+                      return;
+                  }
+                  const auto bytes = ParseHexBytes(r.Text());
+                  if (!bytes || bytes->size() != 2)
+                      r.Reject("expected two bytes in hexadecimal such as EF16, or none");
+                  c.spi.rems = std::array<uint8_t, 2>{(*bytes)[0], (*bytes)[1]};
+              }},
+             {"size",
+              [](const TConfigReader& r, TSimConfig& c) {
+                  c.spi.size = r.U32(64, MaxFlashSize);
+                  if (!IsPowerOfTwo(c.spi.size))
+                      r.Reject("the size must be a power of two");
+              }},
+             {"page",
+              [](const TConfigReader& r, TSimConfig& c) {
+                  c.spi.page = r.U32(1, 4096);
+                  if (!IsPowerOfTwo(c.spi.page))
+                      r.Reject("the page size must be a power of two");
+              }},
+             {"aai", [](const TConfigReader& r, TSimConfig& c) { c.spi.aai = r.U32(0, 2); }},
+             {"status", [](const TConfigReader& r,
+                           TSimConfig& c) { c.spi.status = static_cast<uint8_t>(r.U32(0, 0xFF)); }},
+             {"image", [](const TConfigReader& r, TSimConfig& c) { c.spi.image = r.Text(); }},
+             {"page_program_us",
+              [](const TConfigReader& r, TSimConfig& c) { c.spi.pageProgramUs = r.U32(0, MaxUs); }},
+             {"sector_erase_ms",
+              [](const TConfigReader& r, TSimConfig& c) { c.spi.sectorEraseMs = r.U32(0, MaxMs); }},
+             {"block_erase_ms",
+              [](const TConfigReader& r, TSimConfig& c) { c.spi.blockEraseMs = r.U32(0, MaxMs); }},
+             {"chip_erase_ms",
+              [](const TConfigReader& r, TSimConfig& c) { c.spi.chipEraseMs = r.U32(0, MaxMs); }},
+             {"status_write_ms",
+              [](const TConfigReader& r, TSimConfig& c) { c.spi.statusWriteMs = r.U32(0, MaxMs); }},
+         }},
+        {"eeprom",
+         {
+             {"model", [](const TConfigReader& r, TSimConfig& c) { c.eeprom.model = r.U32(0, 12); }},
+             {"image", [](const TConfigReader& r, TSimConfig& c) { c.eeprom.image = r.Text(); }},
+             {"write_cycle_ms",
+              [](const TConfigReader& r, TSimConfig& c) { c.eeprom.writeCycleMs = r.U32(0, 1000); }},
+             {"write_protect",
+              [](const TConfigReader& r, TSimConfig& c) { c.eeprom.writeProtect = r.Flag(); }},
+         }},
+        {"faults",
+         {
+             {"unplug_after_transfers",
+              [](const TConfigReader& r, TSimConfig& c) {
+                  c.unplugAfterTransfers = r.Number(0, UINT64_MAX / 2);
+              }},
+             {"stuck_busy", [](const TConfigReader& r, TSimConfig& c) { c.spi.stuckBusy = r.Flag(); }},
+             {"stuck_bits", [](const TConfigReader& r, TSimConfig& c) { ReadStuckBits(r, c.spi); }},
+         }},
+    };
+    return table;
+}
+
+} // namespace
+
+TSimConfig ParseSimConfig(const std::string& text, const std::string& baseDir) {
+    const TIniText ini(text);
+    TSimConfig config;
+    const auto& table = KeyTable();
+    for (const auto& [section, keys] : ini.Sections()) {
+        const auto knownSection = table.find(section);
+        if (knownSection == table.end())
+            throw std::runtime_error("unknown section [" + section + "]");
+        for (const auto& [key, value] : keys) {
+            const auto handler = knownSection->second.find(key);
+            if (handler == knownSection->second.end())
+                throw std::runtime_error("unknown key '" + key + "' in section [" + section + "]");
+            handler->second(TConfigReader(section, key, value), config);
+        }
+    }
+    for (const auto& [address, mask] : config.spi.stuckBits) {
+        if (address >= config.spi.size)
+            throw std::runtime_error("[faults] stuck_bits: address " + std::to_string(address) +
+                                     " lies beyond the flash size " + std::to_string(config.spi.size));
+        (void)mask;
+    }
+    if (config.spi.page > config.spi.size)
+        throw std::runtime_error("[spi] page: the page size " + std::to_string(config.spi.page) +
+                                 " exceeds the flash size " + std::to_string(config.spi.size));
+    config.spi.image = JoinPath(baseDir, config.spi.image);
+    config.eeprom.image = JoinPath(baseDir, config.eeprom.image);
+    return config;
+}

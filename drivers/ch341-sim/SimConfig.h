@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+// Everything the emulated programmer can be told by its INI file. Defaults are those of a programmer
+// with an 8 MiB W25Q64-class flash and a 24C02 in its socket.
+
+struct TProgrammerConfig {
+    bool present = true;
+    bool realtime = false;
+    uint32_t spiHz = 1500000;
+    uint32_t usbRoundtripUs = 1000;
+};
+
+// The SPI flash in the socket. Identity fields decide whether a re-read configuration describes the same
+// chip (which then keeps its content and state) or a new one.
+struct TSpiConfig {
+    bool present = true;
+    std::array<uint8_t, 3> jedec{0xEF, 0x40, 0x17};
+    std::optional<std::array<uint8_t, 2>> rems = std::array<uint8_t, 2>{0xEF, 0x16};
+    uint32_t size = 8388608;
+    uint32_t page = 256;
+    uint32_t aai = 0; // 0 none, 1 byte mode (0xAF), 2 word mode (0xAD)
+    uint8_t status = 0x00;
+    std::string image;
+
+    uint32_t pageProgramUs = 700;
+    uint32_t sectorEraseMs = 45;
+    uint32_t blockEraseMs = 150;
+    uint32_t chipEraseMs = 20000;
+    uint32_t statusWriteMs = 10;
+
+    bool stuckBusy = false;
+    std::map<uint32_t, uint8_t> stuckBits; // address -> bits that never program to 0
+
+    [[nodiscard]] bool SameChip(const TSpiConfig& other) const {
+        return present == other.present && jedec == other.jedec && rems == other.rems && size == other.size &&
+               page == other.page && aai == other.aai && status == other.status && image == other.image;
+    }
+};
+
+struct TEepromConfig {
+    uint32_t model = 1;
+    std::string image;
+    uint32_t writeCycleMs = 5;
+    bool writeProtect = false;
+
+    [[nodiscard]] bool SameChip(const TEepromConfig& other) const {
+        return model == other.model && image == other.image;
+    }
+};
+
+struct TSimConfig {
+    TProgrammerConfig programmer;
+    TSpiConfig spi;
+    TEepromConfig eeprom;
+    uint64_t unplugAfterTransfers = 0; // 0 = never
+};
+
+// Parses INI text. Relative image paths are taken relative to baseDir (when not empty). Unknown sections
+// or keys and out-of-range values throw std::runtime_error with a message naming the key and value.
+[[nodiscard]] TSimConfig ParseSimConfig(const std::string& text, const std::string& baseDir = {});

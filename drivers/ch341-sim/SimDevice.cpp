@@ -1,0 +1,226 @@
+#include "SimDevice.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+constexpr uint32_t MaxSpiTransfer = 3937;
+constexpr uint32_t ChipSelect0 = 0x80;
+constexpr uint32_t ModeMsbFirst = 0x80;
+constexpr uint32_t ModeDualSpi = 0x04;
+constexpr int32_t DeviceHandle = 1;
+
+uint8_t ReverseBits(uint8_t value) {
+    value = static_cast<uint8_t>((value & 0xF0) >> 4 | (value & 0x0F) << 4);
+    value = static_cast<uint8_t>((value & 0xCC) >> 2 | (value & 0x33) << 2);
+    return static_cast<uint8_t>((value & 0xAA) >> 1 | (value & 0x55) << 1);
+}
+
+void ReverseAll(uint8_t* buffer, uint32_t length) {
+    std::transform(buffer, buffer + length, buffer, ReverseBits);
+}
+
+uint64_t I2cHz(uint32_t mode) {
+    static constexpr uint64_t speeds[4] = {20000, 100000, 400000, 750000};
+    return speeds[mode & 3];
+}
+
+uint64_t CeilDiv(uint64_t value, uint64_t divisor) {
+    return (value + divisor - 1) / divisor;
+}
+
+} // namespace
+
+TSimDevice::TSimDevice(const TSimConfig& config, TEventSink sink, TSimClock::TWallSource wall)
+    : sink_(std::move(sink)),
+      clock_(wall ? std::move(wall)
+                  : TSimClock::TWallSource{[] { return std::chrono::steady_clock::now(); }}),
+      config_(config), flash_(config.spi.present ? std::make_unique<TSimFlash>(config.spi) : nullptr),
+      eeprom_(std::make_unique<TSimEeprom>(config.eeprom)), plugged_(config.programmer.present) {}
+
+void TSimDevice::Reconfigure(const TSimConfig& config) {
+    auto flash = config.spi.present ? std::make_unique<TSimFlash>(config.spi) : nullptr;
+    auto eeprom = std::make_unique<TSimEeprom>(config.eeprom);
+    std::lock_guard lock(mutex_);
+    // Release the old images before the new chips take them over.
+    flash_ = std::move(flash);
+    eeprom_ = std::move(eeprom);
+    config_ = config;
+    transfersSinceConfigure_ = 0;
+    statistics_ = {};
+    statisticsStartUs_ = clock_.Now();
+    if (config.programmer.present && !plugged_) {
+        plugged_ = true;
+        sink_(3);
+    } else if (!config.programmer.present && plugged_) {
+        RemoveLocked();
+    }
+}
+
+void TSimDevice::Refresh(const TSimConfig& config) {
+    std::lock_guard lock(mutex_);
+    const bool newFlash = !config.spi.SameChip(config_.spi);
+    const bool newEeprom = !config.eeprom.SameChip(config_.eeprom);
+    // Build the new chips first, so a failure leaves the device as it was.
+    auto flash = newFlash && config.spi.present ? std::make_unique<TSimFlash>(config.spi) : nullptr;
+    auto eeprom = newEeprom ? std::make_unique<TSimEeprom>(config.eeprom) : nullptr;
+    if (newFlash)
+        flash_ = std::move(flash);
+    else if (flash_)
+        flash_->UpdateSettings(config.spi);
+    if (newEeprom)
+        eeprom_ = std::move(eeprom);
+    else
+        eeprom_->UpdateSettings(config.eeprom);
+    config_ = config;
+}
+
+int32_t TSimDevice::Open() {
+    std::unique_lock lock(mutex_);
+    if (!plugged_)
+        return -1;
+    if (!open_) {
+        // The programmer comes up shifting least significant bit first with the slowest I2C clock.
+        streamMode_ = 0;
+        clock_.StartFollowingWall();
+    }
+    open_ = true;
+    clock_.Advance(config_.programmer.usbRoundtripUs);
+    KeepPace(lock);
+    return DeviceHandle;
+}
+
+void TSimDevice::Close() {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+}
+
+bool TSimDevice::SetStreamMode(uint32_t mode) {
+    std::unique_lock lock(mutex_);
+    if (!Usable())
+        return false;
+    streamMode_ = mode;
+    clock_.Advance(config_.programmer.usbRoundtripUs);
+    KeepPace(lock);
+    return true;
+}
+
+bool TSimDevice::SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* buffer) {
+    std::unique_lock lock(mutex_);
+    if (!Usable() || length > MaxSpiTransfer || (buffer == nullptr && length > 0))
+        return false;
+    clock_.Advance(CeilDiv(uint64_t{length} * 8 * 1000000, config_.programmer.spiHz) +
+                   config_.programmer.usbRoundtripUs);
+    // Only chip select 0 has a chip behind it; a dual-lane stream makes no sense to a single-lane flash.
+    if (flash_ && chipSelect == ChipSelect0 && (streamMode_ & ModeDualSpi) == 0) {
+        // Without the MSB-first flag the bytes reach the chip mirrored.
+        const bool mirrored = (streamMode_ & ModeMsbFirst) == 0;
+        if (mirrored)
+            ReverseAll(buffer, length);
+        const uint64_t pollsBefore = flash_->StatusReads();
+        flash_->Transfer(buffer, length, clock_.Now());
+        statistics_.statusPolls += flash_->StatusReads() - pollsBefore;
+        if (mirrored)
+            ReverseAll(buffer, length);
+    } else {
+        std::fill(buffer, buffer + length, 0xFF);
+    }
+    CountTransfer(length);
+    KeepPace(lock);
+    return true;
+}
+
+bool TSimDevice::ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer) {
+    std::unique_lock lock(mutex_);
+    if (!Usable() || (buffer == nullptr && length > 0))
+        return false;
+    TI2cCost cost;
+    const bool answered = eeprom_->Read(model, address, length, buffer, cost);
+    ChargeI2c(answered ? cost : TI2cCost{1, 1, 0});
+    CountTransfer(answered ? length : 0);
+    KeepPace(lock);
+    return answered;
+}
+
+bool TSimDevice::WriteEeprom(uint32_t model, uint32_t address, uint32_t length, const uint8_t* buffer) {
+    std::unique_lock lock(mutex_);
+    if (!Usable() || (buffer == nullptr && length > 0))
+        return false;
+    TI2cCost cost;
+    const bool answered = eeprom_->Write(model, address, length, buffer, cost);
+    ChargeI2c(answered ? cost : TI2cCost{1, 1, 0});
+    CountTransfer(answered ? length : 0);
+    KeepPace(lock);
+    return answered;
+}
+
+void TSimDevice::ChargeI2c(const TI2cCost& cost) {
+    clock_.Advance(CeilDiv(cost.busBytes * 9 * 1000000, I2cHz(streamMode_)) +
+                   cost.roundTrips * config_.programmer.usbRoundtripUs + cost.writeCycleUs);
+}
+
+void TSimDevice::CountTransfer(uint64_t bytes) {
+    ++statistics_.transfers;
+    statistics_.bytes += bytes;
+    ++transfersSinceConfigure_;
+    if (config_.unplugAfterTransfers != 0 && transfersSinceConfigure_ == config_.unplugAfterTransfers)
+        RemoveLocked();
+}
+
+void TSimDevice::RemoveLocked() {
+    plugged_ = false;
+    open_ = false;
+    if (flash_)
+        flash_->PowerCycle();
+    sink_(0);
+}
+
+void TSimDevice::KeepPace(std::unique_lock<std::mutex>& lock) {
+    if (!config_.programmer.realtime)
+        return;
+    const auto deadline = clock_.WallDeadline();
+    lock.unlock();
+    std::this_thread::sleep_until(deadline);
+}
+
+bool TSimDevice::Plug() {
+    std::lock_guard lock(mutex_);
+    if (plugged_)
+        return false;
+    plugged_ = true;
+    sink_(3);
+    return true;
+}
+
+bool TSimDevice::Unplug() {
+    std::lock_guard lock(mutex_);
+    if (!plugged_)
+        return false;
+    RemoveLocked();
+    return true;
+}
+
+bool TSimDevice::Plugged() {
+    std::lock_guard lock(mutex_);
+    return plugged_;
+}
+
+TSimStatistics TSimDevice::Statistics() {
+    std::lock_guard lock(mutex_);
+    TSimStatistics statistics = statistics_;
+    statistics.virtualUs = clock_.Now() - statisticsStartUs_;
+    return statistics;
+}
+
+void TSimDevice::ResetStatistics() {
+    std::lock_guard lock(mutex_);
+    statistics_ = {};
+    statisticsStartUs_ = clock_.Now();
+}
+
+void TSimDevice::SetFollowWall(bool follow) {
+    std::lock_guard lock(mutex_);
+    (void)clock_.Now();
+    clock_.SetFollowWall(follow);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "SimClock.h"
+#include "SimConfig.h"
+#include "SimEeprom.h"
+#include "SimFlash.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+struct TSimStatistics {
+    uint64_t transfers = 0;
+    uint64_t bytes = 0;
+    uint64_t statusPolls = 0;
+    uint64_t virtualUs = 0;
+};
+
+// The emulated CH341A with its socket: plug state, the open connection, the stream mode, the virtual
+// clock and the fault settings, in front of the SPI flash and the I2C EEPROM. Every public call is
+// serialised by one lock, so the driver's entry points, the control calls of tests and tools and the
+// notification thread can meet without races. Device events go to the sink given at construction,
+// which must not block (the notifier queues them).
+class TSimDevice {
+public:
+    using TEventSink = std::function<void(uint32_t event)>;
+
+    // Throws std::runtime_error when a chip image cannot be used.
+    TSimDevice(const TSimConfig& config, TEventSink sink, TSimClock::TWallSource wall = {});
+
+    TSimDevice(const TSimDevice&) = delete;
+    TSimDevice& operator=(const TSimDevice&) = delete;
+
+    // A fresh start: new chips, statistics cleared, the plug state as configured (an actual change of
+    // it fires the arrival or removal event). Throws like the constructor, leaving the device as it was.
+    void Reconfigure(const TSimConfig& config);
+    // A re-read configuration: chips that are still the same keep their content and state; timings and
+    // faults are taken over; the plug state is left alone.
+    void Refresh(const TSimConfig& config);
+
+    [[nodiscard]] int32_t Open();
+    void Close();
+    [[nodiscard]] bool SetStreamMode(uint32_t mode);
+    [[nodiscard]] bool SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* buffer);
+    [[nodiscard]] bool ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer);
+    [[nodiscard]] bool WriteEeprom(uint32_t model, uint32_t address, uint32_t length, const uint8_t* buffer);
+
+    // Plugging in and pulling out the programmer; true when the state changed (and the event fired).
+    bool Plug();
+    bool Unplug();
+    [[nodiscard]] bool Plugged();
+
+    [[nodiscard]] TSimStatistics Statistics();
+    void ResetStatistics();
+    void SetFollowWall(bool follow);
+
+    // Content access as with the chip taken out of the socket; false when out of range or no chip.
+    [[nodiscard]] uint32_t FlashSize();
+    [[nodiscard]] int FlashStatus();
+    [[nodiscard]] bool ReadFlash(uint32_t address, uint32_t length, uint8_t* out);
+    [[nodiscard]] bool WriteFlash(uint32_t address, uint32_t length, const uint8_t* data);
+    [[nodiscard]] uint32_t EepromSize();
+    [[nodiscard]] bool ReadEepromContent(uint32_t address, uint32_t length, uint8_t* out);
+    [[nodiscard]] bool WriteEepromContent(uint32_t address, uint32_t length, const uint8_t* data);
+
+private:
+    [[nodiscard]] bool Usable() const { return plugged_ && open_; }
+    void ChargeI2c(const TI2cCost& cost);
+    void CountTransfer(uint64_t bytes);
+    void RemoveLocked();
+    // In realtime mode, waits (without the lock) until the wall time has caught up with the clock.
+    void KeepPace(std::unique_lock<std::mutex>& lock);
+
+    std::mutex mutex_;
+    TEventSink sink_;
+    TSimClock clock_;
+    TSimConfig config_;
+    std::unique_ptr<TSimFlash> flash_; // null: empty socket
+    std::unique_ptr<TSimEeprom> eeprom_;
+    bool plugged_ = false;
+    bool open_ = false;
+    uint32_t streamMode_ = 0;
+    uint64_t transfersSinceConfigure_ = 0;
+    TSimStatistics statistics_;
+    uint64_t statisticsStartUs_ = 0;
+};

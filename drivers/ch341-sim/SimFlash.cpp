@@ -1,0 +1,192 @@
+#include "SimFlash.h"
+
+#include "SimFlashOpcodes.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace simflash;
+
+TSimFlash::TSimFlash(const TSpiConfig& config)
+    : config_(config), memory_(std::make_unique<TSimMemory>(config.size, config.image)),
+      statusRegister_(static_cast<uint8_t>(config.status & WritableStatusBits())) {}
+
+void TSimFlash::UpdateSettings(const TSpiConfig& config) {
+    config_.pageProgramUs = config.pageProgramUs;
+    config_.sectorEraseMs = config.sectorEraseMs;
+    config_.blockEraseMs = config.blockEraseMs;
+    config_.chipEraseMs = config.chipEraseMs;
+    config_.statusWriteMs = config.statusWriteMs;
+    config_.stuckBusy = config.stuckBusy;
+    config_.stuckBits = config.stuckBits;
+}
+
+void TSimFlash::PowerCycle() {
+    writeEnabled_ = false;
+    statusWriteEnabled_ = false;
+    clearWelWhenReady_ = false;
+    busyUntil_ = 0;
+    deepPowerDown_ = false;
+    aaiActive_ = false;
+}
+
+void TSimFlash::Settle(uint64_t nowUs) {
+    if (clearWelWhenReady_ && !Busy(nowUs)) {
+        clearWelWhenReady_ = false;
+        writeEnabled_ = false;
+    }
+}
+
+void TSimFlash::StartOperation(uint64_t nowUs, uint64_t durationUs, bool stickyBusy) {
+    busyUntil_ = stickyBusy && config_.stuckBusy ? UINT64_MAX : nowUs + durationUs;
+}
+
+uint8_t TSimFlash::Status(uint64_t nowUs) {
+    Settle(nowUs);
+    uint8_t status = statusRegister_;
+    if (Busy(nowUs))
+        status |= StatusBusy;
+    if (writeEnabled_)
+        status |= StatusWriteEnabled;
+    if (aaiActive_)
+        status |= StatusAai;
+    return status;
+}
+
+TSimFlash::TRange TSimFlash::ProtectedRange() const {
+    const unsigned level = (statusRegister_ >> 2) & 7;
+    if (level == 0)
+        return {0, 0};
+    if (level == 7)
+        return {0, config_.size};
+    // Levels 1 to 6 guard 1/64 up to 1/2 of the chip, at the top or, with bit 5 set, at the bottom.
+    const uint32_t guarded = config_.size >> (7 - level);
+    const bool bottom = config_.aai == 0 && (statusRegister_ & 0x20) != 0;
+    return bottom ? TRange{0, guarded} : TRange{config_.size - guarded, config_.size};
+}
+
+bool TSimFlash::Overlaps(uint32_t begin, uint32_t length) const {
+    const TRange guarded = ProtectedRange();
+    return begin < guarded.end && guarded.begin < begin + length;
+}
+
+void TSimFlash::Transfer(uint8_t* buffer, std::size_t length, uint64_t nowUs) {
+    if (length == 0)
+        return;
+    Settle(nowUs);
+    const uint8_t opcode = buffer[0];
+    const bool statusWriteEnabled = statusWriteEnabled_;
+    statusWriteEnabled_ = false;
+    if (opcode == ReadStatus && !deepPowerDown_) {
+        ++statusReads_;
+        const uint8_t status = Status(nowUs);
+        std::fill(buffer, buffer + length, status);
+        buffer[0] = 0xFF;
+        return;
+    }
+    if (deepPowerDown_ && opcode != ReleasePowerDown) {
+        std::fill(buffer, buffer + length, 0xFF);
+        return;
+    }
+    if (Busy(nowUs) ||
+        (aaiActive_ && opcode != WriteDisable && opcode != AaiByteProgram && opcode != AaiWordProgram)) {
+        std::fill(buffer, buffer + length, 0xFF);
+        return;
+    }
+    switch (opcode) {
+    case Read:
+        ReadData(buffer, length, 4);
+        return;
+    case FastRead:
+        ReadData(buffer, length, 5);
+        return;
+    case ReadJedecId:
+    case ReadManufacturerDevice:
+    case ReleasePowerDown:
+        AnswerIdentification(opcode, buffer, length);
+        return;
+    case WriteEnable:
+        writeEnabled_ = true;
+        break;
+    case WriteDisable:
+        writeEnabled_ = false;
+        aaiActive_ = false;
+        break;
+    case EnableWriteStatus:
+        statusWriteEnabled_ = true;
+        break;
+    case DeepPowerDown:
+        deepPowerDown_ = true;
+        break;
+    case WriteStatus:
+        WriteStatusRegister(buffer, length, statusWriteEnabled, nowUs);
+        break;
+    case PageProgram:
+        ProgramPage(buffer, length, nowUs);
+        break;
+    case SectorErase:
+    case BlockErase32K:
+    case BlockErase64K:
+    case ChipEraseC7:
+    case ChipErase60:
+        EraseArea(opcode, buffer, length, nowUs);
+        break;
+    case AaiByteProgram:
+    case AaiWordProgram:
+        ProgramAai(buffer, length, nowUs);
+        break;
+    default:
+        break;
+    }
+    std::fill(buffer, buffer + length, 0xFF);
+}
+
+void TSimFlash::ReadData(uint8_t* buffer, std::size_t length, std::size_t dataStart) {
+    if (length <= 4) {
+        std::fill(buffer, buffer + length, 0xFF);
+        return;
+    }
+    uint32_t address = Address24(buffer + 1) & (config_.size - 1);
+    std::fill(buffer, buffer + std::min(length, dataStart), 0xFF);
+    // Reading runs on past the last byte to the first.
+    for (std::size_t i = dataStart; i < length;) {
+        const std::size_t run = std::min<std::size_t>(length - i, config_.size - address);
+        std::memcpy(buffer + i, memory_->Data() + address, run);
+        i += run;
+        address = 0;
+    }
+}
+
+void TSimFlash::AnswerIdentification(uint8_t opcode, uint8_t* buffer, std::size_t length) {
+    std::array<uint8_t, 3> answer{0xFF, 0xFF, 0xFF};
+    std::size_t cycle = 1;
+    std::size_t first = 4;
+    if (opcode == ReadJedecId) {
+        answer = config_.jedec;
+        cycle = 3;
+        first = 1;
+    } else if (opcode == ReadManufacturerDevice) {
+        // Address bit 0 picks the order: manufacturer first, or device first.
+        if (config_.rems) {
+            const bool deviceFirst = length > 3 && (buffer[3] & 1) != 0;
+            answer[0] = (*config_.rems)[deviceFirst ? 1 : 0];
+            answer[1] = (*config_.rems)[deviceFirst ? 0 : 1];
+        }
+        cycle = 2;
+    } else {
+        deepPowerDown_ = false;
+        if (config_.rems)
+            answer[0] = (*config_.rems)[1];
+    }
+    for (std::size_t i = 0; i < length; ++i)
+        buffer[i] = i < first ? 0xFF : answer[(i - first) % cycle];
+}
+
+void TSimFlash::ReadContent(uint32_t address, uint32_t length, uint8_t* out) const {
+    std::memcpy(out, memory_->Data() + address, length);
+}
+
+void TSimFlash::WriteContent(uint32_t address, uint32_t length, const uint8_t* data) {
+    std::memcpy(memory_->Data() + address, data, length);
+    memory_->Commit(address, length);
+}

@@ -1,0 +1,56 @@
+/* Control calls of the emulated CH341A programmer (libch341sim.so), for tests and tools.
+ *
+ * The program never calls these: it reaches the library only through DriverExportByOrdinal. Every call
+ * is safe from any thread. Calls returning int give non-zero for success and 0 for failure; the reason
+ * of a failed configuration is left in ch341sim_last_error(). */
+#ifndef CH341SIM_H
+#define CH341SIM_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct Ch341SimStats {
+    uint64_t transfers;    /* SPI transfers and EEPROM calls carried out */
+    uint64_t bytes;        /* bytes they moved */
+    uint64_t status_polls; /* status-register reads the flash answered */
+    uint64_t virtual_us;   /* time on the emulated programmer's clock */
+} Ch341SimStats;
+
+/* Replaces the whole emulation with a fresh one described by INI text (the keys of ch341sim.ini).
+ * A null text goes back to the configuration file (or the built-in defaults). Fresh chips, statistics
+ * cleared; a change of the plug state fires the arrival or removal event. */
+int ch341sim_configure(const char* ini_text);
+/* The reason of the last failed ch341sim_configure on this thread, or "". */
+const char* ch341sim_last_error(void);
+
+/* Plugs the programmer in (event 3) or pulls it out (event 0); 0 when it already was. */
+int ch341sim_plug(void);
+int ch341sim_unplug(void);
+int ch341sim_is_plugged(void);
+/* Waits until every event fired so far has reached the notification routine. */
+void ch341sim_flush_events(void);
+
+/* The chips' content, as if taken out of the socket; writes replace bytes and reach the image files. */
+uint32_t ch341sim_flash_size(void); /* 0: empty socket */
+int ch341sim_flash_status(void);    /* status register, or -1 for an empty socket */
+int ch341sim_flash_read(uint32_t address, uint32_t length, uint8_t* data);
+int ch341sim_flash_write(uint32_t address, uint32_t length, const uint8_t* data);
+uint32_t ch341sim_eeprom_size(void);
+int ch341sim_eeprom_read(uint32_t address, uint32_t length, uint8_t* data);
+int ch341sim_eeprom_write(uint32_t address, uint32_t length, const uint8_t* data);
+
+void ch341sim_get_stats(Ch341SimStats* stats);
+void ch341sim_reset_stats(void);
+
+/* With 0 the clock stops catching up with the wall time, so counts of status polls come out exact
+ * however loaded the machine is; 1 (the default) restores it. */
+void ch341sim_follow_wall_time(int follow);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
