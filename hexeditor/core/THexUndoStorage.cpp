@@ -1,0 +1,603 @@
+#include "THexUndoStorage.h"
+
+#include "EHexEditor.h"
+#include "THexEditorCore.h"
+
+#include <cstring>
+
+namespace {
+
+// Entry layout: Size, Flags, CaretPosition, Position, Count, Count2 (int32 each), Translation and
+// BytesPerUnit (one byte each), the kept data (at least one byte), the description (text, then its
+// length as int32) when flagged, the selection (Low, High, Anchor) when flagged, and Size again.
+constexpr size_t HeaderSize = 6 * 4 + 2;
+constexpr size_t MinEntrySize = HeaderSize + 1 + 4;
+
+constexpr uint32_t fMark1 = 0x800;
+constexpr uint32_t fMark2 = 0x1000;
+constexpr uint32_t fModified = 0x2000;
+constexpr uint32_t fLowNibble = 0x4000;
+constexpr uint32_t fCharField = 0x8000;
+constexpr uint32_t fSelection = 0x10000;
+constexpr uint32_t fInsertMode = 0x20000;
+constexpr uint32_t fUnicode = 0x40000;
+constexpr uint32_t fBigEndian = 0x80000;
+constexpr uint32_t fDescription = 0x100000;
+constexpr uint32_t KindMask = 0x7FF;
+
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+uint32_t Get32(const uint8_t* at) {
+    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
+           (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
+}
+
+int GetInt(const uint8_t* at) {
+    return static_cast<int>(Get32(at));
+}
+
+void Set32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+int KindBit(uint32_t flags) {
+    for (int k = 0; k <= 10; ++k)
+        if (flags & (1u << k))
+            return k;
+    return -1;
+}
+
+bool Fits(int position, int count, int length) {
+    return position >= 0 && count >= 0 && static_cast<int64_t>(position) + count <= length;
+}
+
+} // namespace
+
+const char* DefaultUndoDescription(THexUndoKind kind) {
+    static const char* const texts[] = {
+        "Change byte(s)",  "Remove data",           "Insert buffer", "Replace",
+        "Append buffer",   "Insert nibble",         "Delete nibble", "Convert",
+        "Cursor movement", "Multiple modification", "All data saved"};
+    const auto index = static_cast<size_t>(kind);
+    return index < std::size(texts) ? texts[index] : "";
+}
+
+struct THexUndoStorage::TState {
+    THexCaret Caret;
+    bool Modified = false;
+    bool InsertMode = false;
+    bool Unicode = false;
+    bool BigEndian = false;
+    THexTranslationKind Translation = THexTranslationKind::tkAsIs;
+    int BytesPerUnit = 1;
+    THexSelection Selection;
+};
+
+struct THexUndoStorage::TEntry {
+    size_t Start = 0;
+    size_t Size = 0;
+    uint32_t Flags = 0;
+    THexUndoKind Kind = THexUndoKind::ChangeBytes;
+    int Position = 0;
+    int Count = 0;
+    int Count2 = 0;
+    TState State;
+    const uint8_t* Data = nullptr;
+    size_t DataSize = 0;
+    std::string Description;
+};
+
+struct THexUndoStorage::TRedoImage {
+    THexUndoKind Kind = THexUndoKind::ChangeBytes;
+    int Position = 0;
+    int Count = 0;
+    int Count2 = 0;
+    TState State;
+    std::vector<uint8_t> Bytes;
+    std::array<THexBookmark, HexBookmarkCount> Bookmarks{};
+    bool Mark1 = false;
+    bool Mark2 = false;
+};
+
+THexUndoStorage::THexUndoStorage(THexEditorCore& editor) : Editor_(editor) {}
+
+THexUndoStorage::~THexUndoStorage() = default;
+
+THexUndoStorage::TState THexUndoStorage::CaptureState() const {
+    TState state;
+    state.Caret = Editor_.Caret_;
+    state.Modified = Editor_.DataModified_;
+    state.InsertMode = Editor_.InsertMode();
+    state.Unicode = Editor_.UnicodeChars_;
+    state.BigEndian = Editor_.UnicodeBigEndian_;
+    state.Translation = Editor_.Translation();
+    state.BytesPerUnit = Editor_.BytesPerUnit_;
+    state.Selection = Editor_.Selection_;
+    return state;
+}
+
+void THexUndoStorage::RestoreState(const TState& state) {
+    THexEditorCore& e = Editor_;
+    const bool wasInsert = e.InsertMode();
+    e.DataModified_ = state.Modified;
+    e.RequestedInsertMode_ = state.InsertMode;
+    // A kept mode that no longer fits the data (unicode with an odd length) is left as it is now.
+    if (!state.Unicode || e.DataLength() % 2 == 0) {
+        e.UnicodeChars_ = state.Unicode;
+        e.UnicodeBigEndian_ = state.BigEndian;
+    }
+    if (!e.UnicodeChars_ && state.Translation != e.Translation())
+        e.SetTranslation(state.Translation);
+    if (state.BytesPerUnit == 1 || state.BytesPerUnit == 2 || state.BytesPerUnit == 4 ||
+        state.BytesPerUnit == 8)
+        e.BytesPerUnit_ = state.BytesPerUnit;
+    THexCaret caret = state.Caret;
+    caret.LowNibble = caret.LowNibble && e.DataLength() > 0;
+    e.PlaceCaret(e.ClampedCaret(caret));
+    const THexSelection& kept = state.Selection;
+    if (kept.Anchor == -1 || e.DataLength() == 0) {
+        e.ClearSelection(false);
+    } else if (kept.High == -1) {
+        e.ClearSelection(false);
+        THexCaret at = e.Caret_;
+        at.Position = std::clamp(kept.Low, 0, e.DataLength() - 1);
+        at.LowNibble = false;
+        e.PlaceCaret(at);
+    } else {
+        const int last = e.DataLength() - 1;
+        e.StoreSelection({std::clamp(kept.Anchor, 0, last), std::clamp(kept.Low, 0, last),
+                          std::clamp(kept.High, 0, last)});
+    }
+    if (wasInsert != e.InsertMode())
+        e.Marks_.Clear();
+    e.Notify([](THexModelListener& l) { l.ModeChanged(); });
+}
+
+void THexUndoStorage::RecordChange(THexUndoKind kind, int position, std::string_view description, int count2,
+                                   int count) {
+    if (Lock_ > 0)
+        return;
+    const THexEditorCore& e = Editor_;
+    const TState state = CaptureState();
+    uint32_t flags = 1u << static_cast<unsigned>(kind);
+    int caretPosition = state.Caret.Position;
+    THexSelection selection = state.Selection;
+
+    // Everything that can fail (reading the data) happens before the stream changes.
+    std::vector<uint8_t> entry;
+    entry.resize(HeaderSize);
+    switch (kind) {
+    case THexUndoKind::ChangeBytes: {
+        const uint8_t* at = e.Data_.CheckedAt(position, count);
+        entry.insert(entry.end(), at, at + count);
+        if (e.Marks_.IsSet(position))
+            flags |= fMark1;
+        if (count == 2 && e.Marks_.IsSet(position + 1))
+            flags |= fMark2;
+        break;
+    }
+    case THexUndoKind::RemoveData:
+    case THexUndoKind::Convert: {
+        const uint8_t* at = e.Data_.CheckedAt(position, count);
+        entry.insert(entry.end(), at, at + count);
+        break;
+    }
+    case THexUndoKind::Replace: {
+        const uint8_t* at = e.Data_.CheckedAt(position, count2);
+        entry.insert(entry.end(), at, at + count2);
+        break;
+    }
+    case THexUndoKind::InsertNibble:
+    case THexUndoKind::DeleteNibble:
+        entry.push_back(*e.Data_.CheckedAt(position, 1));
+        if (e.Marks_.IsSet(position))
+            flags |= fMark1;
+        break;
+    case THexUndoKind::CursorMovement:
+        caretPosition = position;
+        selection = {position, position, count > 0 ? position + count - 1 : -1};
+        entry.push_back(0);
+        break;
+    case THexUndoKind::MultipleModification: {
+        // A short text: length byte, then at most 255 bytes, cut at a character boundary.
+        size_t length = std::min<size_t>(description.size(), 255);
+        while (length > 0 && length < description.size() && (description[length] & 0xC0) == 0x80)
+            --length;
+        entry.push_back(static_cast<uint8_t>(length));
+        entry.insert(entry.end(), description.begin(), description.begin() + static_cast<ptrdiff_t>(length));
+        break;
+    }
+    case THexUndoKind::AllDataSaved:
+        entry.insert(entry.end(), e.Data(), e.Data() + e.DataLength());
+        if (e.DataLength() == 0)
+            entry.push_back(0);
+        break;
+    default:
+        entry.push_back(0);
+        break;
+    }
+    if (!description.empty()) {
+        flags |= fDescription;
+        entry.insert(entry.end(), description.begin(), description.end());
+        Put32(entry, static_cast<uint32_t>(description.size()));
+    }
+    flags |= fSelection;
+    Put32(entry, static_cast<uint32_t>(selection.Low));
+    Put32(entry, static_cast<uint32_t>(selection.High));
+    Put32(entry, static_cast<uint32_t>(selection.Anchor));
+
+    if (state.Modified)
+        flags |= fModified;
+    if (state.Caret.LowNibble)
+        flags |= fLowNibble;
+    if (state.Caret.InCharField)
+        flags |= fCharField;
+    if (state.InsertMode)
+        flags |= fInsertMode;
+    if (state.Unicode)
+        flags |= fUnicode;
+    if (state.BigEndian)
+        flags |= fBigEndian;
+    const auto size = static_cast<uint32_t>(entry.size() + 4);
+    Put32(entry, size);
+    Set32(&entry[0], size);
+    Set32(&entry[4], flags);
+    Set32(&entry[8], static_cast<uint32_t>(caretPosition));
+    Set32(&entry[12], static_cast<uint32_t>(position));
+    Set32(&entry[16], static_cast<uint32_t>(count));
+    Set32(&entry[20], static_cast<uint32_t>(count2));
+    entry[24] = static_cast<uint8_t>(state.Translation);
+    entry[25] = static_cast<uint8_t>(state.BytesPerUnit);
+
+    Redo_.reset();
+    LastUndone_.clear();
+    if (GroupDepth_ == 0)
+        Trim();
+    Stream_.insert(Stream_.end(), entry.begin(), entry.end());
+    ++Count_;
+    Description_ = description.empty() ? DefaultUndoDescription(kind) : std::string(description);
+}
+
+void THexUndoStorage::Trim() {
+    const int budget = Editor_.MaxUndo();
+    while (budget > 0 && Count_ > 0 && Stream_.size() > static_cast<size_t>(budget)) {
+        const size_t oldest = Stream_.size() >= 4 ? Get32(Stream_.data()) : 0;
+        if (oldest < MinEntrySize || oldest > Stream_.size()) {
+            Stream_.clear();
+            Count_ = 0;
+            break;
+        }
+        Stream_.erase(Stream_.begin(), Stream_.begin() + static_cast<ptrdiff_t>(oldest));
+        --Count_;
+    }
+    if (Stream_.empty())
+        Count_ = 0;
+}
+
+bool THexUndoStorage::ParseNewest(TEntry& entry) const {
+    if (Stream_.size() < MinEntrySize)
+        return false;
+    const size_t size = Get32(Stream_.data() + Stream_.size() - 4);
+    if (size < MinEntrySize || size > Stream_.size())
+        return false;
+    entry.Start = Stream_.size() - size;
+    entry.Size = size;
+    const uint8_t* at = Stream_.data() + entry.Start;
+    if (Get32(at) != size)
+        return false;
+    entry.Flags = Get32(at + 4);
+    const int kind = KindBit(entry.Flags & KindMask);
+    if (kind < 0)
+        return false;
+    entry.Kind = static_cast<THexUndoKind>(kind);
+    entry.State.Caret.Position = GetInt(at + 8);
+    entry.Position = GetInt(at + 12);
+    entry.Count = GetInt(at + 16);
+    entry.Count2 = GetInt(at + 20);
+    entry.State.Translation = static_cast<THexTranslationKind>(std::min<int>(at[24], 5));
+    entry.State.BytesPerUnit = at[25];
+    entry.State.Caret.LowNibble = entry.Flags & fLowNibble;
+    entry.State.Caret.InCharField = entry.Flags & fCharField;
+    entry.State.Modified = entry.Flags & fModified;
+    entry.State.InsertMode = entry.Flags & fInsertMode;
+    entry.State.Unicode = entry.Flags & fUnicode;
+    entry.State.BigEndian = entry.Flags & fBigEndian;
+
+    size_t end = size - 4; // offset of the trailing size within the entry
+    if (entry.Flags & fSelection) {
+        if (end < HeaderSize + 1 + 12)
+            return false;
+        end -= 12;
+        entry.State.Selection = {GetInt(at + end + 8), GetInt(at + end), GetInt(at + end + 4)};
+    } else {
+        entry.State.Selection = {};
+    }
+    if (entry.Flags & fDescription) {
+        if (end < HeaderSize + 1 + 4)
+            return false;
+        end -= 4;
+        const size_t length = Get32(at + end);
+        if (length > end - HeaderSize - 1)
+            return false;
+        end -= length;
+        entry.Description.assign(reinterpret_cast<const char*>(at + end), length);
+    }
+    entry.Data = at + HeaderSize;
+    entry.DataSize = end - HeaderSize;
+    if (entry.Kind == THexUndoKind::MultipleModification && entry.Description.empty() && entry.DataSize >= 1)
+        entry.Description.assign(reinterpret_cast<const char*>(entry.Data + 1),
+                                 std::min<size_t>(entry.Data[0], entry.DataSize - 1));
+    return true;
+}
+
+THexUndoKind THexUndoStorage::NewestKind() const {
+    TEntry entry;
+    return ParseNewest(entry) ? entry.Kind : THexUndoKind::ChangeBytes;
+}
+
+void THexUndoStorage::DropNewest(bool keepAsUndone) {
+    TEntry entry;
+    if (!ParseNewest(entry)) {
+        ResetHistory(true);
+        return;
+    }
+    if (keepAsUndone)
+        LastUndone_.assign(Stream_.begin() + static_cast<ptrdiff_t>(entry.Start), Stream_.end());
+    Stream_.resize(entry.Start);
+    --Count_;
+    TEntry newest;
+    if (Count_ <= 0 || !ParseNewest(newest)) {
+        Stream_.clear();
+        Count_ = 0;
+        Description_.clear();
+        return;
+    }
+    Description_ = newest.Description.empty() ? DefaultUndoDescription(newest.Kind) : newest.Description;
+}
+
+void THexUndoStorage::ResetHistory(bool clearRedo) {
+    Stream_.clear();
+    Count_ = 0;
+    Lock_ = 0;
+    Description_.clear();
+    if (clearRedo) {
+        Redo_.reset();
+        LastUndone_.clear();
+    }
+}
+
+void THexUndoStorage::BeginGroup() {
+    if (GroupDepth_++ == 0)
+        GroupStartCount_ = Count_;
+}
+
+void THexUndoStorage::EndGroup(std::string_view description) {
+    if (GroupDepth_ == 0)
+        return;
+    if (--GroupDepth_ > 0)
+        return;
+    const int members = Count_ - GroupStartCount_;
+    if (members >= 2 && Lock_ == 0)
+        RecordChange(THexUndoKind::MultipleModification, 0, description, 0, members);
+}
+
+bool THexUndoStorage::UndoAvailable() const {
+    return !Editor_.ReadOnlyView() && Count_ > 0 && Lock_ < 1 && !Stream_.empty();
+}
+
+bool THexUndoStorage::RedoAvailable() const {
+    return !Editor_.ReadOnlyView() && Redo_ != nullptr;
+}
+
+void THexUndoStorage::ValidateUndo(const TEntry& entry) const {
+    const int length = Editor_.DataLength();
+    bool valid = false;
+    switch (entry.Kind) {
+    case THexUndoKind::ChangeBytes:
+        valid = (entry.Count == 1 || entry.Count == 2) && Fits(entry.Position, entry.Count, length) &&
+                entry.DataSize == static_cast<size_t>(entry.Count);
+        break;
+    case THexUndoKind::RemoveData:
+        valid = Fits(entry.Position, 0, length) && entry.DataSize == static_cast<size_t>(entry.Count) &&
+                entry.Count >= 0;
+        break;
+    case THexUndoKind::InsertBuffer:
+        valid = Fits(entry.Position, entry.Count, length);
+        break;
+    case THexUndoKind::Replace:
+        valid =
+            Fits(entry.Position, entry.Count, length) && entry.DataSize == static_cast<size_t>(entry.Count2);
+        break;
+    case THexUndoKind::AppendBuffer:
+        valid = Fits(entry.Position, 0, length);
+        break;
+    case THexUndoKind::CursorMovement:
+    case THexUndoKind::MultipleModification:
+        valid = true;
+        break;
+    default:
+        // Nibble, convert and snapshot entries are never recorded by this editor.
+        valid = false;
+        break;
+    }
+    if (!valid)
+        throw EHexEditor(hexdetail::sOutOfBounds);
+}
+
+void THexUndoStorage::TakeRedoImage(const TEntry& entry) {
+    auto image = std::make_unique<TRedoImage>();
+    image->Kind = entry.Kind;
+    image->Position = entry.Position;
+    image->Count = entry.Count;
+    image->Count2 = entry.Count2;
+    image->State = CaptureState();
+    image->Bookmarks = Editor_.Bookmarks_;
+    image->Mark1 = Editor_.Marks_.IsSet(entry.Position);
+    image->Mark2 = Editor_.Marks_.IsSet(entry.Position + 1);
+    const uint8_t* data = Editor_.Data();
+    switch (entry.Kind) {
+    case THexUndoKind::ChangeBytes:
+    case THexUndoKind::InsertBuffer:
+    case THexUndoKind::Replace:
+        image->Bytes.assign(data + entry.Position, data + entry.Position + entry.Count);
+        break;
+    case THexUndoKind::AppendBuffer:
+        image->Bytes.assign(data + entry.Position, data + Editor_.DataLength());
+        break;
+    default:
+        break;
+    }
+    Redo_ = std::move(image);
+}
+
+void THexUndoStorage::UndoOne() {
+    TEntry entry;
+    if (!ParseNewest(entry)) {
+        ResetHistory(true);
+        return;
+    }
+    try {
+        ValidateUndo(entry);
+    } catch (const EHexEditor&) {
+        // The entry no longer fits the data (it was changed without history): it cannot be undone,
+        // and neither can anything older.
+        ResetHistory(true);
+        throw;
+    }
+    TakeRedoImage(entry);
+    THexEditorCore& e = Editor_;
+    switch (entry.Kind) {
+    case THexUndoKind::ChangeBytes:
+        e.RawWrite(entry.Position, entry.Data, entry.Count);
+        e.SetMark(entry.Position, entry.Flags & fMark1);
+        if (entry.Count == 2)
+            e.SetMark(entry.Position + 1, entry.Flags & fMark2);
+        break;
+    case THexUndoKind::RemoveData:
+        e.RawInsert(entry.Position, entry.Data, entry.Count);
+        break;
+    case THexUndoKind::InsertBuffer:
+        e.RawRemove(entry.Position, entry.Count);
+        break;
+    case THexUndoKind::Replace:
+        e.RawRemove(entry.Position, entry.Count);
+        e.RawInsert(entry.Position, entry.Data, entry.Count2);
+        e.DropMarksFrom(entry.Position - 1);
+        break;
+    case THexUndoKind::AppendBuffer:
+        e.PlaceCaret({0, false, false});
+        e.RawResize(entry.Position);
+        break;
+    default:
+        break;
+    }
+    RestoreState(entry.State);
+    DropNewest(true);
+    e.Changed();
+}
+
+void THexUndoStorage::UndoLast() {
+    // While the history is locked a change is being made without it; leave everything alone.
+    if (Lock_ > 0)
+        return;
+    if (Count_ <= 0 || Stream_.empty()) {
+        ResetHistory(false);
+        return;
+    }
+    TEntry entry;
+    if (!ParseNewest(entry)) {
+        ResetHistory(true);
+        return;
+    }
+    if (entry.Kind != THexUndoKind::MultipleModification) {
+        UndoOne();
+        return;
+    }
+    DropNewest(false);
+    for (int i = 0; i < entry.Count && Count_ > 0; ++i)
+        UndoOne();
+    Redo_.reset();
+    LastUndone_.clear();
+}
+
+void THexUndoStorage::RedoLast() {
+    if (!Redo_)
+        return;
+    THexEditorCore& e = Editor_;
+    const TRedoImage& image = *Redo_;
+    const int length = e.DataLength();
+    const int count = image.Count;
+    bool valid = false;
+    switch (image.Kind) {
+    case THexUndoKind::ChangeBytes:
+    case THexUndoKind::RemoveData:
+        valid = Fits(image.Position, count, length);
+        break;
+    case THexUndoKind::InsertBuffer:
+        valid = Fits(image.Position, 0, length);
+        break;
+    case THexUndoKind::Replace:
+        valid = Fits(image.Position, image.Count2, length);
+        break;
+    case THexUndoKind::AppendBuffer:
+        valid = image.Position == length;
+        break;
+    case THexUndoKind::CursorMovement:
+        valid = true;
+        break;
+    default:
+        break;
+    }
+    if (!valid) {
+        Redo_.reset();
+        LastUndone_.clear();
+        throw EHexEditor(hexdetail::sOutOfBounds);
+    }
+    const uint8_t* bytes = image.Bytes.data();
+    const int size = static_cast<int>(image.Bytes.size());
+    switch (image.Kind) {
+    case THexUndoKind::ChangeBytes:
+        e.RawWrite(image.Position, bytes, size);
+        break;
+    case THexUndoKind::RemoveData:
+        e.RawRemove(image.Position, count);
+        break;
+    case THexUndoKind::InsertBuffer:
+        e.RawInsert(image.Position, bytes, size);
+        break;
+    case THexUndoKind::Replace:
+        e.RawRemove(image.Position, image.Count2);
+        e.RawInsert(image.Position, bytes, size);
+        break;
+    case THexUndoKind::AppendBuffer:
+        e.RawInsert(length, bytes, size);
+        break;
+    default:
+        break;
+    }
+    e.Bookmarks_ = image.Bookmarks;
+    RestoreState(image.State);
+    if (image.Kind == THexUndoKind::ChangeBytes) {
+        e.SetMark(image.Position, image.Mark1);
+        if (image.Count == 2)
+            e.SetMark(image.Position + 1, image.Mark2);
+    }
+    if (!LastUndone_.empty()) {
+        Stream_.insert(Stream_.end(), LastUndone_.begin(), LastUndone_.end());
+        ++Count_;
+        LastUndone_.clear();
+        TEntry newest;
+        if (ParseNewest(newest))
+            Description_ =
+                newest.Description.empty() ? DefaultUndoDescription(newest.Kind) : newest.Description;
+    }
+    Redo_.reset();
+    e.Notify([](THexModelListener& l) { l.BookmarksChanged(); });
+    if (e.OnBookmarkChanged)
+        e.OnBookmarkChanged(e);
+    e.Changed();
+}
