@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One chip list row as chip detection weighs it.
+struct TDetectCandidate {
+    std::string Manufacture;
+    std::string ChipName;
+    std::string ChipSize;
+    int32_t ChipType = 0;
+    uint16_t TypeID = 0;
+};
+
+// What chip detection needs of the chip database and the chip selection.
+class TChipCatalog {
+public:
+    virtual ~TChipCatalog() = default;
+    // The rows whose ManufactureID and DeviceID match, in the database's order.
+    [[nodiscard]] virtual std::vector<TDetectCandidate> FindChipsByIds(uint8_t ManufactureID,
+                                                                       uint8_t DeviceID) = 0;
+    // Moves the chip selection to the chip (RowType 0 = SPI flash, else EEPROM).
+    virtual void SelectChip(int32_t RowType, const std::string& Manufacturer, const std::string& Name) = 0;
+    // The chip panel's information label lbInfo.
+    virtual void ShowChipInfo(const std::string& Text) = 0;
+};

@@ -1,0 +1,427 @@
+#include "TChipOperations.h"
+
+#include "ChipState.h"
+#include "FormatText.h"
+#include "OperationTiming.h"
+#include "SpiCommandTable.h"
+#include "TDriverCallCheck.h"
+#include "TransferChunk.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t DeviceIndex = 0;
+// Messages are let through at least this often, whatever the chunk size.
+constexpr uint32_t YieldIntervalMs = 50;
+
+uint8_t Low(uint16_t Field) {
+    return static_cast<uint8_t>(Field & 0xFF);
+}
+
+bool SameBytes(const TTransferBuffer& A, const TTransferBuffer& B, int32_t Length) {
+    return std::memcmp(A.data(), B.data(), static_cast<size_t>(Length)) == 0;
+}
+
+std::string Hex2(uint8_t Value) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", Value);
+    return text;
+}
+
+} // namespace
+
+TChipOperations::TChipOperations(TProgrammerLink& Link, TOperationWindow& Window, TChipBufferAccess& Buffer,
+                                 TChipCatalog& Catalog, const TOperationOptions& Options,
+                                 const TOperationTexts& Texts)
+    : Link(Link), Window(Window), Buffer(Buffer), Catalog(Catalog), Options(Options), Texts(Texts) {}
+
+uint32_t TChipOperations::EraseTimeLimitMs(int32_t ChipSize) {
+    // Data sheets give chip-erase maxima of up to about 25 s per MiB for the slowest parts.
+    const uint64_t bySize = static_cast<uint64_t>(std::max(ChipSize, 0)) * 25000 / 1048576;
+    return static_cast<uint32_t>(std::max<uint64_t>(60000, bySize));
+}
+
+// Frame steps before the chunk loop; false when the operation must not run.
+bool TChipOperations::StartFrame(TWorkStatus Busy) {
+    if (Tag == ssIdle)
+        Failed = false;
+    LinkFailure.clear();
+    Window.SetProgress(0);
+    if (!Link.Connected()) {
+        // Inside the sequence the check was made before the first step; a programmer removed since
+        // then fails the step.
+        Fail(Texts.sNoCH341);
+        return false;
+    }
+    Window.ShowOperationStatus(Texts.WorkStatus[Busy]);
+    Window.SetOperationsEnabled(false);
+    if (Tag == ssIdle)
+        StartTick = Window.TickCount();
+    LastYieldTick = Window.TickCount();
+    return true;
+}
+
+void TChipOperations::YieldEvery1K(uint32_t Position) {
+    const uint32_t now = Window.TickCount();
+    if (IsYieldPoint(Position) || now - LastYieldTick >= YieldIntervalMs) {
+        Window.ProcessMessages();
+        LastYieldTick = now;
+    }
+}
+
+bool TChipOperations::ChunkFailed() {
+    if (!LinkFailure.empty())
+        return true;
+    if (Check != nullptr && Check->Failures() > 0) {
+        // A removal usually makes the transfers fail before its notification is handled: let it in
+        // so the message names the cause.
+        Window.ProcessMessages();
+        LinkFailure = Link.Connected() ? Texts.sTransferFailed : Texts.sNoCH341;
+        return true;
+    }
+    if (!Link.Connected()) {
+        LinkFailure = Texts.sNoCH341;
+        return true;
+    }
+    return false;
+}
+
+bool TChipOperations::RunChunks(int32_t ChunkSize, const TChunkStep& Step) {
+    const uint32_t end = static_cast<uint32_t>(std::max(BufferSize, 0));
+    uint32_t position = 0;
+    while (position < end) {
+        Window.SetProgress(static_cast<int>(MulThenDiv(position, 100, end)));
+        const int32_t length =
+            TransferLength(static_cast<int32_t>(position), ChunkSize, static_cast<int32_t>(end));
+        const bool passed = Step(static_cast<int32_t>(position), length);
+        if (ChunkFailed() || !passed)
+            return false;
+        position += static_cast<uint32_t>(ChunkSize);
+        YieldEvery1K(position);
+        if (ChunkFailed())
+            return false;
+    }
+    return true;
+}
+
+int32_t TChipOperations::ReadChunk(int32_t Position, int32_t Length) {
+    const TDriverApi& api = Check->Api();
+    if (ChipTypeIndex == ctSpiFlash25) {
+        const auto address = static_cast<uint32_t>(Position);
+        const auto count = static_cast<uint32_t>(Length);
+        if (Options.UseFastRead)
+            return SpiCommandTable.Read(spiFastRead)(api, DeviceIndex, address, count, TransferBuffer,
+                                                     Low(ChipInfo.FASTREAD));
+        return SpiCommandTable.Read(spiRead)(api, DeviceIndex, address, count, TransferBuffer,
+                                             Low(ChipInfo.READ));
+    }
+    return api.ReadEeprom(DeviceIndex, ChipInfo.EepromModel(), static_cast<uint32_t>(Position),
+                          static_cast<uint32_t>(Length), TransferBuffer.data());
+}
+
+bool TChipOperations::ReadAndCompare(int32_t ChunkSize, bool WithBuffer) {
+    return RunChunks(ChunkSize, [this, WithBuffer](int32_t position, int32_t length) {
+        ReadChunk(position, length);
+        if (WithBuffer)
+            Buffer.ReadRange(ScratchBuffer.data(), position, length);
+        return SameBytes(TransferBuffer, ScratchBuffer, length);
+    });
+}
+
+void TChipOperations::Fail(const std::string& Text) {
+    Failed = true;
+    Window.ShowError(Text);
+    if (Tag == ssRunning)
+        Tag = ssAborted;
+}
+
+void TChipOperations::Finish(const std::string& StatusText) {
+    Window.ShowOperationStatus(StatusText);
+    Window.SetOperationsEnabled(true);
+}
+
+std::string TChipOperations::UseTimeText(const std::string& Caption) const {
+    const uint32_t elapsed = Window.TickCount() - StartTick;
+    return FormatText(Texts.sUseTime, {Caption, ElapsedText(elapsed)});
+}
+
+std::string TChipOperations::SpeedText(const std::string& Caption) const {
+    const uint32_t elapsed = Window.TickCount() - StartTick;
+    const auto size = static_cast<uint32_t>(std::max(BufferSize, 0));
+    return FormatText(Texts.sRW_UseTime,
+                      {Caption, int64_t{SpeedOf(size, elapsed)}, int64_t{BufferSize}, ElapsedText(elapsed)});
+}
+
+void TChipOperations::BlankCheck() {
+    if (!StartFrame(wsBlankCheck))
+        return;
+    TDriverCallCheck check(Link.DriverApi());
+    Check = &check;
+    const int32_t chunk = TransferChunkSize(true);
+    ScratchBuffer.fill(0xFF);
+    const bool blank = ReadAndCompare(chunk, false);
+    Check = nullptr;
+    Window.SetProgress(100);
+    if (Tag == ssIdle)
+        Finish(UseTimeText(Texts.BtnChkEmpty));
+    if (!blank)
+        Fail(LinkFailure.empty() ? Texts.sNoChipEmpty : LinkFailure);
+    else if (Tag == ssIdle)
+        Window.ShowInfo(Texts.sChipBlank);
+}
+
+void TChipOperations::Read() {
+    if (!StartFrame(wsRead))
+        return;
+    StartTick = Window.TickCount();
+    TDriverCallCheck check(Link.DriverApi());
+    Check = &check;
+    const int32_t chunk = TransferChunkSize(true);
+    const bool complete = RunChunks(chunk, [this, &check](int32_t position, int32_t length) {
+        ReadChunk(position, length);
+        if (check.Failures() > 0)
+            return false; // what arrived is not the chip's data
+        Buffer.WriteRange(TransferBuffer.data(), position, length);
+        return true;
+    });
+    Check = nullptr;
+    Window.SetProgress(100);
+    // Only a complete read leaves the buffer marked as the chip's unmodified contents.
+    if (complete)
+        Buffer.ClearModified();
+    Buffer.Refresh();
+    Finish(SpeedText(Texts.BtnRead));
+    if (!complete)
+        Fail(LinkFailure);
+}
+
+void TChipOperations::Verify() {
+    if (!StartFrame(wsVerify))
+        return;
+    TDriverCallCheck check(Link.DriverApi());
+    Check = &check;
+    const bool same = ReadAndCompare(TransferChunkSize(true), true);
+    Check = nullptr;
+    Window.SetProgress(100);
+    if (Tag == ssIdle)
+        Finish(UseTimeText(Texts.BtnVerify));
+    if (!same)
+        Fail(LinkFailure.empty() ? Texts.sChipContentDifferent : LinkFailure);
+    else if (Tag == ssIdle)
+        Window.ShowInfo(Texts.sChipVerfyOK);
+}
+
+void TChipOperations::WriteStatusRegister() {
+    const TDriverApi& api = Check->Api();
+    SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
+    if (ChipInfo.HasStatusValue())
+        SpiCommandTable.WriteStatus(spiWriteStatus)(api, DeviceIndex, Low(ChipInfo.WP), ScratchBuffer,
+                                                    Low(ChipInfo.WRSR));
+    else
+        SpiCommandTable.Opcode(spiWriteStatusAlone)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRSR));
+    SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
+    (void)SpiCommandTable.WaitReady(spiWaitReady)(api, DeviceIndex, Low(ChipInfo.RDSR));
+}
+
+// Programs one chunk; false when the chip stayed busy afterwards.
+bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length) {
+    const TDriverApi& api = Check->Api();
+    Buffer.ReadRange(TransferBuffer.data(), Position, Length);
+    if (ChipTypeIndex != ctSpiFlash25) {
+        api.WriteEeprom(DeviceIndex, ChipInfo.EepromModel(), static_cast<uint32_t>(Position),
+                        static_cast<uint32_t>(Length), TransferBuffer.data());
+        return true;
+    }
+    const auto address = static_cast<uint32_t>(Position);
+    const auto count = static_cast<uint32_t>(Length);
+    if (ChipInfo.AAI == 0 || Options.UseAAI) {
+        SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
+        const int32_t result = SpiCommandTable.Program(spiProgram)(
+            api, DeviceIndex, address, count, TransferBuffer, Low(ChipInfo.PP), Low(ChipInfo.AAI));
+        if (result == SpiProgramRejected) {
+            // The chip's row names an AAI command without a group size: nothing could be sent.
+            LinkFailure = Texts.sTransferFailed;
+            return false;
+        }
+        if (result == SpiProgramTimedOut)
+            return false;
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
+            const uint32_t at = address + i;
+            uint8_t frame[5] = {0x02, static_cast<uint8_t>(at >> 16), static_cast<uint8_t>(at >> 8),
+                                static_cast<uint8_t>(at), TransferBuffer[i]};
+            api.SpiTransfer(DeviceIndex, SpiChipSelect, sizeof frame, frame);
+        }
+    }
+    SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
+    return SpiCommandTable.WaitReady(spiWaitReady)(api, DeviceIndex, Low(ChipInfo.RDSR));
+}
+
+void TChipOperations::Program() {
+    if (!StartFrame(wsProgram))
+        return;
+    TDriverCallCheck check(Link.DriverApi());
+    Check = &check;
+    ScratchBuffer.fill(0x00);
+    if (ChipTypeIndex == ctSpiFlash25)
+        WriteStatusRegister();
+    bool programmed =
+        !ChunkFailed() && RunChunks(TransferChunkSize(false), [this](int32_t position, int32_t length) {
+            return ProgramChunk(position, length);
+        });
+    bool same = true;
+    const bool readBack = programmed && Tag == ssIdle && Options.IsWriteCompleteVerify;
+    if (readBack) {
+        Window.ShowOperationStatus(Texts.WorkStatus[wsVerify]);
+        same = ReadAndCompare(TransferChunkSize(true), true);
+    }
+    Check = nullptr;
+    Window.SetProgress(100);
+    // The buffer is taken as written even after a time-out; not after a broken link.
+    if (LinkFailure.empty())
+        Buffer.ClearModified();
+    if (Tag == ssIdle) {
+        const std::string caption =
+            Options.IsWriteCompleteVerify ? Texts.BtnWrite + "|" + Texts.BtnVerify : Texts.BtnWrite;
+        Finish(SpeedText(caption));
+    }
+    if (!LinkFailure.empty())
+        Fail(LinkFailure);
+    else if (!programmed)
+        Fail(Texts.sWriteOperTimeout);
+    else if (!same)
+        Fail(Texts.sChipContentDifferent);
+    else if (readBack && Tag == ssIdle)
+        Window.ShowInfo(Texts.sChipVerfyOK);
+}
+
+// Polls until the chip erase has ended, letting messages through meanwhile; false on a time-out or a
+// broken link.
+bool TChipOperations::WaitEraseReady() {
+    const TDriverApi& api = Check->Api();
+    const uint32_t limit = EraseTimeLimitMs(BufferSize);
+    const uint32_t start = Window.TickCount();
+    std::array<uint8_t, 4> status{};
+    for (;;) {
+        SpiCommandTable.Opcode(spiReadStatus)(api, DeviceIndex, status, Low(ChipInfo.RDSR));
+        if (ChunkFailed())
+            return false;
+        if ((status[0] & 0x01) == 0)
+            return true;
+        if (Window.TickCount() - start > limit)
+            return false;
+        YieldEvery1K(1);
+        if (ChunkFailed())
+            return false;
+    }
+}
+
+void TChipOperations::Erase() {
+    if (!StartFrame(wsErase))
+        return;
+    TDriverCallCheck check(Link.DriverApi());
+    Check = &check;
+    ScratchBuffer.fill(0x00);
+    const int32_t chunk = TransferChunkSize(false);
+    bool erased = true;
+    if (ChipTypeIndex == ctSpiFlash25) {
+        const TDriverApi& api = check.Api();
+        WriteStatusRegister();
+        SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
+        SpiCommandTable.Opcode(spiChipErase)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.CE));
+        SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
+        erased = !ChunkFailed() && WaitEraseReady();
+    } else {
+        TransferBuffer.fill(0xFF);
+        erased = RunChunks(chunk, [this, &check](int32_t position, int32_t length) {
+            check.Api().WriteEeprom(DeviceIndex, ChipInfo.EepromModel(), static_cast<uint32_t>(position),
+                                    static_cast<uint32_t>(length), TransferBuffer.data());
+            return true;
+        });
+    }
+    Check = nullptr;
+    Window.SetProgress(100);
+    const std::string failure = LinkFailure.empty() ? Texts.sEraseTimeout : LinkFailure;
+    if (Tag != ssIdle) {
+        if (!erased)
+            Fail(failure);
+        return;
+    }
+    Window.ShowOperationStatus(UseTimeText(Texts.BtnClean));
+    if (erased)
+        Window.ShowInfo(Texts.sEraseOk);
+    else
+        Fail(failure);
+    Window.SetOperationsEnabled(true);
+}
+
+void TChipOperations::Detect(bool FromMenu) {
+    if (Tag == ssIdle)
+        Failed = false;
+    if (Tag == ssIdle && !Link.Connected()) {
+        Fail(Texts.sNoCH341);
+        return;
+    }
+    TDriverCallCheck check(Link.DriverApi());
+    TransferBuffer.fill(0x00);
+    SpiCommandTable.Opcode(spiReadId)(check.Api(), DeviceIndex, TransferBuffer, Low(ChipInfo.RDID));
+    const uint8_t id0 = TransferBuffer[0], id1 = TransferBuffer[1], id2 = TransferBuffer[2];
+    SpiCommandTable.Opcode(spiReadManufacturerDevice)(check.Api(), DeviceIndex, TransferBuffer,
+                                                      Low(ChipInfo.RMDI));
+    const uint8_t device = TransferBuffer[1];
+    if (check.Failures() > 0) {
+        // Bytes that never came from a chip identify nothing.
+        Fail(Texts.sTransferFailed);
+        return;
+    }
+
+    std::string manufacturer = "Other", name = "Unknown", sizeText = name;
+    int32_t rowType = 1;
+    if (id0 != 0 && device != 0) {
+        for (const auto& row : Catalog.FindChipsByIds(id0, device)) {
+            manufacturer = row.Manufacture;
+            name = row.ChipName;
+            sizeText = row.ChipSize;
+            rowType = row.ChipType;
+            if (row.TypeID == id1)
+                break;
+        }
+    }
+    if (sizeText != name)
+        Catalog.SelectChip(rowType, manufacturer, name);
+
+    const std::string text = "Manufacture: " + manufacturer + "\r\nMemory Name: " + name +
+                             "\r\nMemory Size: " + sizeText + "\r\nManufacture ID: $" + Hex2(id0) +
+                             "\r\nMemory Type: $" + Hex2(id1) + "\r\nMemory Capacity: $" + Hex2(id2) +
+                             "\r\nDevice ID: $" + Hex2(device);
+    Catalog.ShowChipInfo(text);
+    if (FromMenu)
+        Window.ShowInfo(text);
+}
+
+void TChipOperations::Auto() {
+    Failed = false;
+    if (!Link.Connected()) {
+        Fail(Texts.sNoCH341);
+        return;
+    }
+    Tag = ssRunning;
+    Window.SetOperationsEnabled(false);
+    Window.ShowOperationStatus("");
+    StartTick = Window.TickCount();
+    if (Options.IsClean)
+        Erase();
+    if (Tag != ssAborted && Options.IsChkBlank)
+        BlankCheck();
+    if (Tag != ssAborted && Options.IsProgramming)
+        Program();
+    if (Tag != ssAborted && Options.IsVerify)
+        Verify();
+    Window.ShowOperationStatus(SpeedText(Texts.BtnAuto));
+    Tag = ssIdle;
+    Window.SetOperationsEnabled(true);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "TChipBufferAccess.h"
+#include "TChipCatalog.h"
+#include "TOperationOptions.h"
+#include "TOperationTexts.h"
+#include "TOperationWindow.h"
+#include "TProgrammerLink.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TDriverCallCheck;
+
+// The sequence state (the main window's Tag).
+enum TSequenceState : int { ssIdle = 0, ssRunning = 1, ssAborted = 3 };
+
+// The chip operations on the selected chip (ChipInfo, ChipTypeIndex, BufferSize): blank check, read,
+// verify, program, erase, detect and the automatic sequence. Each runs to its end on the caller's
+// thread, moving the chip in chunks between the driver and the ChipBuffer, and reports through the
+// window: progress, a busy text, a final status text and a message box with the outcome.
+//
+// Besides what the chip answers, a chunk fails when the driver reports a failed transfer or when the
+// programmer is removed while the operation runs (the removal arrives while messages are let through).
+class TChipOperations {
+public:
+    TChipOperations(TProgrammerLink& Link, TOperationWindow& Window, TChipBufferAccess& Buffer,
+                    TChipCatalog& Catalog, const TOperationOptions& Options, const TOperationTexts& Texts);
+
+    void BlankCheck();
+    void Read();
+    void Verify();
+    void Program();
+    void Erase();
+    // FromMenu: the report also goes into an information box.
+    void Detect(bool FromMenu);
+    void Auto();
+
+    [[nodiscard]] TSequenceState SequenceState() const { return Tag; }
+    // Whether the last operation or sequence ended with an error box (for the command line).
+    [[nodiscard]] bool LastFailed() const { return Failed; }
+
+    // The longest a chip erase of ChipSize bytes may take before it counts as failed.
+    [[nodiscard]] static uint32_t EraseTimeLimitMs(int32_t ChipSize);
+
+private:
+    using TChunkStep = std::function<bool(int32_t Position, int32_t Length)>;
+
+    bool StartFrame(TWorkStatus Busy);
+    bool RunChunks(int32_t ChunkSize, const TChunkStep& Step);
+    void YieldEvery1K(uint32_t Position);
+    bool ChunkFailed();
+    int32_t ReadChunk(int32_t Position, int32_t ChunkSize);
+    bool ReadAndCompare(int32_t ChunkSize, bool WithBuffer);
+    void WriteStatusRegister();
+    bool ProgramChunk(int32_t Position, int32_t Length);
+    bool WaitEraseReady();
+    void Fail(const std::string& Text);
+    void Finish(const std::string& StatusText);
+    [[nodiscard]] std::string UseTimeText(const std::string& Caption) const;
+    [[nodiscard]] std::string SpeedText(const std::string& Caption) const;
+
+    TProgrammerLink& Link;
+    TOperationWindow& Window;
+    TChipBufferAccess& Buffer;
+    TChipCatalog& Catalog;
+    const TOperationOptions& Options;
+    const TOperationTexts& Texts;
+
+    TSequenceState Tag = ssIdle;
+    uint32_t StartTick = 0;
+    uint32_t LastYieldTick = 0;
+    bool Failed = false;
+    // Set while a step runs: why the chunk loop stopped, when it stopped for a broken link.
+    std::string LinkFailure;
+    const TDriverCallCheck* Check = nullptr;
+};

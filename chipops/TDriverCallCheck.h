@@ -1,0 +1,24 @@
+#pragma once
+
+#include "TDriverApi.h"
+
+// Counts the driver's data transfers that report failure while an operation runs. The SPI command
+// procedures pass transfer results through without judging them, and a status poll over a dead link
+// even reads as "ready", so the operations look at this count after every chunk instead.
+//
+// The driver's entry points carry no context, so the count is process-wide: one check at a time, on the
+// thread that runs the operations.
+class TDriverCallCheck {
+public:
+    explicit TDriverCallCheck(const TDriverApi& Real);
+    ~TDriverCallCheck();
+    TDriverCallCheck(const TDriverCallCheck&) = delete;
+    TDriverCallCheck& operator=(const TDriverCallCheck&) = delete;
+
+    // The driver's entry points, with the data transfers counted.
+    [[nodiscard]] const TDriverApi& Api() const { return Checked; }
+    [[nodiscard]] int Failures() const;
+
+private:
+    TDriverApi Checked;
+};

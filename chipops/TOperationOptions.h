@@ -1,0 +1,14 @@
+#pragma once
+
+// The operation options, kept in the OperOption section of Config.ini.
+struct TOperationOptions {
+    // Steps of the automatic sequence.
+    bool IsClean = true;
+    bool IsChkBlank = true;
+    bool IsProgramming = true;
+    bool IsVerify = true;
+    // Read the chip back after programming it.
+    bool IsWriteCompleteVerify = true;
+    bool UseFastRead = false;
+    bool UseAAI = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+// The texts the chip operations put in front of the user, with their built-in Chinese defaults. The
+// application registers each under its translation key (the key is the window class, a dot and the
+// member name, e.g. "TFrmMain.sNoCH341") and replaces them when a language is chosen.
+struct TOperationTexts {
+    std::string sUseTime = "%s - 用时: %s";
+    std::string sRW_UseTime = "%s - 速度: %d 字节/秒, 大小: %d 字节, 用时: %s";
+    std::string sNoCH341 = "未发现有编程器连接到电脑!";
+    std::string sNoChipEmpty = "该芯片不为空.";
+    std::string sWriteOperTimeout = "写操作超时失败!";
+    std::string sChipContentDifferent = "芯片内容与缓冲区内容不一致.";
+    std::string sEraseOk = "芯片擦除操作完毕, 请使用查空功能检查是否为空!";
+    std::string sChipBlank = "芯片是空白的!";
+    std::string sChipVerfyOK = "芯片与缓冲区内容一致!";
+    std::string sEraseTimeout = "擦除操作超时失败!";
+    std::string sTransferFailed = "与编程器通讯失败!";
+
+    // Busy texts, by TWorkStatus.
+    std::array<std::string, 5> WorkStatus{"正在查空中...", "正在读取中...", "正在编程中...", "正在校验中...",
+                                          "正在擦除中..."};
+
+    // Captions of the operation buttons; the operations name themselves with these in the status texts.
+    std::string BtnChkEmpty = "查空";
+    std::string BtnRead = "读取";
+    std::string BtnWrite = "编程";
+    std::string BtnVerify = "校验";
+    std::string BtnClean = "擦除";
+    std::string BtnAuto = "自动";
+};
+
+enum TWorkStatus : int { wsBlankCheck = 0, wsRead = 1, wsProgram = 2, wsVerify = 3, wsErase = 4 };

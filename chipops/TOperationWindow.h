@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the chip operations need of the window that runs them: the progress bar, the status pane, the
+// message boxes, the busy state, a way to let pending window messages run, and the clock. The main
+// window implements it with widgets; the command-line front end with a progress line on stderr.
+class TOperationWindow {
+public:
+    virtual ~TOperationWindow() = default;
+    virtual void SetProgress(int Percent) = 0;                     // the progress bar PB, 0 to 100
+    virtual void ShowOperationStatus(const std::string& Text) = 0; // the status pane spUseTime
+    virtual void ShowError(const std::string& Text) = 0;
+    virtual void ShowInfo(const std::string& Text) = 0;
+    virtual void SetOperationsEnabled(bool Enabled) = 0;
+    // Lets pending window messages (and device notifications) run.
+    virtual void ProcessMessages() = 0;
+    // A millisecond tick count; only differences are used.
+    [[nodiscard]] virtual uint32_t TickCount() = 0;
+};

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "ChipState.h"
+#include "TChipOperations.h"
+#include "TProgrammerLink.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A window that records what the operations show, with a clock that advances by Step on every reading.
+struct RecordingWindow : TOperationWindow {
+    std::vector<int> Progress;
+    std::vector<std::string> Statuses, Errors, Infos;
+    std::vector<bool> Enabled;
+    // Events in the order they happened: "error:", "info:", "enabled:", "status:".
+    std::vector<std::string> Log;
+    int Yields = 0;
+    uint32_t Now = 0;
+    uint32_t Step = 0;
+    std::function<void()> OnProcessMessages;
+
+    void SetProgress(int Percent) override { Progress.push_back(Percent); }
+    void ShowOperationStatus(const std::string& Text) override {
+        Statuses.push_back(Text);
+        Log.push_back("status:" + Text);
+    }
+    void ShowError(const std::string& Text) override {
+        Errors.push_back(Text);
+        Log.push_back("error:" + Text);
+    }
+    void ShowInfo(const std::string& Text) override {
+        Infos.push_back(Text);
+        Log.push_back("info:" + Text);
+    }
+    void SetOperationsEnabled(bool On) override {
+        Enabled.push_back(On);
+        Log.push_back(On ? "enabled:1" : "enabled:0");
+    }
+    void ProcessMessages() override {
+        ++Yields;
+        if (OnProcessMessages)
+            OnProcessMessages();
+    }
+    uint32_t TickCount() override { return Now += Step; }
+};
+
+// The ChipBuffer as a plain byte vector.
+struct VectorBuffer : TChipBufferAccess {
+    std::vector<uint8_t> Data;
+    bool Modified = true;
+    int Refreshes = 0;
+
+    void ReadRange(uint8_t* Destination, int32_t Position, int32_t Count) override {
+        std::copy_n(Data.begin() + Position, Count, Destination);
+    }
+    void WriteRange(const uint8_t* Source, int32_t Position, int32_t Count) override {
+        std::copy_n(Source, Count, Data.begin() + Position);
+        Modified = true;
+    }
+    void ClearModified() override { Modified = false; }
+    void Refresh() override { ++Refreshes; }
+};
+
+struct RecordingCatalog : TChipCatalog {
+    std::vector<TDetectCandidate> Rows;
+    std::vector<std::pair<uint8_t, uint8_t>> Queries;
+    std::vector<std::string> Selected;
+    std::string Info;
+
+    std::vector<TDetectCandidate> FindChipsByIds(uint8_t ManufactureID, uint8_t DeviceID) override {
+        Queries.emplace_back(ManufactureID, DeviceID);
+        return Rows;
+    }
+    void SelectChip(int32_t RowType, const std::string& Manufacturer, const std::string& Name) override {
+        Selected.push_back(std::to_string(RowType) + "/" + Manufacturer + "/" + Name);
+    }
+    void ShowChipInfo(const std::string& Text) override { Info = Text; }
+};
+
+// A W25Q64-class row with the common opcodes.
+inline TChipInfo SpiChip(int32_t Size) {
+    TChipInfo chip;
+    chip.ChipName = "TEST25";
+    chip.Size = Size;
+    chip.ChipType = 0;
+    chip.WREN = 0x06;
+    chip.WRDI = 0x04;
+    chip.RDSR = 0x05;
+    chip.EWSR = 0x50;
+    chip.WRSR = 0x01;
+    chip.WP = 0x00;
+    chip.READ = 0x03;
+    chip.FASTREAD = 0x0B;
+    chip.AAI = 0;
+    chip.PP = 0x02;
+    chip.CE = 0xC7;
+    chip.RDID = 0x9F;
+    chip.RMDI = 0x90;
+    return chip;
+}
+
+inline TChipInfo EepromChip(int32_t Size, int32_t Model) {
+    TChipInfo chip;
+    chip.ChipName = "TEST24";
+    chip.Size = Size;
+    chip.ChipType = Model + 1;
+    return chip;
+}
+
+// Selects the chip as the chip selection does: the buffer becomes Size bytes of 0xFF.
+inline void SelectForTest(const TChipInfo& Chip, VectorBuffer& Buffer) {
+    ResetChipState();
+    ChipInfo = Chip;
+    ChipTypeIndex = Chip.ChipType == 0 ? ctSpiFlash25 : ctEeprom24;
+    Buffer.Data.assign(static_cast<size_t>(Chip.Size), 0xFF);
+    BufferSize = Chip.Size;
+}
+
+struct SilentView : TConnectionStatusView {
+    void ShowConnectionStatus(int32_t) override {}
+};
+
+// Everything an operation runs against.
+struct OperationRig {
+    SilentView View;
+    TProgrammerLink Link{View};
+    RecordingWindow Window;
+    VectorBuffer Buffer;
+    RecordingCatalog Catalog;
+    TOperationOptions Options;
+    TOperationTexts Texts;
+    TChipOperations Operations{Link, Window, Buffer, Catalog, Options, Texts};
+};
