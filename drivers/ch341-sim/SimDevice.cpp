@@ -132,23 +132,23 @@ bool TSimDevice::SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* buff
 }
 
 bool TSimDevice::ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer) {
-    std::unique_lock lock(mutex_);
-    if (!Usable() || (buffer == nullptr && length > 0))
-        return false;
-    TI2cCost cost;
-    const bool answered = eeprom_->Read(model, address, length, buffer, cost);
-    ChargeI2c(answered ? cost : TI2cCost{1, 1, 0});
-    CountTransfer(answered ? length : 0);
-    KeepPace(lock);
-    return answered;
+    return EepromCall(length, buffer,
+                      [&](TI2cCost& cost) { return eeprom_->Read(model, address, length, buffer, cost); });
 }
 
 bool TSimDevice::WriteEeprom(uint32_t model, uint32_t address, uint32_t length, const uint8_t* buffer) {
+    return EepromCall(length, buffer,
+                      [&](TI2cCost& cost) { return eeprom_->Write(model, address, length, buffer, cost); });
+}
+
+bool TSimDevice::EepromCall(uint32_t length, const uint8_t* buffer,
+                            const std::function<bool(TI2cCost&)>& call) {
     std::unique_lock lock(mutex_);
     if (!Usable() || (buffer == nullptr && length > 0))
         return false;
     TI2cCost cost;
-    const bool answered = eeprom_->Write(model, address, length, buffer, cost);
+    // A chip that does not answer its device byte costs one short exchange.
+    const bool answered = call(cost);
     ChargeI2c(answered ? cost : TI2cCost{1, 1, 0});
     CountTransfer(answered ? length : 0);
     KeepPace(lock);

@@ -66,6 +66,8 @@ public:
 
 private:
     [[nodiscard]] bool Usable() const { return plugged_ && open_; }
+    [[nodiscard]] bool EepromCall(uint32_t length, const uint8_t* buffer,
+                                  const std::function<bool(TI2cCost&)>& call);
     void ChargeI2c(const TI2cCost& cost);
     void CountTransfer(uint64_t bytes);
     void RemoveLocked();

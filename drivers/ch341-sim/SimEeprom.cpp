@@ -45,7 +45,8 @@ bool TSimEeprom::Read(uint32_t model, uint32_t address, uint32_t length, uint8_t
     // A random read: device byte, word address, repeated start with the device byte, then the data.
     cost.busBytes += 2 + AddressBytes(model) + length;
     cost.roundTrips += 1 + (length == 0 ? 0 : Packets(length));
-    std::memcpy(out, memory_->Data() + address, length);
+    if (length > 0)
+        std::memcpy(out, memory_->Data() + address, length);
     return true;
 }
 
@@ -72,10 +73,12 @@ bool TSimEeprom::Write(uint32_t model, uint32_t address, uint32_t length, const 
 }
 
 void TSimEeprom::ReadContent(uint32_t address, uint32_t length, uint8_t* out) const {
-    std::memcpy(out, memory_->Data() + address, length);
+    if (length > 0)
+        std::memcpy(out, memory_->Data() + address, length);
 }
 
 void TSimEeprom::WriteContent(uint32_t address, uint32_t length, const uint8_t* data) {
-    std::memcpy(memory_->Data() + address, data, length);
+    if (length > 0)
+        std::memcpy(memory_->Data() + address, data, length);
     memory_->Commit(address, length);
 }

@@ -183,10 +183,12 @@ void TSimFlash::AnswerIdentification(uint8_t opcode, uint8_t* buffer, std::size_
 }
 
 void TSimFlash::ReadContent(uint32_t address, uint32_t length, uint8_t* out) const {
-    std::memcpy(out, memory_->Data() + address, length);
+    if (length > 0)
+        std::memcpy(out, memory_->Data() + address, length);
 }
 
 void TSimFlash::WriteContent(uint32_t address, uint32_t length, const uint8_t* data) {
-    std::memcpy(memory_->Data() + address, data, length);
+    if (length > 0)
+        std::memcpy(memory_->Data() + address, data, length);
     memory_->Commit(address, length);
 }

@@ -15,33 +15,28 @@ std::string SystemError(const std::string& what, const std::string& path) {
     return what + " '" + path + "': " + std::strerror(errno);
 }
 
-bool WriteAll(int fd, const uint8_t* data, std::size_t length, off_t offset) {
+// Runs pread or pwrite until the whole range is moved; false on an error or an unexpected end of file.
+template <typename TData, typename TIo>
+bool MoveAll(TIo io, int fd, TData* data, std::size_t length, off_t offset) {
     while (length > 0) {
-        const ssize_t written = ::pwrite(fd, data, length, offset);
-        if (written < 0 && errno == EINTR)
+        const ssize_t moved = io(fd, data, length, offset);
+        if (moved < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (moved <= 0)
             return false;
-        data += written;
-        length -= static_cast<std::size_t>(written);
-        offset += written;
+        data += moved;
+        length -= static_cast<std::size_t>(moved);
+        offset += moved;
     }
     return true;
 }
 
+bool WriteAll(int fd, const uint8_t* data, std::size_t length, off_t offset) {
+    return MoveAll(::pwrite, fd, data, length, offset);
+}
+
 bool ReadAll(int fd, uint8_t* data, std::size_t length) {
-    off_t offset = 0;
-    while (length > 0) {
-        const ssize_t got = ::pread(fd, data, length, offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        data += got;
-        length -= static_cast<std::size_t>(got);
-        offset += got;
-    }
-    return true;
+    return MoveAll(::pread, fd, data, length, 0);
 }
 
 } // namespace

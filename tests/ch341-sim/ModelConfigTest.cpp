@@ -1,0 +1,98 @@
+#include "SimConfig.h"
+
+#include <gtest/gtest.h>
+
+TEST(SimConfigTest, EmptyTextGivesTheDefaultProgrammer) {
+    const TSimConfig config = ParseSimConfig("");
+    EXPECT_TRUE(config.programmer.present);
+    EXPECT_FALSE(config.programmer.realtime);
+    EXPECT_EQ(config.programmer.spiHz, 1500000u);
+    EXPECT_EQ(config.programmer.usbRoundtripUs, 1000u);
+    EXPECT_EQ(config.spi.jedec, (std::array<uint8_t, 3>{0xEF, 0x40, 0x17}));
+    EXPECT_EQ(config.spi.rems, (std::array<uint8_t, 2>{0xEF, 0x16}));
+    EXPECT_EQ(config.spi.size, 8388608u);
+    EXPECT_EQ(config.spi.chipEraseMs, 20000u);
+    EXPECT_EQ(config.eeprom.model, 1u);
+    EXPECT_EQ(config.unplugAfterTransfers, 0u);
+}
+
+TEST(SimConfigTest, EveryKeyIsReadWithoutRegardToCase) {
+    const TSimConfig config =
+        ParseSimConfig("\xEF\xBB\xBF; comment\n"
+                       "[Programmer]\nPresent = 0\nrealtime=1\nspi_hz = 2000000\n"
+                       "usb_roundtrip_us = 0x10\n"
+                       "# another comment\n"
+                       "[SPI]\njedec = bf2541\nrems = none\nsize = 0x200000\npage = 128\n"
+                       "aai = 2\nstatus = 0x1c\nimage = flash.bin\npage_program_us = 10\n"
+                       "sector_erase_ms = 25\nblock_erase_ms = 50\nchip_erase_ms = 40\n"
+                       "status_write_ms = 0\n"
+                       "[eeprom]\nmodel = 12\nimage = /abs/ee.bin\nwrite_cycle_ms = 3\n"
+                       "write_protect = 1\n"
+                       "[faults]\nunplug_after_transfers = 7\nstuck_busy = 1\n"
+                       "stuck_bits = 0x10:0x01, 16:0x80 0x20:1\n",
+                       "/cfg");
+    EXPECT_FALSE(config.programmer.present);
+    EXPECT_TRUE(config.programmer.realtime);
+    EXPECT_EQ(config.programmer.spiHz, 2000000u);
+    EXPECT_EQ(config.programmer.usbRoundtripUs, 16u);
+    EXPECT_EQ(config.spi.jedec, (std::array<uint8_t, 3>{0xBF, 0x25, 0x41}));
+    EXPECT_FALSE(config.spi.rems.has_value());
+    EXPECT_EQ(config.spi.size, 0x200000u);
+    EXPECT_EQ(config.spi.page, 128u);
+    EXPECT_EQ(config.spi.aai, 2u);
+    EXPECT_EQ(config.spi.status, 0x1C);
+    EXPECT_EQ(config.spi.image, "/cfg/flash.bin");
+    EXPECT_EQ(config.spi.pageProgramUs, 10u);
+    EXPECT_EQ(config.spi.sectorEraseMs, 25u);
+    EXPECT_EQ(config.spi.blockEraseMs, 50u);
+    EXPECT_EQ(config.spi.chipEraseMs, 40u);
+    EXPECT_EQ(config.spi.statusWriteMs, 0u);
+    EXPECT_EQ(config.eeprom.model, 12u);
+    EXPECT_EQ(config.eeprom.image, "/abs/ee.bin");
+    EXPECT_EQ(config.eeprom.writeCycleMs, 3u);
+    EXPECT_TRUE(config.eeprom.writeProtect);
+    EXPECT_EQ(config.unplugAfterTransfers, 7u);
+    EXPECT_TRUE(config.spi.stuckBusy);
+    EXPECT_EQ(config.spi.stuckBits, (std::map<uint32_t, uint8_t>{{0x10, 0x81}, {0x20, 0x01}}));
+}
+
+TEST(SimConfigTest, FaultyTextIsRefusedNamingWhatIsWrong) {
+    struct TCase {
+        const char* text;
+        const char* reason;
+    };
+    const TCase cases[] = {
+        {"[usb]\nspeed = 1\n", "unknown section [usb]"},
+        {"[spi]\nsise = 1024\n", "unknown key 'sise'"},
+        {"size = 1024\n", "outside of any section"},
+        {"[spi\nsize = 1024\n", "malformed section"},
+        {"[spi]\nsize\n", "line 2"},
+        {"[spi]\nsize = 1000\n", "power of two"},
+        {"[spi]\nsize = 33554432\n", "out of range"},
+        {"[spi]\nsize = 32\n", "out of range"},
+        {"[spi]\nsize = -1\n", "not a number"},
+        {"[spi]\nsize = 99999999999999999999\n", "not a number"},
+        {"[spi]\nsize = 0x\n", "not a number"},
+        {"[spi]\npage = 300\n", "power of two"},
+        {"[spi]\nsize = 128\npage = 256\n", "exceeds the flash size"},
+        {"[spi]\njedec = EF40\n", "three bytes"},
+        {"[spi]\njedec = EF40GG\n", "three bytes"},
+        {"[spi]\nrems = EF\n", "two bytes"},
+        {"[spi]\naai = 3\n", "[spi] aai = '3'"},
+        {"[spi]\nstatus = 0x100\n", "out of range"},
+        {"[programmer]\nspi_hz = 0\n", "spi_hz"},
+        {"[eeprom]\nmodel = 13\n", "model"},
+        {"[faults]\nstuck_bits = 0x10\n", "address:mask"},
+        {"[faults]\nstuck_bits = 0x10:0x100\n", "address:mask"},
+        {"[spi]\nsize = 65536\n[faults]\nstuck_bits = 0x10000:1\n", "beyond the flash size"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            (void)ParseSimConfig(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+        }
+    }
+}
