@@ -1,7 +1,9 @@
 // vellcrest-cli: the command-line front end over the programmer, the chip operations and the chip
 // database.
-#include "ProgramFolder.h"
+#include "ConfigKeys.h"
+#include "ConfigLocation.h"
 #include "SpiCommandTable.h"
+#include "TIniFile.h"
 #include "TProgrammerLink.h"
 
 #include <array>
@@ -16,12 +18,12 @@ constexpr int ExitUsage = 2;
 constexpr int ExitNoProgrammer = 3;
 
 void Usage() {
-    std::fputs(
-        "usage: vellcrest-cli [--driver NAME] status\n"
-        "  status   show whether a programmer is connected and the identification of the SPI\n"
-        "           flash in its socket\n"
-        "  --driver the driver library (default USBIOX.DLL; CH341SIM.DLL is the emulated programmer)\n",
-        stderr);
+    std::fputs("usage: vellcrest-cli [--driver NAME] status\n"
+               "  status   show whether a programmer is connected and the identification of the SPI\n"
+               "           flash in its socket\n"
+               "  --driver the driver library (default: DriverDLL of Config.ini, else USBIOX.DLL;\n"
+               "           CH341SIM.DLL is the emulated programmer)\n",
+               stderr);
 }
 
 struct RememberedStatus : TConnectionStatusView {
@@ -49,7 +51,10 @@ int Status(const std::string& Driver) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string driver = "USBIOX.DLL";
+    // The driver of the program's own configuration, unless --driver names another.
+    const TIniFile config(ConfigFolder(ExecutableFolder()) + ConfigKeys::FileName);
+    std::string driver =
+        config.ReadString(ConfigKeys::Config, ConfigKeys::DriverDLL, ConfigKeys::DriverDLLDefault);
     std::string command;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -1,0 +1,28 @@
+#pragma once
+
+// Config.ini: file name, sections, keys and their defaults.
+namespace ConfigKeys {
+
+inline constexpr const char* FileName = "Config.ini";
+
+inline constexpr const char* Config = "Config";
+inline constexpr const char* Language = "Language";
+inline constexpr int LanguageDefault = 2052; // Chinese (PRC), the built-in language
+inline constexpr const char* DriverDLL = "DriverDLL";
+inline constexpr const char* DriverDLLDefault = "USBIOX.DLL";
+inline constexpr const char* ChipType = "ChipType";
+inline constexpr const char* ManuIndex24 = "24ChipManuIndex";
+inline constexpr const char* ManuIndex25 = "25ChipManuIndex";
+inline constexpr const char* ChipIndex24 = "Default24ChipIndex";
+inline constexpr const char* ChipIndex25 = "Default25ChipIndex";
+
+inline constexpr const char* OperOption = "OperOption";
+inline constexpr const char* IsWriteCompleteVerify = "IsWriteCompleteVerify";
+inline constexpr const char* UseFastRead = "UseFastRead";
+inline constexpr const char* UseAAI = "UseAAI";
+inline constexpr const char* IsClean = "IsClean";
+inline constexpr const char* IsChkBlank = "IsChkBlank";
+inline constexpr const char* IsProgramming = "IsProgramming";
+inline constexpr const char* IsVerify = "IsVerify";
+
+} // namespace ConfigKeys

@@ -1,0 +1,29 @@
+#include "ConfigLocation.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+std::string ConfigFolder(const std::string& ProgramFolder) {
+    if (access(ProgramFolder.c_str(), W_OK) == 0)
+        return ProgramFolder;
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
+        base = std::filesystem::path(home) / ".config";
+    else
+        return ProgramFolder;
+    const auto folder = base / "vellcrest";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return folder.string() + "/";
+}
+
+std::string ExecutableFolder() {
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return "./";
+    return exe.parent_path().string() + "/";
+}
