@@ -226,12 +226,10 @@ TSimConfig ParseSimConfig(const std::string& text, const std::string& baseDir) {
             handler->second(TConfigReader(section, key, value), config);
         }
     }
-    for (const auto& [address, mask] : config.spi.stuckBits) {
-        if (address >= config.spi.size)
-            throw std::runtime_error("[faults] stuck_bits: address " + std::to_string(address) +
-                                     " lies beyond the flash size " + std::to_string(config.spi.size));
-        (void)mask;
-    }
+    if (!config.spi.stuckBits.empty() && config.spi.stuckBits.rbegin()->first >= config.spi.size)
+        throw std::runtime_error("[faults] stuck_bits: address " +
+                                 std::to_string(config.spi.stuckBits.rbegin()->first) +
+                                 " lies beyond the flash size " + std::to_string(config.spi.size));
     if (config.spi.page > config.spi.size)
         throw std::runtime_error("[spi] page: the page size " + std::to_string(config.spi.page) +
                                  " exceeds the flash size " + std::to_string(config.spi.size));

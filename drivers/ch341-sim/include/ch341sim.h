@@ -21,7 +21,8 @@ typedef struct Ch341SimStats {
 
 /* Replaces the whole emulation with a fresh one described by INI text (the keys of ch341sim.ini).
  * A null text goes back to the configuration file (or the built-in defaults). Fresh chips, statistics
- * cleared; a change of the plug state fires the arrival or removal event. */
+ * cleared; a change of the plug state fires the arrival or removal event. Relative image paths in the
+ * text are taken from the current folder. The text stays in force at later opens of the device. */
 int ch341sim_configure(const char* ini_text);
 /* The reason of the last failed ch341sim_configure on this thread, or "". */
 const char* ch341sim_last_error(void);
