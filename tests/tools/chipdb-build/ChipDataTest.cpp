@@ -1,0 +1,115 @@
+#include "ChipData.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const std::string SpiHeader =
+    "Manufacture,ChipName,Size,SectorSize,PageSize,ManufactureID,TypeID,CapacityID,DeviceID,DeviceIDSource,"
+    "WREN,WRDI,RDSR,EWSR,WRSR,WP,READ,FASTREAD,AAI,PP,SE,BE,CE,DP,RES,RDID,RMDI,Voltage,Notes\n";
+const std::string SpiTail =
+    ",0x06,0x04,0x05,0x50,0x01,0x00,0x03,0x0B,0,0x02,0x20,0xD8,0xC7,0xB9,0xAB,0x9F,0x90,3.3V,\n";
+const std::string EepromHeader = "Manufacture,ChipName,Size,PageSize,Model,AddressBytes,Notes\n";
+
+std::string ReadFile(const std::string& Path) {
+    std::ifstream in(Path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ChipData, CapacityTexts) {
+    const std::pair<int64_t, const char*> cases[] = {
+        {8388608, "64 Mbit (8 MB)"}, {256, "2 Kbit (256 B)"},     {128, "1 Kbit (128 B)"},
+        {65536, "512 Kbit (64 KB)"}, {524288, "4 Mbit (512 KB)"}, {16777216, "128 Mbit (16 MB)"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(CapacityText(bytes), text) << bytes;
+}
+
+TEST(ChipData, BothFamiliesMakeTheTwoTables) {
+    TChipData data;
+    AddSpiFlashCsv(data,
+                   SpiHeader + "Winbond,W25Q64FV,8388608,4096,256,0xEF,0x40,0x17,0x16,rule" + SpiTail +
+                       "Atmel,AT25F512,65536,32768,128,0x1F,,,0x00,unknown" + SpiTail +
+                       "Winbond,W25Q256FV,33554432,4096,256,0xEF,0x40,0x19,0x18,rule" + SpiTail,
+                   "spi.csv");
+    AddEepromCsv(data, EepromHeader + "Atmel,AT24C02,256,8,1,1,\nST,M24C64,8192,32,6,2,\n", "eeprom.csv");
+    FinishChipData(data);
+
+    EXPECT_EQ(data.SkippedLarge, 1) << "above 16 MiB";
+    ASSERT_EQ(data.Chips.size(), 4u);
+    const TChipRow& w25 = data.Chips[0];
+    EXPECT_EQ(w25.ID, 1);
+    EXPECT_EQ(w25.ChipSize, "64 Mbit (8 MB)");
+    EXPECT_EQ(w25.ChipType, 0);
+    EXPECT_EQ(w25.ManufactureID, 0xEF);
+    EXPECT_EQ(w25.TypeID, 0x40);
+    EXPECT_EQ(w25.CapacityID, 0x17);
+    EXPECT_EQ(w25.DeviceID, 0x16);
+    EXPECT_EQ(w25.Commands[0], 0x06);  // WREN
+    EXPECT_EQ(w25.Commands[12], 0xC7); // CE
+    EXPECT_EQ(data.Chips[1].TypeID, 0) << "an empty ID field is 0";
+    EXPECT_EQ(data.Chips[2].ChipType, 2) << "EEPROM model 1 is ChipType 2";
+    EXPECT_EQ(data.Chips[2].ChipSize, "2 Kbit (256 B)");
+    EXPECT_EQ(data.Chips[3].ID, 4);
+
+    ASSERT_EQ(data.Manufacturers.size(), 3u);
+    EXPECT_EQ(data.Manufacturers[0].ManuName, "Atmel");
+    EXPECT_EQ(data.Manufacturers[0].Type, 2) << "makes both families";
+    EXPECT_EQ(data.Manufacturers[1].ManuName, "ST");
+    EXPECT_EQ(data.Manufacturers[1].Type, 0);
+    EXPECT_EQ(data.Manufacturers[2].ManuName, "Winbond");
+    EXPECT_EQ(data.Manufacturers[2].Type, 1);
+}
+
+TEST(ChipData, FaultsOfTheDataNameTheirLine) {
+    struct Case {
+        std::string Spi, Eeprom, Message;
+    };
+    const Case cases[] = {
+        {SpiHeader + "Winbond,W25Q64FV,8388608,4096,256,0xGF,0x40,0x17,0x16,rule" + SpiTail, "",
+         "spi.csv:2: malformed ManufactureID '0xGF'"},
+        {SpiHeader + "Winbond,W25Q64FV,8388608,4096,256,0xEF,0x140,0x17,0x16,rule" + SpiTail, "",
+         "spi.csv:2: malformed TypeID '0x140'"},
+        {SpiHeader + "Winbond,W25Q64FV,8388608,4096,256,0xEF,0x40,0x17,16,rule" + SpiTail, "",
+         "spi.csv:2: malformed DeviceID '16'"},
+        {SpiHeader + "Winbond,W25Q64FV,8MB,4096,256,0xEF,0x40,0x17,0x16,rule" + SpiTail, "",
+         "spi.csv:2: malformed Size '8MB'"},
+        {SpiHeader + "Winbond,W25Q64FV,8388608,4096\n", "", "spi.csv:2: 4 fields, the header has 29"},
+        {SpiHeader + "\nWinbond,W25Q64FV,8388608,4096,256,0xEF,0x40,0x17,0x16,rule" + SpiTail +
+             "Winbond,W25Q64FV,8388608,4096,256,0xEF,0x40,0x17,0x16,rule" + SpiTail,
+         "", "spi.csv:4: Winbond W25Q64FV is already listed at spi.csv:3"},
+        {"", EepromHeader + "Atmel,AT24C02,256,8,13,1,\n", "eeprom.csv:2: malformed Model '13'"},
+        {"", EepromHeader + ",AT24C02,256,8,1,1,\n", "eeprom.csv:2: Manufacture is empty"},
+    };
+    for (const auto& c : cases) {
+        TChipData data;
+        try {
+            if (!c.Spi.empty())
+                AddSpiFlashCsv(data, c.Spi, "spi.csv");
+            if (!c.Eeprom.empty())
+                AddEepromCsv(data, c.Eeprom, "eeprom.csv");
+            FinishChipData(data);
+            ADD_FAILURE() << "accepted: " << c.Message;
+        } catch (const EChipDataError& error) {
+            EXPECT_EQ(std::string(error.what()), c.Message);
+        }
+    }
+}
+
+TEST(ChipData, TheShippedTablesAreClean) {
+    TChipData data;
+    AddSpiFlashCsv(data, ReadFile(CHIP_DATA_DIR "/spi_nor.csv"), "spi_nor.csv");
+    AddEepromCsv(data, ReadFile(CHIP_DATA_DIR "/i2c_eeprom.csv"), "i2c_eeprom.csv");
+    ASSERT_NO_THROW(FinishChipData(data));
+    EXPECT_GT(data.Chips.size(), 500u);
+    EXPECT_GT(data.SkippedLarge, 0);
+    for (const auto& chip : data.Chips)
+        EXPECT_LE(chip.Size, 16777216) << chip.ChipName;
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+#include "ChipData.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <sstream>
+
+const char* const CommandFieldNames[17] = {"WREN", "WRDI",     "RDSR", "EWSR", "WRSR", "WP",
+                                           "READ", "FASTREAD", "AAI",  "PP",   "SE",   "BE",
+                                           "CE",   "DP",       "RES",  "RDID", "RMDI"};
+
+namespace {
+
+constexpr int64_t LargestAddressable = 16 * 1024 * 1024;
+
+struct TCsvLine {
+    int Number = 0;
+    std::vector<std::string> Fields;
+};
+
+std::vector<TCsvLine> SplitCsv(const std::string& Text) {
+    std::vector<TCsvLine> lines;
+    std::istringstream in(Text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        TCsvLine parsed{number, {}};
+        size_t start = 0;
+        for (;;) {
+            const auto comma = line.find(',', start);
+            parsed.Fields.push_back(line.substr(start, comma - start));
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+        lines.push_back(std::move(parsed));
+    }
+    return lines;
+}
+
+class TLineReader {
+public:
+    TLineReader(const std::string& FileName, const std::vector<std::string>& Header, const TCsvLine& Line)
+        : FileName(FileName), Header(Header), Line(Line) {}
+
+    [[nodiscard]] std::string Where() const { return FileName + ":" + std::to_string(Line.Number) + ": "; }
+
+    [[nodiscard]] const std::string& Text(const char* Column) const {
+        const std::string& value = Line.Fields[Index(Column)];
+        if (value.empty())
+            throw EChipDataError(Where() + Column + " is empty");
+        return value;
+    }
+
+    // A decimal count, at least Minimum.
+    [[nodiscard]] int32_t Count(const char* Column, int64_t Minimum) const {
+        const std::string& value = Line.Fields[Index(Column)];
+        int64_t number = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (value.empty() || error != std::errc() || end != value.data() + value.size() || number < Minimum ||
+            number > INT32_MAX)
+            throw EChipDataError(Where() + "malformed " + Column + " '" + value + "'");
+        return static_cast<int32_t>(number);
+    }
+
+    // A byte written 0xNN, or an empty field (0) where AllowEmpty.
+    [[nodiscard]] int32_t Byte(const char* Column, bool AllowEmpty) const {
+        const std::string& value = Line.Fields[Index(Column)];
+        if (value.empty() && AllowEmpty)
+            return 0;
+        const bool hex = value.size() == 4 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+        unsigned number = 0;
+        if (hex) {
+            const auto [end, error] = std::from_chars(value.data() + 2, value.data() + 4, number, 16);
+            if (error == std::errc() && end == value.data() + 4)
+                return static_cast<int32_t>(number);
+        }
+        throw EChipDataError(Where() + "malformed " + Column + " '" + value + "'");
+    }
+
+private:
+    [[nodiscard]] size_t Index(const char* Column) const {
+        const auto it = std::find(Header.begin(), Header.end(), Column);
+        if (it == Header.end())
+            throw EChipDataError(FileName + ":1: no column " + Column);
+        return static_cast<size_t>(it - Header.begin());
+    }
+
+    const std::string& FileName;
+    const std::vector<std::string>& Header;
+    const TCsvLine& Line;
+};
+
+// Splits Text and checks that every line has the header's number of fields.
+std::vector<TCsvLine> Lines(const std::string& Text, const std::string& FileName,
+                            std::vector<std::string>& Header) {
+    auto lines = SplitCsv(Text);
+    if (lines.empty())
+        throw EChipDataError(FileName + ": no header line");
+    Header = lines.front().Fields;
+    lines.erase(lines.begin());
+    for (const auto& line : lines)
+        if (line.Fields.size() != Header.size())
+            throw EChipDataError(FileName + ":" + std::to_string(line.Number) + ": " +
+                                 std::to_string(line.Fields.size()) + " fields, the header has " +
+                                 std::to_string(Header.size()));
+    return lines;
+}
+
+std::string Scaled(int64_t Value, const char* const Units[], int Count) {
+    int unit = 0;
+    while (unit + 1 < Count && Value >= 1024 && Value % 1024 == 0) {
+        Value /= 1024;
+        ++unit;
+    }
+    return std::to_string(Value) + " " + Units[unit];
+}
+
+} // namespace
+
+std::string CapacityText(int64_t Bytes) {
+    static const char* const bitUnits[] = {"bit", "Kbit", "Mbit", "Gbit"};
+    static const char* const byteUnits[] = {"B", "KB", "MB", "GB"};
+    return Scaled(Bytes * 8, bitUnits, 4) + " (" + Scaled(Bytes, byteUnits, 4) + ")";
+}
+
+void AddSpiFlashCsv(TChipData& Data, const std::string& Text, const std::string& FileName) {
+    std::vector<std::string> header;
+    for (const auto& line : Lines(Text, FileName, header)) {
+        const TLineReader field(FileName, header, line);
+        TChipRow row;
+        row.Manufacture = field.Text("Manufacture");
+        row.ChipName = field.Text("ChipName");
+        row.Size = field.Count("Size", 1);
+        row.SectorSize = field.Count("SectorSize", 0);
+        row.ChipType = 0;
+        row.ManufactureID = field.Byte("ManufactureID", false);
+        row.TypeID = field.Byte("TypeID", true);
+        row.CapacityID = field.Byte("CapacityID", true);
+        row.DeviceID = field.Byte("DeviceID", true);
+        for (int i = 0; i < 17; ++i)
+            row.Commands[i] = (i == 8) ? field.Count("AAI", 0) : field.Byte(CommandFieldNames[i], false);
+        if (row.Commands[8] > 255)
+            throw EChipDataError(field.Where() + "malformed AAI '" + std::to_string(row.Commands[8]) + "'");
+        if (row.Size > LargestAddressable) {
+            ++Data.SkippedLarge;
+            continue;
+        }
+        row.ChipSize = CapacityText(row.Size);
+        Data.Chips.push_back(row);
+        Data.Origins.push_back(FileName + ":" + std::to_string(line.Number));
+    }
+}
+
+void AddEepromCsv(TChipData& Data, const std::string& Text, const std::string& FileName) {
+    std::vector<std::string> header;
+    for (const auto& line : Lines(Text, FileName, header)) {
+        const TLineReader field(FileName, header, line);
+        TChipRow row;
+        row.Manufacture = field.Text("Manufacture");
+        row.ChipName = field.Text("ChipName");
+        row.Size = field.Count("Size", 1);
+        row.SectorSize = field.Count("PageSize", 1);
+        const int32_t model = field.Count("Model", 0);
+        if (model > 12)
+            throw EChipDataError(field.Where() + "malformed Model '" + std::to_string(model) + "'");
+        row.ChipType = model + 1;
+        row.ChipSize = CapacityText(row.Size);
+        Data.Chips.push_back(row);
+        Data.Origins.push_back(FileName + ":" + std::to_string(line.Number));
+    }
+}
+
+void FinishChipData(TChipData& Data) {
+    std::map<std::string, size_t> seen; // family, manufacturer, name -> row
+    std::map<std::string, int32_t> families;
+    for (size_t i = 0; i < Data.Chips.size(); ++i) {
+        const TChipRow& row = Data.Chips[i];
+        const bool spi = row.ChipType == 0;
+        const std::string key = std::string(spi ? "25\t" : "24\t") + row.Manufacture + "\t" + row.ChipName;
+        if (auto [it, fresh] = seen.emplace(key, i); !fresh)
+            throw EChipDataError(Data.Origins[i] + ": " + row.Manufacture + " " + row.ChipName +
+                                 " is already listed at " + Data.Origins[it->second]);
+        const int32_t family = spi ? 1 : 0;
+        if (auto [it, fresh] = families.emplace(row.Manufacture, family); !fresh && it->second != family)
+            it->second = 2;
+    }
+    for (size_t i = 0; i < Data.Chips.size(); ++i)
+        Data.Chips[i].ID = static_cast<int32_t>(i + 1);
+    Data.Manufacturers.clear();
+    for (const auto& [name, type] : families)
+        Data.Manufacturers.push_back({name, type});
+    std::stable_sort(
+        Data.Manufacturers.begin(), Data.Manufacturers.end(), [](const TManuRow& a, const TManuRow& b) {
+            return std::lexicographical_compare(
+                a.ManuName.begin(), a.ManuName.end(), b.ManuName.begin(), b.ManuName.end(),
+                [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
+        });
+}

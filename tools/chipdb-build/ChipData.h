@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The chip fact tables, read and checked, in the shape of the database's two tables.
+
+// One ChipList row, fields in table order.
+struct TChipRow {
+    int32_t ID = 0;
+    std::string ChipName;
+    std::string ChipSize; // capacity as display text
+    std::string Manufacture;
+    int32_t Size = 0;
+    int32_t ChipType = 0; // 0 = SPI flash, n = EEPROM of driver model n - 1
+    int32_t SectorSize = 0;
+    int32_t ManufactureID = 0, TypeID = 0, CapacityID = 0, DeviceID = 0;
+    // WREN, WRDI, RDSR, EWSR, WRSR, WP, READ, FASTREAD, AAI, PP, SE, BE, CE, DP, RES, RDID, RMDI
+    int32_t Commands[17] = {};
+};
+
+// One ManuList row: Type 0 = makes 24 EEPROMs, 1 = 25 SPI flash, 2 = both.
+struct TManuRow {
+    std::string ManuName;
+    int32_t Type = 0;
+};
+
+struct TChipData {
+    std::vector<TManuRow> Manufacturers;
+    std::vector<TChipRow> Chips;
+    std::vector<std::string> Origins; // "file:line" of each chip, for messages
+    int SkippedLarge = 0;             // SPI chips above what three address bytes reach
+};
+
+// A fault in the data, with the file and line it was found on.
+class EChipDataError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The names of the seventeen command fields, in table order.
+extern const char* const CommandFieldNames[17];
+
+// "64 Mbit (8 MB)", "2 Kbit (256 B)".
+[[nodiscard]] std::string CapacityText(int64_t Bytes);
+
+// Reads both tables; FileName only names the source in messages. Throws EChipDataError.
+void AddSpiFlashCsv(TChipData& Data, const std::string& Text, const std::string& FileName);
+void AddEepromCsv(TChipData& Data, const std::string& Text, const std::string& FileName);
+// Numbers the chips and derives the manufacturer list (sorted by name, ignoring case). Throws
+// EChipDataError for two rows of one family with the same manufacturer and name.
+void FinishChipData(TChipData& Data);
