@@ -268,7 +268,6 @@ void THexEditorCore::Record(THexUndoKind kind, int position, std::string_view de
 void THexEditorCore::ChangeByte(uint8_t oldValue, uint8_t newValue, int position) {
     if (oldValue == newValue)
         return;
-    (void)Data_.CheckedAt(position, 1);
     Record(THexUndoKind::ChangeBytes, position, {}, 0, 1);
     RawWrite(position, &newValue, 1);
     if (!InsertMode())
@@ -280,7 +279,6 @@ void THexEditorCore::ChangeByte(uint8_t oldValue, uint8_t newValue, int position
 void THexEditorCore::ChangeWord(uint16_t oldValue, uint16_t newValue, int position) {
     if (oldValue == newValue)
         return;
-    (void)Data_.CheckedAt(position, 2);
     Record(THexUndoKind::ChangeBytes, position, {}, 0, 2);
     const uint8_t bytes[2] = {static_cast<uint8_t>(newValue & 0xFF), static_cast<uint8_t>(newValue >> 8)};
     RawWrite(position, bytes, 2);

@@ -6,6 +6,7 @@
 #include "THexTranslation.h"
 #include "THexTypes.h"
 #include "THexUndoKind.h"
+#include "THexUndoStorage.h"
 
 #include <array>
 #include <cstdint>
@@ -13,8 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-class THexUndoStorage;
 
 // The hex editor's model: the ChipBuffer and everything that belongs to it (modified flag, change
 // marks, insert mode, caret, selection, bookmarks, undo history, search). The widget paints it and turns

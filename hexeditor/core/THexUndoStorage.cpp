@@ -378,11 +378,15 @@ void THexUndoStorage::BeginGroup() {
 void THexUndoStorage::EndGroup(std::string_view description) {
     if (GroupDepth_ == 0)
         return;
-    if (--GroupDepth_ > 0)
+    if (GroupDepth_ > 1) {
+        --GroupDepth_;
         return;
+    }
+    // Recorded while the group is still open, so the trimming cannot take its members away.
     const int members = Count_ - GroupStartCount_;
     if (members >= 2 && Lock_ == 0)
         RecordChange(THexUndoKind::MultipleModification, 0, description, 0, members);
+    GroupDepth_ = 0;
 }
 
 bool THexUndoStorage::UndoAvailable() const {
