@@ -1,0 +1,41 @@
+#pragma once
+
+// A database file on disk. Opening takes a shared (or, when exclusive, an exclusive) whole-file
+// flock, which stands in for the share modes of the system the format comes from. The one-byte
+// fcntl lock at offset 1 coordinates processes that read and write the same file.
+
+#include "NqDBStream.h"
+
+#include <memory>
+#include <string>
+
+class TNqDBFileStream final : public TNqDBStream {
+public:
+    // Fails with "Cannot open file %s" when the file is missing or cannot be opened.
+    TNqDBFileStream(const std::string& path, bool readOnly, bool exclusive);
+    ~TNqDBFileStream() override;
+    TNqDBFileStream(const TNqDBFileStream&) = delete;
+    TNqDBFileStream& operator=(const TNqDBFileStream&) = delete;
+
+    // Creates a new, empty file; fails when it exists.
+    [[nodiscard]] static std::unique_ptr<TNqDBFileStream> CreateNew(const std::string& path);
+
+    [[nodiscard]] std::int64_t Size() const override;
+    std::size_t ReadAt(std::int64_t offset, std::uint8_t* data, std::size_t size) override;
+    void WriteAt(std::int64_t offset, const std::uint8_t* data, std::size_t size) override;
+    [[nodiscard]] bool IsReadOnly() const override { return FReadOnly; }
+    void Flush() override;
+    [[nodiscard]] bool IsFlushed() const override { return !FUnflushed; }
+
+    // One non-waiting attempt at the byte lock; false when another process holds it.
+    [[nodiscard]] bool TryLockByte();
+    void UnlockByte();
+
+private:
+    TNqDBFileStream(int fd, std::string path);
+
+    int FFd = -1;
+    std::string FPath;
+    bool FReadOnly = false;
+    bool FUnflushed = false;
+};
