@@ -1,0 +1,116 @@
+#include "TChipSelection.h"
+
+#include "ChipState.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace {
+
+bool SameText(const std::string& A, const std::string& B) {
+    return A.size() == B.size() &&
+           std::equal(A.begin(), A.end(), B.begin(),
+                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+}
+
+int PositionOf(const std::vector<std::string>& Items, const std::string& Text) {
+    const auto it = std::find_if(Items.begin(), Items.end(),
+                                 [&](const std::string& item) { return SameText(item, Text); });
+    return it == Items.end() ? -1 : static_cast<int>(it - Items.begin());
+}
+
+// A remembered position, or the first entry when it does not fit the list.
+int Restored(int Remembered, size_t Count) {
+    if (Count == 0)
+        return -1;
+    return Remembered < 0 || static_cast<size_t>(Remembered) >= Count ? 0 : Remembered;
+}
+
+int Slot(int Family) {
+    return Family == ctSpiFlash25 ? 1 : 0;
+}
+
+} // namespace
+
+const std::array<const char*, 2> TChipSelection::FamilyNames{"24 EEPROM", "25 SPI FLASH"};
+
+TChipSelection::TChipSelection(TChipQueries& Queries, TChipLoaded OnChipLoaded)
+    : Queries(Queries), OnChipLoaded(std::move(OnChipLoaded)) {}
+
+void TChipSelection::cbChipTypeChange(int FamilyIndex) {
+    // Only the two families exist; anything else (a hand-edited Config.ini) shows the first.
+    const int family = FamilyIndex == ctSpiFlash25 ? ctSpiFlash25 : ctEeprom24;
+    Queries.GetManuNameList(ManuItems, family);
+    Family = family;
+    ChipTypeIndex = family;
+    ManuIndex = Restored(RememberedManuIndex[Slot(family)], ManuItems.size());
+    Picture = family;
+    cbManufactureChange(ManuIndex);
+}
+
+void TChipSelection::FillChips(const std::string& Manufacture) {
+    Queries.GetChipNameList(ChipItems, ChipValues, Family, Manufacture);
+    if (ChipValues.size() != ChipItems.size())
+        ChipValues.resize(ChipItems.size());
+}
+
+void TChipSelection::cbManufactureChange(int Position) {
+    if (Position < 0 || static_cast<size_t>(Position) >= ManuItems.size()) {
+        // No manufacturer of this family: no chip to choose.
+        ManuIndex = -1;
+        ChipItems.clear();
+        ChipValues.clear();
+        ChipPosition = -1;
+        return;
+    }
+    ManuIndex = Position;
+    FillChips(ManuItems[static_cast<size_t>(Position)]);
+    RememberedManuIndex[Slot(Family)] = Position;
+    ChipPosition = Restored(RememberedChipIndex[Slot(Family)], ChipItems.size());
+    cbChipNameChange(ChipPosition);
+}
+
+void TChipSelection::cbChipNameChange(int Position) {
+    if (Position < 0 || static_cast<size_t>(Position) >= ChipItems.size()) {
+        ChipPosition = -1;
+        return;
+    }
+    ChipPosition = Position;
+    const std::string& text = ChipValues[static_cast<size_t>(Position)];
+    int id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (error == std::errc() && end == text.data() + text.size())
+        Queries.GetChipInfoList(id, Family);
+    RememberedChipIndex[Slot(Family)] = Position;
+    if (OnChipLoaded)
+        OnChipLoaded();
+}
+
+void TChipSelection::SelectChip(int ChipType, const std::string& Manufacture, const std::string& ChipName) {
+    const int family = ChipType == 0 ? ctSpiFlash25 : ctEeprom24;
+    if (family != Family) {
+        Family = family;
+        ChipTypeIndex = family;
+        Queries.GetManuNameList(ManuItems, family);
+        ManuIndex = -1;
+        ChipItems.clear();
+        ChipValues.clear();
+        ChipPosition = -1;
+    }
+    const int m = PositionOf(ManuItems, Manufacture);
+    if (m != ManuIndex) {
+        ManuIndex = m;
+        RememberedManuIndex[Slot(Family)] = m;
+        if (m >= 0) {
+            FillChips(ManuItems[static_cast<size_t>(m)]); // the list's spelling, which the database holds
+        } else {
+            ChipItems.clear();
+            ChipValues.clear();
+        }
+        ChipPosition = -1;
+    }
+    const int c = PositionOf(ChipItems, ChipName);
+    if (c != ChipPosition)
+        cbChipNameChange(c < 0 ? 0 : c);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "TChipQueries.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The chip selection cascade: family -> manufacturer -> chip, with the manufacturer and chip last chosen
+// remembered per family. The main window shows the three lists this holds and forwards the user's
+// choices; every change runs the rest of the cascade, ending with the chip loaded into ChipInfo and
+// the buffer re-created blank at the chip's size.
+class TChipSelection {
+public:
+    // What happens when a chip has been loaded: the window resets the buffer to ChipInfo.Size bytes of
+    // 0xFF, sets BufferSize, and refreshes the chip panel.
+    using TChipLoaded = std::function<void()>;
+
+    TChipSelection(TChipQueries& Queries, TChipLoaded OnChipLoaded);
+
+    // The family list's two entries.
+    static const std::array<const char*, 2> FamilyNames;
+
+    // Remembered positions per family, as stored in Config.ini; -1 means "the first entry".
+    std::array<int, 2> RememberedManuIndex{0, 0};
+    std::array<int, 2> RememberedChipIndex{0, 0};
+
+    // The user chose a family, a manufacturer or a chip (by position in its list).
+    void cbChipTypeChange(int FamilyIndex);
+    void cbManufactureChange(int Position);
+    void cbChipNameChange(int Position);
+
+    // Makes the lists show a chip (ChipType as the database codes it: 0 = SPI flash). Loads it only
+    // when it is not already the selected chip. The family picture is left as it was.
+    void SelectChip(int ChipType, const std::string& Manufacture, const std::string& ChipName);
+
+    [[nodiscard]] int FamilyIndex() const { return Family; }
+    // The family whose picture is shown: changed by choosing a family, not by SelectChip.
+    [[nodiscard]] int PictureFamily() const { return Picture; }
+    [[nodiscard]] const std::vector<std::string>& Manufacturers() const { return ManuItems; }
+    [[nodiscard]] int ManufactureIndex() const { return ManuIndex; }
+    [[nodiscard]] const std::vector<std::string>& ChipNames() const { return ChipItems; }
+    [[nodiscard]] const std::vector<std::string>& ChipIDs() const { return ChipValues; }
+    [[nodiscard]] int ChipIndex() const { return ChipPosition; }
+
+private:
+    void FillChips(const std::string& Manufacture);
+
+    TChipQueries& Queries;
+    TChipLoaded OnChipLoaded;
+    int Family = -1;
+    int Picture = -1;
+    std::vector<std::string> ManuItems;
+    int ManuIndex = -1;
+    std::vector<std::string> ChipItems;
+    std::vector<std::string> ChipValues;
+    int ChipPosition = -1;
+};

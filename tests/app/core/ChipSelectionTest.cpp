@@ -1,0 +1,131 @@
+#include "ChipState.h"
+#include "TChipSelection.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// Two families: EEPROM makers Atmel (2 chips) and ST (1 chip); SPI makers Atmel (2 chips), EON (none
+// listed) and Winbond (3 chips).
+struct FakeQueries : TChipQueries {
+    struct Chip {
+        int ID;
+        int Family;
+        std::string Maker, Name;
+    };
+    std::vector<Chip> Chips{{1, 0, "Atmel", "AT24C01"},   {2, 0, "Atmel", "AT24C02"},
+                            {3, 0, "ST", "M24C64"},       {4, 1, "Atmel", "AT25F512"},
+                            {5, 1, "Atmel", "AT26DF041"}, {6, 1, "Winbond", "W25Q16"},
+                            {7, 1, "Winbond", "W25Q32"},  {8, 1, "Winbond", "W25Q64"}};
+    std::map<int, std::vector<std::string>> Makers{{0, {"Atmel", "ST"}}, {1, {"Atmel", "EON", "Winbond"}}};
+    std::vector<std::pair<int, int>> Loaded; // (ID, Detail)
+
+    void GetManuNameList(std::vector<std::string>& Items, int ChipType) override { Items = Makers[ChipType]; }
+    void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, int ChipType,
+                         const std::string& Manufacture) override {
+        Items.clear();
+        IDs.clear();
+        for (const auto& chip : Chips)
+            if (chip.Family == ChipType && chip.Maker == Manufacture) {
+                Items.push_back(chip.Name);
+                IDs.push_back(std::to_string(chip.ID));
+            }
+    }
+    void GetChipInfoList(int ID, int Detail) override {
+        Loaded.emplace_back(ID, Detail);
+        ChipInfo.ID = ID;
+    }
+};
+
+class ChipSelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetChipState(); }
+    std::string Shown() const {
+        if (Selection.ManufactureIndex() < 0 || Selection.ChipIndex() < 0)
+            return "none";
+        return Selection.Manufacturers()[Selection.ManufactureIndex()] + "/" +
+               Selection.ChipNames()[Selection.ChipIndex()];
+    }
+
+    FakeQueries Queries;
+    int Loads = 0;
+    TChipSelection Selection{Queries, [this] { ++Loads; }};
+};
+
+TEST_F(ChipSelectionTest, EachFamilyRemembersItsManufacturerAndChip) {
+    Selection.cbChipTypeChange(1);
+    EXPECT_EQ(Shown(), "Atmel/AT25F512");
+    EXPECT_EQ(ChipTypeIndex, ctSpiFlash25);
+    Selection.cbManufactureChange(2);
+    Selection.cbChipNameChange(2);
+    EXPECT_EQ(Shown(), "Winbond/W25Q64");
+    Selection.cbChipTypeChange(0);
+    EXPECT_EQ(Shown(), "Atmel/AT24C01");
+    EXPECT_EQ(Queries.Loaded.back(), (std::pair<int, int>{1, 0})) << "an EEPROM loads without detail";
+    Selection.cbChipTypeChange(1);
+    EXPECT_EQ(Shown(), "Winbond/W25Q64");
+    EXPECT_EQ(Queries.Loaded.back(), (std::pair<int, int>{8, 1}));
+    EXPECT_EQ(Selection.RememberedManuIndex, (std::array<int, 2>{0, 2}));
+    EXPECT_EQ(Selection.RememberedChipIndex, (std::array<int, 2>{0, 2}));
+}
+
+TEST_F(ChipSelectionTest, RememberedPositionsThatDoNotFitSelectTheFirstEntry) {
+    const std::pair<int, int> cases[] = {{-1, -1}, {7, 9}, {2, 5}};
+    for (const auto& [manu, chip] : cases) {
+        Selection.RememberedManuIndex = {manu, manu};
+        Selection.RememberedChipIndex = {chip, chip};
+        Selection.cbChipTypeChange(1);
+        const std::string expected = manu == 2 ? "Winbond/W25Q16" : "Atmel/AT25F512";
+        EXPECT_EQ(Shown(), expected) << manu << "," << chip;
+    }
+}
+
+TEST_F(ChipSelectionTest, EveryChoiceLoadsTheChipAgain) {
+    Selection.cbChipTypeChange(1);
+    const int before = Loads;
+    Selection.cbChipNameChange(0);
+    Selection.cbChipNameChange(0);
+    EXPECT_EQ(Loads, before + 2) << "choosing a chip re-creates the buffer even for the same chip";
+}
+
+TEST_F(ChipSelectionTest, AManufacturerWithoutChipsLeavesNothingToLoad) {
+    Selection.cbChipTypeChange(1);
+    const int before = Loads;
+    Selection.cbManufactureChange(1); // EON
+    EXPECT_TRUE(Selection.ChipNames().empty());
+    EXPECT_EQ(Selection.ChipIndex(), -1);
+    EXPECT_EQ(Loads, before);
+}
+
+TEST_F(ChipSelectionTest, SelectChipSwitchesFamilyButNotThePicture) {
+    Selection.cbChipTypeChange(1);
+    Selection.SelectChip(3, "st", "m24c64"); // case is ignored
+    EXPECT_EQ(Selection.FamilyIndex(), 0);
+    EXPECT_EQ(ChipTypeIndex, ctEeprom24);
+    EXPECT_EQ(Selection.PictureFamily(), 1);
+    EXPECT_EQ(Shown(), "ST/M24C64");
+    EXPECT_EQ(Queries.Loaded.back(), (std::pair<int, int>{3, 0}));
+    EXPECT_EQ(Selection.RememberedManuIndex[0], 1);
+}
+
+TEST_F(ChipSelectionTest, SelectingTheSelectedChipChangesNothing) {
+    Selection.cbChipTypeChange(1);
+    Selection.SelectChip(0, "Winbond", "W25Q32");
+    const int before = Loads;
+    Selection.SelectChip(0, "Winbond", "W25Q32");
+    EXPECT_EQ(Loads, before);
+    EXPECT_EQ(Shown(), "Winbond/W25Q32");
+}
+
+TEST_F(ChipSelectionTest, AnUnknownChipOfAnotherFamilyIsNotTakenFromTheOldList) {
+    Selection.cbChipTypeChange(1);
+    const int before = Loads;
+    Selection.SelectChip(5, "Nobody", "AT25F512");
+    EXPECT_EQ(Selection.FamilyIndex(), 0);
+    EXPECT_EQ(Loads, before);
+    EXPECT_EQ(Shown(), "none");
+}
+
+} // namespace
