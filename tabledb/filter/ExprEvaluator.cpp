@@ -118,7 +118,8 @@ bool IsComparison(TExprOperator Operator) {
 
 } // namespace
 
-bool TExprEvaluator::EvaluateCondition(TExprNode& Root) {
+bool TExprEvaluator::EvaluateCondition(TExprNode& Root, TFilterOptions NewOptions) {
+    Options = NewOptions;
     Evaluate(Root);
     const TFieldType Type = Root.DataType;
     if (Type == ftBoolean)

@@ -17,12 +17,12 @@ class TExprEvaluator {
 public:
     using TFieldLoader = std::function<void(TExprNode&)>;
 
-    TExprEvaluator(const TFilterLocale& Locale, TFilterOptions Options, TFieldLoader LoadField)
-        : Locale(Locale), Options(Options), LoadField(std::move(LoadField)) {}
+    TExprEvaluator(TFilterLocale Locale, TFieldLoader LoadField)
+        : Locale(std::move(Locale)), LoadField(std::move(LoadField)) {}
 
     // Evaluates Root and reads it as a condition: a boolean as it is, any other value as true when it is
     // not zero or not empty.
-    [[nodiscard]] bool EvaluateCondition(TExprNode& Root);
+    [[nodiscard]] bool EvaluateCondition(TExprNode& Root, TFilterOptions Options);
 
 private:
     void Evaluate(TExprNode& Node);
@@ -35,9 +35,10 @@ private:
     [[nodiscard]] std::partial_ordering Compare(const TExprNode& Left, const TExprNode& Right);
     [[nodiscard]] std::partial_ordering CompareStrings(const TExprNode& Left, const TExprNode& Right);
 
-    const TFilterLocale& Locale;
-    TFilterOptions Options;
+    TFilterLocale Locale;
+    TFilterOptions Options = 0;
     TFieldLoader LoadField;
+    // Decoded operands, kept between rows so that their storage is reused.
     std::wstring LeftText;
     std::wstring RightText;
 };

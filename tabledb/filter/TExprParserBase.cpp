@@ -51,6 +51,7 @@ std::optional<TExprOperator> ComparisonOperator(TTokenKind Kind) {
 } // namespace
 
 TExprParserBase::TExprParserBase() = default;
+TExprParserBase::~TExprParserBase() = default;
 
 void TExprParserBase::UseLocale(filter_detail::TFilterLocale Fixed) {
     FixedLocale = std::move(Fixed);
@@ -68,6 +69,8 @@ void TExprParserBase::ParseText(std::string_view Text) {
         if (Token() != TTokenKind::End)
             throw EFilterError("Filter expression incorrectly terminated");
         Nodes.Root = Root;
+        Evaluator = std::make_unique<filter_detail::TExprEvaluator>(
+            *Locale, [this](TExprNode& Node) { LoadFieldValue(Node); });
     } catch (...) {
         Nodes.Clear();
         throw;
@@ -77,9 +80,7 @@ void TExprParserBase::ParseText(std::string_view Text) {
 bool TExprParserBase::EvaluateTree(TFilterOptions Options) {
     if (Nodes.Root == nullptr)
         return true;
-    filter_detail::TExprEvaluator Evaluator(*Locale, Options,
-                                            [this](TExprNode& Node) { LoadFieldValue(Node); });
-    return Evaluator.EvaluateCondition(*Nodes.Root);
+    return Evaluator->EvaluateCondition(*Nodes.Root, Options);
 }
 
 TExprNode* TExprParserBase::ParseExpression() {

@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace filter_detail {
+class TExprEvaluator;
+}
+
 // Parses a filter expression into a tree of TExprNode, checking types as each node is built, and
 // evaluates the tree. Field names are resolved and field values read through the two virtual functions,
 // which the dataset-bound parser supplies.
@@ -32,6 +36,7 @@ public:
     static constexpr int kMaxTreeDepth = 1000;
 
     TExprParserBase();
+    ~TExprParserBase() override;
 
     [[nodiscard]] bool HasExpression() const { return Nodes.Root != nullptr; }
 
@@ -83,5 +88,6 @@ private:
     TExprNodes Nodes;
     std::optional<filter_detail::TFilterLocale> FixedLocale;
     std::optional<filter_detail::TFilterLocale> Locale;
+    std::unique_ptr<filter_detail::TExprEvaluator> Evaluator;
     int Nesting = 0;
 };
