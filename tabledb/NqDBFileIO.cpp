@@ -266,6 +266,7 @@ TBytes TNqDBFileIO::ReadBlob(std::int64_t descriptorOffset, bool compressed, boo
                 std::to_string(descriptorOffset));
     if (descriptor.BlobSize == 0)
         return {};
+    CheckRange(descriptor.BlobOffset, descriptor.BlobSize, "blob");
     TBytes stored(static_cast<std::size_t>(descriptor.BlobSize));
     ReadExact(descriptor.BlobOffset, stored.data(), stored.size(), "blob");
     return DecodeBlob(stored, compressed, encrypted);
