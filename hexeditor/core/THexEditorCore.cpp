@@ -7,11 +7,26 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 using hexdetail::FormatMessage;
 
 namespace {
+
+// Bytes to be inserted may come from the data itself (duplicating a range); growing the block would
+// move them, so such a source is copied first.
+const uint8_t* StableSource(const void* source, int count, const THexMemoryStream& data,
+                            std::vector<uint8_t>& copy) {
+    const auto* bytes = static_cast<const uint8_t*>(source);
+    const std::less<const uint8_t*> before;
+    if (bytes != nullptr && count > 0 && !before(bytes, data.Data()) &&
+        before(bytes, data.Data() + data.Size())) {
+        copy.assign(bytes, bytes + count);
+        return copy.data();
+    }
+    return bytes;
+}
 
 void CheckNewLength(int64_t length) {
     if (length < 0 || length > std::numeric_limits<int>::max())
@@ -297,9 +312,11 @@ void THexEditorCore::InsertBytes(const void* source, int count, int position, bo
     if (count == 0)
         return;
     CheckNewLength(static_cast<int64_t>(DataLength()) + count);
+    std::vector<uint8_t> copy;
+    const uint8_t* bytes = StableSource(source, count, Data_, copy);
     Data_.Reserve(DataLength() + count);
     Record(THexUndoKind::InsertBuffer, position, description, 0, count);
-    RawInsert(position, static_cast<const uint8_t*>(source), count);
+    RawInsert(position, bytes, count);
     SetModifiedFlag(true);
     SelectRange(position, position + count - 1);
     if (moveCaret)
@@ -315,9 +332,11 @@ void THexEditorCore::AppendBytes(const void* source, int count, bool moveCaret,
         return;
     const int oldLength = DataLength();
     CheckNewLength(static_cast<int64_t>(oldLength) + count);
+    std::vector<uint8_t> copy;
+    const uint8_t* bytes = StableSource(source, count, Data_, copy);
     Data_.Reserve(oldLength + count);
     Record(THexUndoKind::AppendBuffer, oldLength, description, 0, count);
-    RawInsert(oldLength, static_cast<const uint8_t*>(source), count);
+    RawInsert(oldLength, bytes, count);
     SetModifiedFlag(true);
     SelectRange(oldLength, oldLength + count - 1);
     if (moveCaret)
@@ -349,16 +368,16 @@ void THexEditorCore::ReplaceSelectionWith(const void* source, int count, bool mo
     CheckChangeAllowed(THexUndoKind::Replace, oldCount, count);
     const int64_t newLength = static_cast<int64_t>(DataLength()) - oldCount + count;
     CheckNewLength(newLength);
+    std::vector<uint8_t> copy;
+    const uint8_t* bytes = StableSource(source, count, Data_, copy);
     Data_.Reserve(static_cast<int>(newLength));
     Undo_->RecordChange(THexUndoKind::Replace, low, description, oldCount, count);
-    const auto* bytes = static_cast<const uint8_t*>(source);
     if (oldCount == count) {
         RawWrite(low, bytes, count);
         DropMarksFrom(low);
     } else {
-        std::vector<uint8_t> copy(bytes, bytes + count); // the source may be the selection itself
         RawRemove(low, oldCount);
-        RawInsert(low, copy.data(), count);
+        RawInsert(low, bytes, count);
     }
     SetModifiedFlag(true);
     if (moveCaret && count > 0) {

@@ -50,6 +50,15 @@ TEST(HexChanges, InsertSelectsTheNewBytesAndDropsLaterMarks) {
     EXPECT_EQ(f.Bytes()[5], 0xF1);
 }
 
+TEST(HexChanges, SourcesInsideTheDataItselfSurviveTheDataGrowing) {
+    THexFixture f(6);
+    f.Editor.AppendBytes(f.Editor.Data(), f.Editor.DataLength(), false);
+    EXPECT_EQ(f.Bytes(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5}));
+    f.Editor.SelectRange(0, 1);
+    f.Editor.ReplaceSelectionWith(f.Editor.Data() + 2, 5, true);
+    EXPECT_EQ(f.Bytes(), (std::vector<uint8_t>{2, 3, 4, 5, 0, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5}));
+}
+
 TEST(HexChanges, AppendSelectsAndPutsTheCaretOnTheFirstNewByte) {
     THexFixture f(4);
     const uint8_t bytes[2] = {0xEE, 0xFF};
