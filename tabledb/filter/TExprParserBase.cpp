@@ -53,14 +53,10 @@ std::optional<TExprOperator> ComparisonOperator(TTokenKind Kind) {
 TExprParserBase::TExprParserBase() = default;
 TExprParserBase::~TExprParserBase() = default;
 
-void TExprParserBase::UseLocale(filter_detail::TFilterLocale Fixed) {
-    FixedLocale = std::move(Fixed);
-}
-
 void TExprParserBase::ParseText(std::string_view Text) {
     Nodes.Clear();
     Nesting = 0;
-    Locale = FixedLocale ? *FixedLocale : filter_detail::TFilterLocale::Current();
+    Locale = filter_detail::TFilterLocale::Current();
     SetDecimalSeparator(Locale->DecimalSeparator());
     SetText(Text);
     try {

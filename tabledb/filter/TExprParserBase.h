@@ -47,9 +47,6 @@ protected:
     // Evaluates the tree for the current row; true when the expression holds.
     [[nodiscard]] bool EvaluateTree(TFilterOptions Options);
 
-    // Uses a fixed locale instead of the process's one, for every later parse.
-    void UseLocale(filter_detail::TFilterLocale FixedLocale);
-
     [[nodiscard]] virtual std::optional<TNqFilterField> LookupField(std::string_view Name) = 0;
     // Fills Node.Value with the current row's value of the field Node refers to.
     virtual void LoadFieldValue(TExprNode& Node) = 0;
@@ -86,7 +83,6 @@ private:
     void LinkChildren(TExprNode* Node);
 
     TExprNodes Nodes;
-    std::optional<filter_detail::TFilterLocale> FixedLocale;
     std::optional<filter_detail::TFilterLocale> Locale;
     std::unique_ptr<filter_detail::TExprEvaluator> Evaluator;
     int Nesting = 0;

@@ -25,9 +25,6 @@ public:
     // foCaseInsensitive and foNoPartialCompare.
     [[nodiscard]] bool EvaluateFilter(TFilterOptions Options) { return EvaluateTree(Options); }
 
-    // Compares with the named locale instead of the process's one (for tools and tests).
-    void UseNamedLocale(const char* Name) { UseLocale(filter_detail::TFilterLocale::Named(Name)); }
-
 protected:
     [[nodiscard]] std::optional<TNqFilterField> LookupField(std::string_view Name) override {
         return Record.FindField(Name);

@@ -129,10 +129,12 @@ TEST(FilterParseErrors, NestingWithinTheLimitsParses) {
     const int Depth = TExprParserBase::kMaxNesting;
     const std::string Parens = std::string(Depth, '(') + "Type = 2" + std::string(Depth, ')');
     EXPECT_EQ(AcceptedIds(Record, Parens), (std::vector<std::int64_t>{1, 4}));
+    // Each OR adds one level above the two of a comparison.
     std::string Chain = "Type = 3";
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < TExprParserBase::kMaxTreeDepth - 2; ++i)
         Chain += " OR Type = 3";
     EXPECT_EQ(AcceptedIds(Record, Chain), (std::vector<std::int64_t>{2}));
+    EXPECT_EQ(ParseError(Record, Chain + " OR Type = 3"), "Filter expression nested too deeply");
 }
 
 TEST(FilterParseErrors, AFailedParseLeavesNoExpression) {
