@@ -1,3 +1,4 @@
+// fuzz-libs: hexcore
 // Hex text and number text from the find and go-to boxes: any input gives bytes, a number or an
 // EHexEditor, never a crash; hex text written back reads as the same bytes.
 #include "EHexEditor.h"
