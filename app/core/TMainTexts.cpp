@@ -1,0 +1,46 @@
+#include "TMainTexts.h"
+
+void RegisterTranslatableStrings(
+    TMainTexts& Texts, const std::function<void(const std::string& Key, std::string& Text)>& Register) {
+    TOperationTexts& op = Texts.Operation;
+    const std::pair<const char*, std::string*> strings[] = {
+        {"TFrmMain.Caption", &Texts.Caption},
+        {"TFrmMain.sCH341_Status", &Texts.sCH341_Status},
+        {"TFrmMain.sUseTime", &op.sUseTime},
+        {"TFrmMain.sRW_UseTime", &op.sRW_UseTime},
+        {"TFrmMain.sEditorOffset", &Texts.sEditorOffset},
+        {"TFrmMain.sNoCH341", &op.sNoCH341},
+        {"TFrmMain.sIgnoreLengthRange", &Texts.sIgnoreLengthRange},
+        {"TFrmMain.sRangeAddress", &Texts.sRangeAddress},
+        {"TFrmMain.sNoChipEmpty", &op.sNoChipEmpty},
+        {"TFrmMain.sWriteOperTimeout", &op.sWriteOperTimeout},
+        {"TFrmMain.sChipContentDifferent", &op.sChipContentDifferent},
+        {"TFrmMain.sEraseOk", &op.sEraseOk},
+        {"TFrmMain.sChipBlank", &op.sChipBlank},
+        {"TFrmMain.sChipVerfyOK", &op.sChipVerfyOK},
+        {"TFrmMain.sBeginRange", &Texts.sBeginRange},
+        {"TFrmMain.sEndRange", &Texts.sEndRange},
+        {"TFrmMain.sNotExit", &Texts.sNotExit},
+        {"TFrmChipSel.sChipFindCount", &Texts.sChipFindCount},
+        {"TFrmMain.sFindNotWords", &Texts.sFindNotWords},
+        {"TFrmMain.sGoto", &Texts.sGoto},
+        {"TFrmAbout.sAboutCaption", &Texts.sAboutCaption},
+        {"TFrmAbout.sVerCaption", &Texts.sVerCaption},
+        {"TFrmAbout.sAuthorCaption", &Texts.sAuthorCaption},
+        {"TFrmAbout.sClose", &Texts.sClose},
+        {"TFrmAbout.sAuthor", &Texts.sAuthor},
+        {"TFrmAbout.sCopyright", &Texts.sCopyright},
+        {"TFrmMain.sEraseTimeout", &op.sEraseTimeout},
+        {"TFrmMain.sTransferFailed", &op.sTransferFailed},
+    };
+    for (const auto& [key, text] : strings)
+        Register(key, *text);
+}
+
+void ForEachTextArray(
+    TMainTexts& Texts,
+    const std::function<void(const std::string& Key, std::string* Entries, size_t Count)>& Translate) {
+    Translate("TFrmMain.sConnectionStatus", Texts.sConnectionStatus.data(), Texts.sConnectionStatus.size());
+    Translate("TFrmMain.sInsertMode", Texts.sInsertMode.data(), Texts.sInsertMode.size());
+    Translate("TFrmMain.WorkStatus", Texts.Operation.WorkStatus.data(), Texts.Operation.WorkStatus.size());
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "TOperationTexts.h"
+
+#include <array>
+#include <functional>
+#include <string>
+
+// The texts the program's code puts in front of the user, with their built-in Chinese defaults. Each is
+// registered for translation under the key "<window class>.<name>"; a language that defines the key
+// replaces the text, one that does not leaves it as it is.
+struct TMainTexts {
+    std::string Caption = "Vellcrest";
+    std::string sCH341_Status = "设备连接状态: %s.";
+    std::string sEditorOffset = "位置: %s, %d";
+    std::string sIgnoreLengthRange = "文件长度超出范围, 超出部份将被忽略!";
+    std::string sRangeAddress = "范围(0x00000000-0x%s)";
+    std::string sBeginRange = "开始地址超出范围";
+    std::string sEndRange = "结束地址超出范围";
+    std::string sNotExit = "编程器工作中, 禁止退出.";
+    std::string sChipFindCount = "共找到 %d 个结果."; // TFrmChipSel
+    std::string sFindNotWords = "找不到 \"%s\"";
+    std::string sGoto = "转到";
+    // The about box.
+    std::string sAboutCaption = "关于";
+    std::string sVerCaption = "版本: %s";
+    std::string sAuthorCaption = "作者:";
+    std::string sClose = "关闭(&C)";
+    std::string sAuthor = "Vellcrest 开发者";
+    std::string sCopyright = "自由软件, 按原样提供, 不附带任何担保.";
+    // Texts of the chip operations (shared with them), and their busy texts.
+    TOperationTexts Operation;
+    std::array<std::string, 2> sConnectionStatus{"未连接", "已连接"};
+    std::array<std::string, 2> sInsertMode{"覆盖", "插入"};
+};
+
+// Calls Register(key, text) for every translatable string, in registration order: the twenty of the
+// main window and the chip search, the six of the about box, then the texts added since.
+void RegisterTranslatableStrings(
+    TMainTexts& Texts, const std::function<void(const std::string& Key, std::string& Text)>& Register);
+
+// Calls Translate(array key, entries) for the three translated arrays; the key of entry i is the array
+// key followed by i ("TFrmMain.WorkStatus0").
+void ForEachTextArray(
+    TMainTexts& Texts,
+    const std::function<void(const std::string& Key, std::string* Entries, size_t Count)>& Translate);
