@@ -82,6 +82,7 @@ void TNqDBFileIO::VerifyHeader(TNqDBStream& stream, const std::string& name) {
         throw ENqDBError("版本V1.00 不一致!");
     if (version > "1.0")
         throw ENqDBError("数据库文件版本太高!");
+    FVersion = version;
 }
 
 void TNqDBFileIO::LoadOptionsAndDirectory(TNqDBStream& stream) {

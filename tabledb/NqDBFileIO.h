@@ -35,6 +35,7 @@ public:
     [[nodiscard]] const std::string& FileName() const { return FFileName; }
     [[nodiscard]] TNqDBMediumType Medium() const { return FMedium; }
     [[nodiscard]] bool IsReadOnly() const { return FReadOnly; }
+    [[nodiscard]] const std::string& Version() const { return FVersion; }
     [[nodiscard]] const TNqFileOptions& Options() const { return FOptions; }
     [[nodiscard]] const TNqTableDirectory& Directory() const { return FDirectory; }
     [[nodiscard]] std::int64_t FileSize() const;
@@ -94,6 +95,7 @@ private:
     bool FReadOnly = false;
     std::unique_ptr<TNqDBStream> FOwnedStream;
     TNqDBStream* FStream = nullptr;
+    std::string FVersion;
     TNqFileOptions FOptions;
     TNqTableDirectory FDirectory;
     TCompressMgr FCompressMgr;

@@ -74,7 +74,8 @@ std::size_t TNqDBMemoryStream::ReadAt(std::int64_t offset, std::uint8_t* data, s
     if (offset < 0 || offset >= Size())
         return 0;
     const std::size_t n = std::min(size, FImage.size() - static_cast<std::size_t>(offset));
-    std::memcpy(data, FImage.data() + offset, n);
+    if (n > 0)
+        std::memcpy(data, FImage.data() + offset, n);
     return n;
 }
 

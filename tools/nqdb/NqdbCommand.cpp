@@ -1,0 +1,266 @@
+#include "NqdbCommand.h"
+
+#include "NqAnsiCodePage.h"
+#include "NqDBFileIO.h"
+#include "NqDBWriter.h"
+#include "NqError.h"
+#include "NqSlotCodec.h"
+#include "NqTableIO.h"
+#include "NqdbOutput.h"
+
+#include <map>
+#include <ostream>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage:\n"
+    "  nqdb create FILE [--password P] [--encrypt Blowfish|Twofish|Gost] [--mode 0..4] [--compress]\n"
+    "  nqdb add-table FILE TABLE --field NAME:TYPE[:SIZE]... [--index NAME:FIELD[,FIELD...][:OPTION...]...]\n"
+    "       TYPE: String, FixedChar, Smallint, Integer, Word, Boolean, Float, Currency, Date, Time,\n"
+    "             DateTime, AutoInc, Largeint, Blob, Memo, Graphic, ...; String and FixedChar need SIZE\n"
+    "       OPTION: primary, unique, descending, nocase\n"
+    "  nqdb info FILE\n"
+    "  nqdb tables FILE\n"
+    "  nqdb dump FILE TABLE [--password P] [--index NAME]\n";
+
+class EUsage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Positional arguments and --options of one command.
+struct TArgs {
+    std::vector<std::string> Positional;
+    std::map<std::string, std::vector<std::string>> Options;
+
+    [[nodiscard]] bool Has(const std::string& name) const { return Options.count(name) > 0; }
+    [[nodiscard]] std::string Value(const std::string& name, const std::string& fallback = {}) const {
+        const auto it = Options.find(name);
+        return it == Options.end() ? fallback : it->second.back();
+    }
+    [[nodiscard]] std::vector<std::string> Values(const std::string& name) const {
+        const auto it = Options.find(name);
+        return it == Options.end() ? std::vector<std::string>{} : it->second;
+    }
+};
+
+// valued: options that take a value; flags: options that do not; repeatable: valued options that
+// may appear more than once.
+TArgs ParseArgs(const std::vector<std::string>& args, std::size_t positional,
+                const std::set<std::string>& valued, const std::set<std::string>& flags = {},
+                const std::set<std::string>& repeatable = {}) {
+    TArgs parsed;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.rfind("--", 0) == 0) {
+            const std::string name = arg.substr(2);
+            if (flags.count(name)) {
+                parsed.Options[name].push_back("");
+            } else if (valued.count(name)) {
+                if (i + 1 >= args.size())
+                    throw EUsage("option " + arg + " needs a value");
+                if (parsed.Has(name) && !repeatable.count(name))
+                    throw EUsage("option " + arg + " given twice");
+                parsed.Options[name].push_back(args[++i]);
+            } else {
+                throw EUsage("unknown option " + arg);
+            }
+        } else {
+            parsed.Positional.push_back(arg);
+        }
+    }
+    if (parsed.Positional.size() != positional)
+        throw EUsage(args[0] + " takes " + std::to_string(positional) + " argument(s)");
+    return parsed;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at - start));
+        if (at == std::string::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
+int Create(const std::vector<std::string>& args, std::ostream&) {
+    const TArgs a = ParseArgs(args, 1, {"password", "encrypt", "mode"}, {"compress"});
+    TNqNewDatabase options;
+    if ((a.Has("password") || a.Has("mode")) && !a.Has("encrypt"))
+        throw EUsage("--password and --mode need --encrypt");
+    if (a.Has("encrypt")) {
+        options.Encrypted = true;
+        options.EncryptAlgoName = a.Value("encrypt");
+        options.Password = a.Value("password");
+        const std::string mode = a.Value("mode", "0");
+        if (mode.size() != 1 || mode[0] < '0' || mode[0] > '4')
+            throw EUsage("--mode must be 0 to 4");
+        options.EncryptMode = static_cast<std::uint8_t>(mode[0] - '0');
+        const std::string& algo = options.EncryptAlgoName;
+        if (!SameTextIgnoringCase(algo, "Blowfish") && !SameTextIgnoringCase(algo, "Twofish") &&
+            !SameTextIgnoringCase(algo, "Gost"))
+            throw EUsage("--encrypt must be Blowfish, Twofish or Gost");
+    }
+    options.CompressBlobs = a.Has("compress");
+    TNqDBWriter::CreateDatabaseFile(a.Positional[0], options);
+    return 0;
+}
+
+TNqNewField ParseField(const std::string& spec) {
+    const auto parts = Split(spec, ':');
+    if (parts.size() < 2 || parts.size() > 3 || parts[0].empty())
+        throw EUsage("--field " + spec + ": expected NAME:TYPE[:SIZE]");
+    const auto type = FieldTypeFromName(parts[1]);
+    if (!type)
+        throw EUsage("--field " + spec + ": unknown type " + parts[1]);
+    TNqNewField field{parts[0], *type, 0, 0};
+    if (IsStringFieldType(*type)) {
+        if (parts.size() != 3)
+            throw EUsage("--field " + spec + ": " + parts[1] + " needs a size");
+        try {
+            std::size_t used = 0;
+            const long size = std::stol(parts[2], &used);
+            if (used != parts[2].size() || size < 1 || size > 0xFFFF)
+                throw std::out_of_range("size");
+            field.Size = static_cast<std::int32_t>(size);
+        } catch (const std::logic_error&) {
+            throw EUsage("--field " + spec + ": size must be 1 to 65535");
+        }
+    } else if (parts.size() == 3) {
+        throw EUsage("--field " + spec + ": only String and FixedChar take a size");
+    }
+    return field;
+}
+
+TNqNewIndex ParseIndex(const std::string& spec) {
+    const auto parts = Split(spec, ':');
+    if (parts.size() < 2 || parts[0].empty() || parts[1].empty())
+        throw EUsage("--index " + spec + ": expected NAME:FIELD[,FIELD...][:OPTION...]");
+    TNqNewIndex index{parts[0], 0, Split(parts[1], ',')};
+    static const std::pair<const char*, std::uint8_t> kOptions[] = {{"primary", tiPrimary},
+                                                                    {"unique", tiUnique},
+                                                                    {"descending", tiDescending},
+                                                                    {"nocase", tiCaseInsensitive}};
+    for (std::size_t i = 2; i < parts.size(); ++i) {
+        bool known = false;
+        for (const auto& [name, bit] : kOptions)
+            if (SameTextIgnoringCase(parts[i], name)) {
+                index.Options |= bit;
+                known = true;
+            }
+        if (!known)
+            throw EUsage("--index " + spec + ": unknown option " + parts[i]);
+    }
+    return index;
+}
+
+int AddTable(const std::vector<std::string>& args, std::ostream&) {
+    const TArgs a = ParseArgs(args, 2, {"field", "index"}, {}, {"field", "index"});
+    TNqNewTable table{a.Positional[1], {}, {}};
+    for (const auto& spec : a.Values("field"))
+        table.Fields.push_back(ParseField(spec));
+    for (const auto& spec : a.Values("index"))
+        table.Indexes.push_back(ParseIndex(spec));
+    if (table.Fields.empty())
+        throw EUsage("add-table needs at least one --field");
+    TNqDBFileIO file;
+    file.OpenFile(a.Positional[0], mtDisk, true);
+    TNqDBWriter::AddTable(file, table);
+    file.FlushFile();
+    return 0;
+}
+
+int Tables(const std::vector<std::string>& args, std::ostream& out) {
+    const TArgs a = ParseArgs(args, 1, {});
+    TNqDBFileIO file;
+    file.OpenFile(a.Positional[0]);
+    for (const auto& name : file.GetTableNames())
+        out << name << '\n';
+    return 0;
+}
+
+int Info(const std::vector<std::string>& args, std::ostream& out) {
+    const TArgs a = ParseArgs(args, 1, {});
+    TNqDBFileIO file;
+    file.OpenFile(a.Positional[0]);
+    const auto& o = file.Options();
+    out << "Version: " << file.Version() << '\n';
+    out << "Encrypted: " << (o.Encrypted ? "yes" : "no") << '\n';
+    if (o.Encrypted) {
+        out << "Encryption: " << TNqAnsiCodePage::ToUtf8(o.EncryptAlgoName) << '\n';
+        out << "Mode: " << int(o.EncryptMode) << '\n';
+    }
+    out << "Compression: " << (o.CompressBlobs ? TNqAnsiCodePage::ToUtf8(o.CompressAlgoName) : "none")
+        << '\n';
+    out << "Verify blobs: " << (o.VerifyBlobs ? "yes" : "no") << '\n';
+    const auto names = file.GetTableNames();
+    out << "Tables: " << names.size() << '\n';
+    for (const auto& name : names) {
+        TNqTableIO table(file, name);
+        table.OpenTable();
+        out << "  " << name << ": " << table.FieldDefs().size() << " fields, " << table.IndexDefs().size()
+            << " indexes, " << table.RowList(0).size() << " rows\n";
+    }
+    return 0;
+}
+
+int Dump(const std::vector<std::string>& args, std::ostream& out) {
+    const TArgs a = ParseArgs(args, 2, {"password", "index"});
+    TNqDBFileIO file;
+    file.OpenFile(a.Positional[0]);
+    if (!file.CheckPassword(a.Value("password")))
+        throw ENqDBError("数据库拒绝访问!");
+    TNqTableIO table(file, a.Positional[1]);
+    table.OpenTable();
+    int list = 0;
+    if (a.Has("index")) {
+        const std::string wanted = a.Value("index");
+        for (std::size_t k = 0; k < table.IndexDefs().size() && list == 0; ++k)
+            if (SameTextIgnoringCase(table.IndexDefs()[k].Name, wanted))
+                list = static_cast<int>(k) + 1;
+        if (list == 0)
+            throw ENqDBError("Index '" + wanted + "' not found in table '" + a.Positional[1] + "'");
+    }
+    const auto& defs = table.FieldDefs();
+    std::vector<std::string> header;
+    for (const auto& def : defs)
+        header.push_back(def.Name);
+    out << CsvRow(header) << '\n';
+    for (const TRowEntry& entry : table.RowList(list)) {
+        const TNqRecord record = table.ReadRecord(entry);
+        std::vector<std::string> fields;
+        for (std::size_t f = 0; f < defs.size(); ++f)
+            fields.push_back(IsBlobFieldType(defs[f].FieldType)
+                                 ? HexText(table.ReadBlobField(record, static_cast<int>(f)))
+                                 : SlotText(defs[f], record.Buffer.data() + defs[f].SlotOffset));
+        out << CsvRow(fields) << '\n';
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunNqdb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    static const std::map<std::string, int (*)(const std::vector<std::string>&, std::ostream&)> kCommands = {
+        {"create", Create}, {"add-table", AddTable}, {"info", Info}, {"tables", Tables}, {"dump", Dump}};
+    try {
+        if (args.empty())
+            throw EUsage("no command given");
+        const auto command = kCommands.find(args[0]);
+        if (command == kCommands.end())
+            throw EUsage("unknown command " + args[0]);
+        return command->second(args, out);
+    } catch (const EUsage& e) {
+        err << "nqdb: " << e.what() << '\n' << kUsage;
+        return 2;
+    } catch (const std::exception& e) {
+        err << e.what() << '\n';
+        return 1;
+    }
+}

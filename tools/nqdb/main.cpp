@@ -1,0 +1,7 @@
+#include "NqdbCommand.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    return RunNqdb(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+}
