@@ -1,3 +1,4 @@
+// fuzz-libs: tabledb_filter
 // Parses random filter text and evaluates it against a few rows holding extreme values of every kind.
 // Only a clean EFilterError may come out of a bad text; anything else is a finding.
 
