@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Ch341Transport.h"
+#include "DriverClock.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class TI2cStream;
+
+struct TDriverTimeouts {
+    unsigned transferMs = 1000;    // one exchange with the programmer
+    uint64_t writeCycleUs = 25000; // ACK polling after an EEPROM page write
+    unsigned drainMs = 20;         // reading stale answers after a failed exchange
+};
+
+// The programmer's SPI and I2C operations on top of a transport: the stream mode, SPI transfers under
+// one chip select with the answers exchanged in place, and 24-series EEPROM reads and writes by model
+// number. Every operation is bounded by the time-outs, so a missing chip or a pulled cable ends in a
+// failure instead of a hang. Not thread-safe: the library serialises the calls.
+class TCh341Driver {
+public:
+    TCh341Driver(TCh341Transport& transport, TDriverClock& clock);
+
+    TCh341Driver(const TCh341Driver&) = delete;
+    TCh341Driver& operator=(const TCh341Driver&) = delete;
+
+    // Opens the programmer and puts its pins into SPI order; an open device is closed first.
+    [[nodiscard]] TOpenResult Open();
+    void Close();
+    [[nodiscard]] bool IsOpen() const { return open_; }
+
+    // Bits 1-0: I2C clock; bit 2: dual-lane SPI (not supported, refused); bit 7: SPI bytes most
+    // significant bit first.
+    [[nodiscard]] bool SetStreamMode(uint32_t mode);
+    // Shifts `length` bytes out of the buffer and replaces them by the bytes shifted in, under one
+    // chip select. The buffer is left alone when the transfer fails.
+    [[nodiscard]] bool SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* buffer);
+    [[nodiscard]] bool ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer);
+    // Returns when the last page's write cycle has ended.
+    [[nodiscard]] bool WriteEeprom(uint32_t model, uint32_t address, uint32_t length, const uint8_t* buffer);
+
+    // How many IN transfers an SPI transfer keeps queued at once; 0 (the default) queues one for every
+    // data segment of the transfer. Lower limits exist for comparing throughput.
+    void SetInFlightLimit(std::size_t limit) { inFlightLimit_ = limit; }
+    void SetTimeouts(const TDriverTimeouts& timeouts) { timeouts_ = timeouts; }
+
+private:
+    [[nodiscard]] bool Exchange(std::span<TBulkTransfer> transfers, unsigned timeoutMs);
+    [[nodiscard]] bool Send(const std::vector<uint8_t>& bytes);
+    [[nodiscard]] bool I2cExchange(const TI2cStream& stream, std::vector<uint8_t>& answers);
+    [[nodiscard]] bool WaitWriteCycle(uint8_t deviceByte);
+    // Reads and drops answers left over from an exchange that failed half-way, so they are not taken
+    // for the answers of the next one.
+    void Drain();
+
+    TCh341Transport& transport_;
+    TDriverClock& clock_;
+    TDriverTimeouts timeouts_;
+    std::size_t inFlightLimit_ = 0;
+    bool open_ = false;
+    bool msbFirst_ = false;
+    bool stale_ = false;
+};

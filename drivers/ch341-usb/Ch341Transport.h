@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+// One bulk transfer of an exchange with the programmer. OUT: `length` bytes from `data` go to the
+// chip. IN: up to `length` bytes arrive into `data`; the transfer ends early at a short packet, as a
+// USB bulk read does, and `actual` says how many came.
+struct TBulkTransfer {
+    enum class TDirection { Out, In };
+
+    TDirection direction = TDirection::Out;
+    uint8_t* data = nullptr;
+    std::size_t length = 0;
+    std::size_t actual = 0;
+};
+
+enum class TOpenStatus {
+    Opened,
+    NotFound,     // no 1a86:5512 on the bus
+    UartMode,     // only the board's UART identity 1a86:5523 is there
+    NoPermission, // found, but the user may not open it
+    Busy,         // another program holds the interface
+    Failed,
+};
+
+struct TOpenResult {
+    TOpenStatus status = TOpenStatus::Failed;
+    std::string detail; // what went wrong, for the message on stderr
+};
+
+// Everything the driver needs from the USB side: opening device 0, exchanges on the bulk endpoints,
+// and presence reports for hotplug. The libusb transport talks to the real programmer; tests put an
+// interpreter of the command stream here instead.
+class TCh341Transport {
+public:
+    // Called with true when a programmer arrives and false when one leaves, from whichever thread
+    // handles the USB events (an Exchange's too): it must not block.
+    using TPresenceSink = std::function<void(bool arrived)>;
+
+    virtual ~TCh341Transport() = default;
+
+    // Opens the first programmer and claims its interface; an open device is closed first.
+    [[nodiscard]] virtual TOpenResult Open() = 0;
+    virtual void Close() = 0;
+    // Whether the first programmer could be opened now (used after an arrival, until udev has given
+    // the user access). Leaves an open device alone.
+    [[nodiscard]] virtual bool CanOpen() = 0;
+
+    // Submits every IN transfer, then every OUT transfer in order (so answers always have somewhere
+    // to go), and waits until all have ended or the time-out has passed; what is left then is
+    // cancelled and waited out before this returns. True when every transfer ended without error and
+    // every OUT transfer went out whole. `actual` is set either way.
+    [[nodiscard]] virtual bool Exchange(std::span<TBulkTransfer> transfers, unsigned timeoutMs) = 0;
+
+    // Starts reporting arrivals and departures to the sink; an empty sink stops it. Once a call that
+    // stops it returns, the sink is not running and is not called again.
+    virtual void Watch(TPresenceSink sink) = 0;
+};

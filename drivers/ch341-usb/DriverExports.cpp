@@ -1,0 +1,66 @@
+// The library's entry points, reached by the program through DriverExportByOrdinal only.
+#include "DriverAbi.h"
+#include "UsbioxLibrary.h"
+
+namespace {
+
+TUsbioxLibrary& Library() {
+    return TUsbioxLibrary::Instance();
+}
+
+int32_t RegisterDeviceNotify(uint32_t index, const char* /*name*/, DriverNotifyRoutine routine) {
+    return Library().RegisterDeviceNotify(index, routine);
+}
+
+int32_t OpenDevice(uint32_t index) {
+    return Library().OpenDevice(index);
+}
+
+void CloseDevice(uint32_t index) {
+    Library().CloseDevice(index);
+}
+
+int32_t SetStreamMode(uint32_t index, uint32_t mode) {
+    return Library().SetStreamMode(index, mode);
+}
+
+int32_t SpiTransfer(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* buffer) {
+    return Library().SpiTransfer(index, chipSelect, length, buffer);
+}
+
+int32_t ReadEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer) {
+    return Library().ReadEeprom(index, model, address, length, buffer);
+}
+
+int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer) {
+    return Library().WriteEeprom(index, model, address, length, buffer);
+}
+
+// Keeps the signatures checked against the ABI's function types.
+template <typename TFunction>
+void* Entry(TFunction function) {
+    return reinterpret_cast<void*>(function);
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(unsigned ordinal) {
+    switch (ordinal) {
+    case DRIVER_ORDINAL_REGISTER_DEVICE_NOTIFY:
+        return Entry<DriverRegisterDeviceNotifyFn>(RegisterDeviceNotify);
+    case DRIVER_ORDINAL_OPEN_DEVICE:
+        return Entry<DriverOpenDeviceFn>(OpenDevice);
+    case DRIVER_ORDINAL_CLOSE_DEVICE:
+        return Entry<DriverCloseDeviceFn>(CloseDevice);
+    case DRIVER_ORDINAL_SET_STREAM_MODE:
+        return Entry<DriverSetStreamModeFn>(SetStreamMode);
+    case DRIVER_ORDINAL_SPI_TRANSFER:
+        return Entry<DriverSpiTransferFn>(SpiTransfer);
+    case DRIVER_ORDINAL_READ_EEPROM:
+        return Entry<DriverReadEepromFn>(ReadEeprom);
+    case DRIVER_ORDINAL_WRITE_EEPROM:
+        return Entry<DriverWriteEepromFn>(WriteEeprom);
+    default:
+        return nullptr;
+    }
+}

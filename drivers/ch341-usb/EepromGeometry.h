@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// How a 24-series EEPROM of a given model number (0 = 24C01 ... 12 = 24C4096) is addressed: the
+// number of word-address bytes, the high address bits that travel in the device byte, and the size of
+// the write chunks that never cross a page of any part of that size.
+class TEepromGeometry {
+public:
+    // Empty for a model number outside 0-12.
+    [[nodiscard]] static std::optional<TEepromGeometry> OfModel(uint32_t model);
+
+    [[nodiscard]] uint32_t Size() const { return size_; }
+    [[nodiscard]] uint32_t AddressBytes() const { return addressBytes_; }
+    [[nodiscard]] uint32_t WriteChunk() const { return writeChunk_; }
+
+    // The device byte (write form) for an address: the block bits above the word address go into
+    // bits 3-1, the address pins A2-A0 being low.
+    [[nodiscard]] uint8_t DeviceByte(uint32_t address) const;
+    // The word address, most significant byte first, in the first AddressBytes() bytes of `out`.
+    void WordAddress(uint32_t address, uint8_t out[2]) const;
+
+private:
+    TEepromGeometry(uint32_t size, uint32_t addressBytes, uint32_t writeChunk)
+        : size_(size), addressBytes_(addressBytes), writeChunk_(writeChunk) {}
+
+    uint32_t size_;
+    uint32_t addressBytes_;
+    uint32_t writeChunk_;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Ch341Driver.h"
+#include "DeviceNotifier.h"
+#include "DriverPlatform.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+// The state behind the library's entry points: one programmer (device index 0), its driver and the
+// device notification. Calls on the device are serialised; a failed open is explained once on stderr,
+// since the entry points have no other way to say why.
+class TUsbioxLibrary {
+public:
+    explicit TUsbioxLibrary(TDriverPlatform platform);
+    ~TUsbioxLibrary();
+
+    TUsbioxLibrary(const TUsbioxLibrary&) = delete;
+    TUsbioxLibrary& operator=(const TUsbioxLibrary&) = delete;
+
+    // The library's one instance, built from MakeDriverPlatform() on first use.
+    [[nodiscard]] static TUsbioxLibrary& Instance();
+
+    int32_t RegisterDeviceNotify(uint32_t index, TDeviceNotifier::TRoutine routine);
+    int32_t OpenDevice(uint32_t index);
+    void CloseDevice(uint32_t index);
+    int32_t SetStreamMode(uint32_t index, uint32_t mode);
+    int32_t SpiTransfer(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* buffer);
+    int32_t ReadEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer);
+    int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
+                        const uint8_t* buffer);
+
+    // Waits until every device event reported so far has reached the routine (for tests).
+    void FlushNotifications() { notifier_.Flush(); }
+
+private:
+    void Report(const TOpenResult& result);
+
+    TDriverPlatform platform_;
+    std::mutex deviceMutex_;
+    TCh341Driver driver_;
+    std::mutex notifyMutex_;
+    TDeviceNotifier notifier_;
+    bool watching_ = false;
+    std::optional<TOpenStatus> reported_;
+};
