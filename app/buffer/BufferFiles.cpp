@@ -1,0 +1,158 @@
+#include "BufferFiles.h"
+
+#include "BufferFileName.h"
+#include "EBufferFileError.h"
+#include "IntelHexWriter.h"
+#include "TIntelHexReader.h"
+
+#include "EHexEditor.h"
+#include "THexEditorCoreEx.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t ReadPiece = 1024 * 1024;
+
+struct TFileCloser {
+    void operator()(std::FILE* File) const { std::fclose(File); }
+};
+using TFile = std::unique_ptr<std::FILE, TFileCloser>;
+
+std::string SystemError(int Error) {
+    return std::strerror(Error);
+}
+
+TFile OpenForReading(const std::string& FileName) {
+    TFile file(std::fopen(FileName.c_str(), "rb"));
+    if (!file)
+        throw EBufferFileError("Cannot open file \"" + FileName + "\". " + SystemError(errno));
+    struct stat info {};
+    if (fstat(fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode))
+        throw EBufferFileError("Cannot open file \"" + FileName + "\". " + SystemError(EISDIR));
+    return file;
+}
+
+[[noreturn]] void ReadFailed(const std::string& FileName, int Error) {
+    throw EBufferFileError("Cannot read file \"" + FileName + "\". " + SystemError(Error));
+}
+
+// Reads up to Limit bytes; tells whether the file holds more.
+std::vector<uint8_t> ReadFront(std::FILE* File, const std::string& FileName, size_t Limit, bool& Longer) {
+    std::vector<uint8_t> bytes;
+    while (bytes.size() < Limit) {
+        const size_t want = std::min(ReadPiece, Limit - bytes.size());
+        const size_t at = bytes.size();
+        bytes.resize(at + want);
+        const size_t got = std::fread(bytes.data() + at, 1, want, File);
+        bytes.resize(at + got);
+        if (got < want) {
+            if (std::ferror(File))
+                ReadFailed(FileName, errno);
+            Longer = false;
+            return bytes;
+        }
+    }
+    const int next = std::fgetc(File);
+    if (next == EOF && std::ferror(File))
+        ReadFailed(FileName, errno);
+    Longer = next != EOF;
+    return bytes;
+}
+
+void LoadBinary(THexEditorCore& Editor, const std::string& FileName, uint32_t Bound,
+                const std::string& IgnoreLengthRange, const TShowMessage& ShowWarning) {
+    TFile file = OpenForReading(FileName);
+    // A file known to be too long is announced before it is read.
+    struct stat info {};
+    const bool announced = fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode) &&
+                           static_cast<uint64_t>(info.st_size) > Bound;
+    if (announced)
+        ShowWarning(IgnoreLengthRange);
+    bool longer = false;
+    const std::vector<uint8_t> bytes = ReadFront(file.get(), FileName, Bound, longer);
+    if (longer && !announced)
+        ShowWarning(IgnoreLengthRange);
+    if (!bytes.empty())
+        Editor.WriteRange(bytes.data(), 0, static_cast<int>(bytes.size()));
+}
+
+void LoadIntelHex(THexEditorCore& Editor, const std::string& FileName, uint32_t Bound,
+                  const std::string& IgnoreLengthRange, const TShowMessage& ShowWarning) {
+    TFile file = OpenForReading(FileName);
+    // The records go into a copy of the buffer, which replaces it only when the whole file was read.
+    std::vector<uint8_t> image(Editor.Data(), Editor.Data() + Bound);
+    TIntelHexReader reader(image, FileName);
+    std::vector<char> piece(ReadPiece);
+    for (;;) {
+        const size_t got = std::fread(piece.data(), 1, piece.size(), file.get());
+        reader.Feed(piece.data(), got);
+        if (got < piece.size())
+            break;
+    }
+    if (std::ferror(file.get()))
+        ReadFailed(FileName, errno);
+    reader.Finish();
+    if (!image.empty())
+        Editor.WriteRange(image.data(), 0, static_cast<int>(image.size()));
+    if (reader.PastEnd())
+        ShowWarning(IgnoreLengthRange);
+}
+
+void SaveIntelHex(const THexEditorCore& Editor, const std::string& FileName, uint32_t BufferSize) {
+    if (BufferSize > static_cast<uint32_t>(Editor.DataLength()))
+        throw EHexEditor(hexdetail::sOutOfBounds);
+    TFile file(std::fopen(FileName.c_str(), "wb"));
+    if (!file)
+        throw EBufferFileError("Cannot create file \"" + FileName + "\". " + SystemError(errno));
+    const auto failed = [&](int Error) {
+        return EBufferFileError("Cannot write file \"" + FileName + "\". " + SystemError(Error));
+    };
+    WriteIntelHex(Editor.Data(), BufferSize, [&](std::string_view Text) {
+        if (std::fwrite(Text.data(), 1, Text.size(), file.get()) != Text.size())
+            throw failed(errno);
+    });
+    if (std::fclose(file.release()) != 0)
+        throw failed(errno);
+}
+
+} // namespace
+
+void LoadBufferFile(THexEditorCore& Editor, const std::string& FileName, uint32_t BufferSize,
+                    const std::string& IgnoreLengthRange, const TShowMessage& ShowWarning) {
+    const uint32_t bound = std::min(BufferSize, static_cast<uint32_t>(std::max(Editor.DataLength(), 0)));
+    if (IsIntelHexFileName(FileName))
+        LoadIntelHex(Editor, FileName, bound, IgnoreLengthRange, ShowWarning);
+    else
+        LoadBinary(Editor, FileName, bound, IgnoreLengthRange, ShowWarning);
+    Editor.Refresh();
+    Editor.SetDataModified(false);
+    if (Editor.DataLength() > 0)
+        Editor.MoveCaretTo(0);
+}
+
+void SaveBufferFile(THexEditorCoreEx& Editor, const std::string& FileName, uint32_t BufferSize) {
+    if (IsIntelHexFileName(FileName))
+        SaveIntelHex(Editor, FileName, BufferSize);
+    else
+        Editor.WriteToFile(FileName, true);
+    Editor.SetDataModified(false);
+}
+
+void ConvertBufferFile(const std::string& InName, const std::string& OutName, uint32_t Size, uint8_t FillByte,
+                       const std::string& IgnoreLengthRange, const TShowMessage& ShowWarning) {
+    if (Size > static_cast<uint32_t>(std::numeric_limits<int>::max()))
+        throw EBufferFileError("Buffer size " + std::to_string(Size) + " is too large");
+    THexEditorCoreEx buffer;
+    buffer.SetGrowthFillByte(FillByte);
+    buffer.SetDataLength(static_cast<int>(Size));
+    LoadBufferFile(buffer, InName, Size, IgnoreLengthRange, ShowWarning);
+    SaveBufferFile(buffer, OutName, Size);
+}
