@@ -102,6 +102,8 @@ bool TCh341Driver::SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* bu
         return false;
     if ((chipSelect & ChipSelectEnable) != 0 && (chipSelect & ChipSelectLineMask) >= ChipSelectLines)
         return false;
+    if (length == 0)
+        return true;
     const TSpiFrame frame(chipSelect, {buffer, length}, msbFirst_);
     const std::vector<std::size_t>& segments = frame.SegmentLengths();
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Ch341Driver.h"
+#include "FakeCh341.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A driver opened on a fake CH341A in MSB-first SPI mode. Every test checks at the end that each
+// segment the driver sent was well formed and that no SPI data went out without a chip select.
+class FakeDeviceTest : public testing::Test {
+protected:
+    static constexpr uint32_t Mode = 0x81;
+    static constexpr uint32_t ChipSelect0 = 0x80;
+
+    void SetUp() override { Start({}); }
+
+    void Start(const TFakeConfig& config) {
+        driver_.reset();
+        device_ = std::make_unique<TFakeCh341>(config);
+        driver_ = std::make_unique<TCh341Driver>(*device_, device_->Clock());
+        ASSERT_EQ(driver_->Open().status, TOpenStatus::Opened);
+        ASSERT_TRUE(driver_->SetStreamMode(Mode));
+        device_->ClearLog();
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(device_->MalformedSegments(), 0u);
+        EXPECT_EQ(device_->SegmentsOutsideChipSelect(), 0u);
+    }
+
+    static std::vector<uint8_t> Pattern(std::size_t length, uint32_t seed) {
+        std::vector<uint8_t> bytes(length);
+        uint32_t state = seed * 2654435761u + 1;
+        for (uint8_t& byte : bytes) {
+            state = state * 1103515245u + 12345u;
+            byte = static_cast<uint8_t>(state >> 16);
+        }
+        return bytes;
+    }
+
+    std::unique_ptr<TFakeCh341> device_;
+    std::unique_ptr<TCh341Driver> driver_;
+};
