@@ -115,6 +115,14 @@ TEST(Twofish, PublishedVectorsOfThePublishedCipher) {
         TTwofishVariant::tvPublished);
 }
 
+TEST(Twofish, EngineVariantVector) {
+    // Derived with twofish_reference.py, a separate round-by-round implementation of the variant.
+    CheckBlockVectors<TEnc_Twofish>(
+        {{"0123456789ABCDEFFEDCBA987654321000112233", "00112233445566778899AABBCCDDEEFF",
+          "E0941676A4CD83FCEE06BD9BB6F90E7C"}},
+        TTwofishVariant::tvEngine);
+}
+
 TEST(Twofish, EngineVariantDiffersFromThePublishedCipherAndInvertsItself) {
     const TBytes key = FromHex("0123456789ABCDEFFEDCBA987654321000112233");
     const TBytes iv(16, 0);
