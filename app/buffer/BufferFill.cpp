@@ -70,11 +70,13 @@ TFillPlan MakeFillPlan(const TFillDialogValues& Values) {
     plan.Begin = ReadHexField(Values.BeginText, 8);
     plan.End = ReadHexField(Values.EndText, 8);
     if (Values.Mode == TFillMode::fmConstant8) {
-        const std::string_view text = Values.Bit1Text.empty() ? FillBit1Default : Values.Bit1Text;
+        const std::string_view text =
+            Values.Bit1Text.empty() ? std::string_view(FillBit1Default) : Values.Bit1Text;
         plan.Pattern[0] = plan.Pattern[1] = static_cast<uint8_t>(ReadHexField(text, 2));
     } else if (Values.Mode == TFillMode::fmConstant16) {
         // The digits d1 d2 d3 d4 are the word d1d2d3d4, written least significant byte first.
-        const std::string_view text = Values.Bit2Text.empty() ? FillBit2Default : Values.Bit2Text;
+        const std::string_view text =
+            Values.Bit2Text.empty() ? std::string_view(FillBit2Default) : Values.Bit2Text;
         const uint32_t word = ReadHexField(text, 4);
         plan.Pattern = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
     }

@@ -3,8 +3,6 @@
 #include "HexConversions.h"
 #include "THexEditorCore.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <limits>
 
 std::optional<TGotoTarget> ParseGotoText(std::string_view Text) {
@@ -14,13 +12,13 @@ std::optional<TGotoTarget> ParseGotoText(std::string_view Text) {
     const bool prefixed = prefix == '!' || prefix == '+' || prefix == '-';
     if (prefixed)
         Text.remove_prefix(1);
-    const int64_t amount = ParseNumberText(Text);
-    // Negating the smallest 32-bit number does not fit; any offset of that size lands on a buffer end.
-    const auto negated = static_cast<int>(std::min<int64_t>(-amount, std::numeric_limits<int>::max()));
+    const int amount = ParseNumberText(Text);
+    // As a 32-bit word, the smallest number is its own negation: a step that far back.
+    const int negated = amount == std::numeric_limits<int>::min() ? amount : -amount;
     if (!prefixed)
-        return TGotoTarget{static_cast<int>(amount), 0};
+        return TGotoTarget{amount, 0};
     if (prefix == '+')
-        return TGotoTarget{static_cast<int>(amount), 1};
+        return TGotoTarget{amount, 1};
     if (prefix == '-')
         return TGotoTarget{negated, 1};
     return TGotoTarget{negated, 2};

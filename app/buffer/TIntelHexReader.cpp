@@ -21,7 +21,7 @@ bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
 
-void AppendUtf8(std::string& Out, uint32_t Code) {
+void AppendUtf8(std::string& Out, char32_t Code) {
     if (Code < 0x80) {
         Out += static_cast<char>(Code);
     } else if (Code < 0x800) {
@@ -50,34 +50,32 @@ void TIntelHexReader::Feed(const char* Data, size_t Size) {
     if (Encoding_ == TEncoding::Undecided) {
         Head_.append(Data, Size);
         DecideEncoding(false);
-        return;
+    } else if (Encoding_ == TEncoding::Bytes) {
+        FeedCharacters(Data, Size, nullptr);
+    } else {
+        FeedEncoded(Data, Size, false);
     }
-    if (Encoding_ == TEncoding::Utf16LE || Encoding_ == TEncoding::Utf16BE)
-        FeedUtf16(Data, Size);
-    else
-        FeedCharacters(Data, Size);
 }
 
 void TIntelHexReader::Finish() {
     if (Encoding_ == TEncoding::Undecided)
         DecideEncoding(true);
-    // A dangling half of a UTF-16 unit is no character of the text.
-    PendingUnits_.clear();
+    if (Encoding_ != TEncoding::Bytes)
+        FeedEncoded(nullptr, 0, true);
     if (LineState_ == TLineState::Record)
         ReadRecord();
     LineState_ = TLineState::Leading;
 }
 
 void TIntelHexReader::DecideEncoding(bool AtEnd) {
-    const auto startsWith = [this](std::string_view Mark) { return Head_.starts_with(Mark); };
     size_t skip = 0;
-    if (startsWith("\xEF\xBB\xBF")) {
+    if (Head_.starts_with("\xEF\xBB\xBF")) {
         Encoding_ = TEncoding::Utf8;
         skip = 3;
-    } else if (startsWith("\xFF\xFE")) {
+    } else if (Head_.starts_with("\xFF\xFE")) {
         Encoding_ = TEncoding::Utf16LE;
         skip = 2;
-    } else if (startsWith("\xFE\xFF")) {
+    } else if (Head_.starts_with("\xFE\xFF")) {
         Encoding_ = TEncoding::Utf16BE;
         skip = 2;
     } else if (Head_.size() >= 3 || AtEnd) {
@@ -91,39 +89,71 @@ void TIntelHexReader::DecideEncoding(bool AtEnd) {
     Feed(head.data(), head.size());
 }
 
-void TIntelHexReader::FeedUtf16(const char* Data, size_t Size) {
-    PendingUnits_.append(Data, Size);
-    const bool littleEndian = Encoding_ == TEncoding::Utf16LE;
-    const auto unitAt = [&](size_t i) {
-        const auto a = static_cast<unsigned char>(PendingUnits_[i]);
-        const auto b = static_cast<unsigned char>(PendingUnits_[i + 1]);
-        return littleEndian ? static_cast<uint32_t>(a | (b << 8)) : static_cast<uint32_t>((a << 8) | b);
-    };
-    std::string text;
-    text.reserve(PendingUnits_.size() / 2);
+void TIntelHexReader::FeedEncoded(const char* Data, size_t Size, bool AtEnd) {
+    if (Size > 0)
+        Pending_.append(Data, Size);
+    const auto byteAt = [this](size_t i) { return static_cast<unsigned char>(Pending_[i]); };
+    std::u32string codes;
+    codes.reserve(Pending_.size());
     size_t i = 0;
-    while (i + 2 <= PendingUnits_.size()) {
-        const uint32_t unit = unitAt(i);
-        if (unit >= 0xD800 && unit < 0xDC00) {
-            if (i + 4 > PendingUnits_.size())
-                break; // the low half of the pair comes with the next piece
-            const uint32_t low = unitAt(i + 2);
-            if (low >= 0xDC00 && low < 0xE000) {
-                AppendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                i += 4;
-                continue;
+    if (Encoding_ == TEncoding::Utf8) {
+        while (i < Pending_.size()) {
+            const unsigned char lead = byteAt(i);
+            const size_t length = lead < 0x80    ? 1
+                                  : lead >= 0xF0 ? 4
+                                  : lead >= 0xE0 ? 3
+                                  : lead >= 0xC0 ? 2
+                                                 : 0;
+            if (length > 1 && i + length > Pending_.size() && !AtEnd)
+                break; // the rest of the sequence comes with the next piece
+            char32_t code = length == 1 ? lead : 0xFFFD;
+            size_t used = 1;
+            if (length > 1 && i + length <= Pending_.size()) {
+                char32_t value = lead & (0x7F >> length);
+                size_t k = 1;
+                while (k < length && (byteAt(i + k) & 0xC0) == 0x80)
+                    value = (value << 6) | (byteAt(i + k++) & 0x3F);
+                if (k == length) {
+                    code = value;
+                    used = length;
+                }
             }
-            AppendUtf8(text, 0xFFFD);
-        } else {
-            AppendUtf8(text, unit >= 0xDC00 && unit < 0xE000 ? 0xFFFD : unit);
+            codes.push_back(code);
+            i += used;
         }
-        i += 2;
+    } else {
+        const bool littleEndian = Encoding_ == TEncoding::Utf16LE;
+        const auto unitAt = [&](size_t At) {
+            return littleEndian ? static_cast<char32_t>(byteAt(At) | (byteAt(At + 1) << 8))
+                                : static_cast<char32_t>((byteAt(At) << 8) | byteAt(At + 1));
+        };
+        while (i + 2 <= Pending_.size()) {
+            const char32_t unit = unitAt(i);
+            if (unit >= 0xD800 && unit < 0xDC00) {
+                if (i + 4 > Pending_.size() && !AtEnd)
+                    break; // the low half of the pair comes with the next piece
+                const char32_t low = i + 4 <= Pending_.size() ? unitAt(i + 2) : 0;
+                if (low >= 0xDC00 && low < 0xE000) {
+                    codes.push_back(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                    i += 4;
+                    continue;
+                }
+            }
+            codes.push_back(unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
+            i += 2;
+        }
+        // A dangling half unit at the end is no character of the text.
+        if (AtEnd)
+            i = Pending_.size();
     }
-    PendingUnits_.erase(0, i);
-    FeedCharacters(text.data(), text.size());
+    Pending_.erase(0, i);
+    std::string narrow(codes.size(), '\0');
+    for (size_t k = 0; k < codes.size(); ++k)
+        narrow[k] = static_cast<char>(codes[k] <= 0xFF ? codes[k] : 0xFF);
+    FeedCharacters(narrow.data(), narrow.size(), codes.data());
 }
 
-void TIntelHexReader::FeedCharacters(const char* Data, size_t Size) {
+void TIntelHexReader::FeedCharacters(const char* Data, size_t Size, const char32_t* Wide) {
     size_t i = 0;
     while (i < Size) {
         size_t end = i;
@@ -131,7 +161,7 @@ void TIntelHexReader::FeedCharacters(const char* Data, size_t Size) {
             ++end;
         if (end > i) {
             AfterCR_ = false;
-            AppendToLine(Data + i, end - i);
+            AppendToLine(Data + i, end - i, Wide != nullptr ? Wide + i : nullptr);
         }
         if (end == Size)
             return;
@@ -146,7 +176,7 @@ void TIntelHexReader::FeedCharacters(const char* Data, size_t Size) {
     }
 }
 
-void TIntelHexReader::AppendToLine(const char* Data, size_t Size) {
+void TIntelHexReader::AppendToLine(const char* Data, size_t Size, const char32_t* Wide) {
     if (LineState_ == TLineState::Leading) {
         size_t first = 0;
         while (first < Size && IsBlank(Data[first]))
@@ -160,15 +190,24 @@ void TIntelHexReader::AppendToLine(const char* Data, size_t Size) {
         }
         LineState_ = TLineState::Record;
         Line_.clear();
+        WideCharacters_.clear();
         LineLength_ = 0;
         LineTrimmedLength_ = 0;
         Data += first;
         Size -= first;
+        if (Wide != nullptr)
+            Wide += first;
     }
     if (LineState_ != TLineState::Record)
         return;
-    if (Line_.size() < LineKept)
-        Line_.append(Data, std::min(Size, LineKept - Line_.size()));
+    if (Line_.size() < LineKept) {
+        const size_t kept = std::min(Size, LineKept - Line_.size());
+        if (Wide != nullptr)
+            for (size_t k = 0; k < kept; ++k)
+                if (Wide[k] > 0xFF)
+                    WideCharacters_.emplace_back(Line_.size() + k, Wide[k]);
+        Line_.append(Data, kept);
+    }
     size_t last = Size;
     while (last > 0 && IsBlank(Data[last - 1]))
         --last;
@@ -205,13 +244,17 @@ void TIntelHexReader::ReadRecord() {
     const uint32_t type = number(7, 2);
     (void)number(9 + 2 * size_t{count}, 2); // the checksum: present and hexadecimal, not compared
     const size_t dataLength = length >= 11 ? length - 11 : 0;
-    const char* data = Line_.data() + 9;
+    const auto dataText = [&](size_t Start, size_t Count) -> std::string_view {
+        if (Start >= dataLength)
+            return {};
+        return std::string_view(Line_).substr(9 + Start, std::min(Count, dataLength - Start));
+    };
     const auto dataByte = [&](size_t Index) {
-        const size_t at = 2 * Index;
-        const int high = at + 2 <= dataLength ? HexDigitValue(data[at]) : -1;
-        const int low = at + 2 <= dataLength ? HexDigitValue(data[at + 1]) : -1;
+        const std::string_view pair = dataText(2 * Index, 2);
+        const int high = pair.size() == 2 ? HexDigitValue(pair[0]) : -1;
+        const int low = pair.size() == 2 ? HexDigitValue(pair[1]) : -1;
         if (high < 0 || low < 0)
-            Fail(field(9 + at, 2));
+            Fail(pair);
         return static_cast<uint8_t>((high << 4) | low);
     };
 
@@ -230,12 +273,13 @@ void TIntelHexReader::ReadRecord() {
     }
     case 0x02:
     case 0x04: {
-        if (dataLength < 4)
-            Fail(field(9, 4));
-        const uint64_t value = number(9, 4);
+        const std::string_view baseText = dataText(0, 4);
+        const auto value = baseText.size() == 4 ? bufferdetail::ParseHex(baseText, 4) : std::nullopt;
+        if (!value)
+            Fail(baseText);
         for (size_t i = 0; i < count; ++i)
             (void)dataByte(i);
-        Base_ = type == 0x02 ? value * 16 : value * 65536;
+        Base_ = type == 0x02 ? uint64_t{*value} * 16 : uint64_t{*value} * 65536;
         break;
     }
     default:
@@ -244,12 +288,15 @@ void TIntelHexReader::ReadRecord() {
 }
 
 void TIntelHexReader::Fail(std::string_view BadText) const {
+    // Each byte of the line is one character: Latin-1, or one of the wide characters noted for it.
     std::string shown;
-    if (Encoding_ == TEncoding::Bytes) {
-        for (char c : BadText)
-            AppendUtf8(shown, static_cast<unsigned char>(c)); // one byte is one character
-    } else {
-        shown = BadText;
+    const size_t start = BadText.empty() ? 0 : static_cast<size_t>(BadText.data() - Line_.data());
+    for (size_t k = 0; k < BadText.size(); ++k) {
+        char32_t code = static_cast<unsigned char>(BadText[k]);
+        for (const auto& [position, wide] : WideCharacters_)
+            if (position == start + k)
+                code = wide;
+        AppendUtf8(shown, code);
     }
     throw EBufferFileError(SourceName_ + ", line " + std::to_string(LineNumber_) + ": " +
                            bufferdetail::NotAValidInteger(shown));
