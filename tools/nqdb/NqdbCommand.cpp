@@ -112,17 +112,17 @@ int Create(const std::vector<std::string>& args, std::ostream&) {
     return 0;
 }
 
-TNqNewField ParseField(const std::string& spec) {
-    const auto parts = Split(spec, ':');
+TNqNewField ParseField(const std::string& definition) {
+    const auto parts = Split(definition, ':');
     if (parts.size() < 2 || parts.size() > 3 || parts[0].empty())
-        throw EUsage("--field " + spec + ": expected NAME:TYPE[:SIZE]");
+        throw EUsage("--field " + definition + ": expected NAME:TYPE[:SIZE]");
     const auto type = FieldTypeFromName(parts[1]);
     if (!type)
-        throw EUsage("--field " + spec + ": unknown type " + parts[1]);
+        throw EUsage("--field " + definition + ": unknown type " + parts[1]);
     TNqNewField field{parts[0], *type, 0, 0};
     if (IsStringFieldType(*type)) {
         if (parts.size() != 3)
-            throw EUsage("--field " + spec + ": " + parts[1] + " needs a size");
+            throw EUsage("--field " + definition + ": " + parts[1] + " needs a size");
         try {
             std::size_t used = 0;
             const long size = std::stol(parts[2], &used);
@@ -130,18 +130,18 @@ TNqNewField ParseField(const std::string& spec) {
                 throw std::out_of_range("size");
             field.Size = static_cast<std::int32_t>(size);
         } catch (const std::logic_error&) {
-            throw EUsage("--field " + spec + ": size must be 1 to 65535");
+            throw EUsage("--field " + definition + ": size must be 1 to 65535");
         }
     } else if (parts.size() == 3) {
-        throw EUsage("--field " + spec + ": only String and FixedChar take a size");
+        throw EUsage("--field " + definition + ": only String and FixedChar take a size");
     }
     return field;
 }
 
-TNqNewIndex ParseIndex(const std::string& spec) {
-    const auto parts = Split(spec, ':');
+TNqNewIndex ParseIndex(const std::string& definition) {
+    const auto parts = Split(definition, ':');
     if (parts.size() < 2 || parts[0].empty() || parts[1].empty())
-        throw EUsage("--index " + spec + ": expected NAME:FIELD[,FIELD...][:OPTION...]");
+        throw EUsage("--index " + definition + ": expected NAME:FIELD[,FIELD...][:OPTION...]");
     TNqNewIndex index{parts[0], 0, Split(parts[1], ',')};
     static const std::pair<const char*, std::uint8_t> kOptions[] = {{"primary", tiPrimary},
                                                                     {"unique", tiUnique},
@@ -155,7 +155,7 @@ TNqNewIndex ParseIndex(const std::string& spec) {
                 known = true;
             }
         if (!known)
-            throw EUsage("--index " + spec + ": unknown option " + parts[i]);
+            throw EUsage("--index " + definition + ": unknown option " + parts[i]);
     }
     return index;
 }
@@ -163,10 +163,10 @@ TNqNewIndex ParseIndex(const std::string& spec) {
 int AddTable(const std::vector<std::string>& args, std::ostream&) {
     const TArgs a = ParseArgs(args, 2, {"field", "index"}, {}, {"field", "index"});
     TNqNewTable table{a.Positional[1], {}, {}};
-    for (const auto& spec : a.Values("field"))
-        table.Fields.push_back(ParseField(spec));
-    for (const auto& spec : a.Values("index"))
-        table.Indexes.push_back(ParseIndex(spec));
+    for (const auto& definition : a.Values("field"))
+        table.Fields.push_back(ParseField(definition));
+    for (const auto& definition : a.Values("index"))
+        table.Indexes.push_back(ParseIndex(definition));
     if (table.Fields.empty())
         throw EUsage("add-table needs at least one --field");
     TNqDBFileIO file;
