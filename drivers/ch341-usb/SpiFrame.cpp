@@ -34,7 +34,12 @@ TSpiFrame::TSpiFrame(uint32_t chipSelect, std::span<const uint8_t> data, bool ms
     dataWrite_.reserve(MaxWrite);
     if (selects) {
         const auto asserted = static_cast<uint8_t>(PinsIdle & ~(1u << line));
-        dataWrite_ = {CmdUioStream, static_cast<uint8_t>(UioSetOutputs | asserted), UioEnd};
+        // Raising the chip selects first starts a fresh command even when an earlier transfer failed
+        // before its release went out.
+        dataWrite_.push_back(CmdUioStream);
+        dataWrite_.insert(dataWrite_.end(), ReleaseRepeats, UioSetOutputs | PinsIdle);
+        dataWrite_.push_back(static_cast<uint8_t>(UioSetOutputs | asserted));
+        dataWrite_.push_back(UioEnd);
         dataWrite_.resize(PacketSize, 0);
         releaseWrite_.push_back(CmdUioStream);
         releaseWrite_.insert(releaseWrite_.end(), ReleaseRepeats, UioSetOutputs | PinsIdle);

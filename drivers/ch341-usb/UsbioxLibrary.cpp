@@ -66,7 +66,7 @@ void TUsbioxLibrary::Report(const TOpenResult& result) {
         return;
     reported_ = result.status;
     if (result.status != TOpenStatus::Opened)
-        std::fprintf(stderr, "USBIOX: %s\n", Explanation(result).c_str());
+        std::fprintf(stderr, "libusbiox: %s\n", Explanation(result).c_str());
 }
 
 int32_t TUsbioxLibrary::RegisterDeviceNotify(uint32_t index, TDeviceNotifier::TRoutine routine) {
