@@ -3,7 +3,7 @@
 set -eu
 packages="build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libusb-1.0-0-dev zlib1g-dev libsqlite3-dev
+  libusb-1.0-0-dev zlib1g-dev libsqlite3-dev libgcrypt20-dev
   libgtest-dev libgmock-dev
   clang clang-format libclang-rt-14-dev
   fonts-wqy-microhei xvfb xauth"
