@@ -1,0 +1,29 @@
+#pragma once
+
+// DataBase.Dat: its file name, password and the two tables' names and fields, in table order.
+namespace ChipSchema {
+
+inline constexpr const char* FileName = "DataBase.Dat";
+inline constexpr const char* DatabasePassword = "Qx7Lm2Vr9Tk4Hs8Wd3Np";
+
+inline constexpr const char* ManuList = "ManuList";
+inline constexpr const char* ManuName = "ManuName";
+inline constexpr const char* Type = "Type";
+
+inline constexpr const char* ChipList = "ChipList";
+// ID, ChipName, ChipSize, Manufacture, Size, ChipType, SectorSize, the four identification bytes and
+// the seventeen command fields.
+inline constexpr const char* ChipFields[] = {
+    "ID",     "ChipName",   "ChipSize", "Manufacture", "Size", "ChipType", "SectorSize", "ManufactureID",
+    "TypeID", "CapacityID", "DeviceID", "WREN",        "WRDI", "RDSR",     "EWSR",       "WRSR",
+    "WP",     "READ",       "FASTREAD", "AAI",         "PP",   "SE",       "BE",         "CE",
+    "DP",     "RES",        "RDID",     "RMDI"};
+inline constexpr int ChipFieldCount = 28;
+// The search grid addresses ChipType by its position.
+inline constexpr int ChipTypeFieldIndex = 5;
+
+// Sizes of the text fields, in bytes of the database's code page.
+inline constexpr int NameSize = 40;
+inline constexpr int SizeTextSize = 32;
+
+} // namespace ChipSchema

@@ -1,0 +1,63 @@
+// chipdb-build: turns the chip fact tables into DataBase.Dat.
+//
+//   chipdb-build --spi SPI.csv --eeprom EEPROM.csv --output DataBase.Dat
+//
+// Faults of the data are reported with their file and line, and no file is written then. Exit status:
+// 0 written, 1 a fault of the data or the database, 2 a usage error.
+#include "ChipData.h"
+#include "ChipDatabaseWriter.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string ReadFile(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in)
+        throw EChipDataError(Path + ": cannot be read");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int Usage() {
+    std::fputs("usage: chipdb-build --spi SPI.csv --eeprom EEPROM.csv --output DataBase.Dat\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string spi, eeprom, output;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc)
+            return Usage();
+        if (arg == "--spi")
+            spi = argv[++i];
+        else if (arg == "--eeprom")
+            eeprom = argv[++i];
+        else if (arg == "--output" || arg == "-o")
+            output = argv[++i];
+        else
+            return Usage();
+    }
+    if (spi.empty() || eeprom.empty() || output.empty())
+        return Usage();
+    try {
+        TChipData data;
+        AddSpiFlashCsv(data, ReadFile(spi), spi);
+        AddEepromCsv(data, ReadFile(eeprom), eeprom);
+        FinishChipData(data);
+        WriteChipDatabase(data, output);
+        std::printf("%s: %zu manufacturers, %zu chips (%d chips above 16 MiB left out)\n", output.c_str(),
+                    data.Manufacturers.size(), data.Chips.size(), data.SkippedLarge);
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "chipdb-build: %s\n", error.what());
+        return 1;
+    }
+}
