@@ -1,0 +1,151 @@
+#include "FormTranslation.h"
+
+#include "QtLangFont.h"
+#include "TLangManager.h"
+#include "TLanguages.h"
+#include "TranslatableProperties.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLocale>
+#include <QWidget>
+
+#include <functional>
+#include <unordered_set>
+
+namespace {
+
+constexpr const char* FormClassProperty = "vellcrestFormClass";
+
+bool IsForm(const QObject& Object) {
+    return Object.property(FormClassProperty).isValid();
+}
+
+bool IsSkipped(const QObject& Object) {
+    bool ok = false;
+    return Object.property(TagProperty).toInt(&ok) == NoTranslateTag && ok;
+}
+
+// What the walk does with each key: Visit(key, present text, setter); font keys come with
+// IsFont set and a setter that takes the font text.
+using TVisit = std::function<void(const std::string& Key, const QString& Text, bool IsFont,
+                                  const std::function<void(const QString&)>& Set)>;
+
+void VisitObject(QObject& Object, const std::string& Base, bool Root, const TVisit& Visit) {
+    for (auto& text : TTranslatableProperties::Instance().TextsOf(Object, Root))
+        Visit(Base + "." + text.Name, text.Value, false, text.Set);
+    auto* widget = qobject_cast<QWidget*>(&Object);
+    // A widget that takes its parent's font keeps doing so; the window itself always has a font key.
+    if (!widget || (!Root && !widget->testAttribute(Qt::WA_SetFont)))
+        return;
+    Visit(Base + ".!Font", QString(), true, [widget, Root](const QString& FontText) {
+        TLangFont font;
+        (void)font.Apply(FontText.toStdString()); // as far as it could be read
+        const QWidget* parent = widget->parentWidget();
+        ApplyLangFont(*widget, font, Root || !parent ? widget->font() : parent->font());
+    });
+}
+
+void WalkChildren(QObject& Parent, const std::string& ClassName, std::unordered_set<QObject*>& Visited,
+                  const TVisit& Visit) {
+    for (QObject* child : Parent.children()) {
+        if (IsSkipped(*child) || IsForm(*child) || !Visited.insert(child).second)
+            continue;
+        const QString name = child->objectName();
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
+            VisitObject(*child, ClassName + "." + name.toStdString(), false, Visit);
+        WalkChildren(*child, ClassName, Visited, Visit);
+    }
+}
+
+void WalkForm(QWidget& Form, const TVisit& Visit) {
+    if (IsSkipped(Form))
+        return;
+    const std::string className = FormClassName(Form).toStdString();
+    std::unordered_set<QObject*> visited{&Form};
+    VisitObject(Form, className, true, Visit);
+    WalkChildren(Form, className, visited, Visit);
+}
+
+std::string QtLanguageName(const std::string& Tag) {
+    const QLocale locale(QString::fromStdString(Tag));
+    QString name = QLocale::languageToString(locale.language());
+    if (locale.territory() != QLocale::AnyTerritory)
+        name += QStringLiteral(" (%1)").arg(QLocale::territoryToString(locale.territory()));
+    return name.toStdString();
+}
+
+} // namespace
+
+void SetFormClassName(QWidget& Form, const QString& ClassName) {
+    Form.setProperty(FormClassProperty, ClassName);
+}
+
+QString FormClassName(const QWidget& Form) {
+    const QVariant name = Form.property(FormClassProperty);
+    return name.isValid() ? name.toString() : QString::fromLatin1(Form.metaObject()->className());
+}
+
+void SetComponentTag(QObject& Object, int Tag) {
+    Object.setProperty(TagProperty, Tag);
+}
+
+void TranslateFormTexts(TLangManager& Manager, QWidget& Form) {
+    const bool updates = Form.updatesEnabled();
+    Form.setUpdatesEnabled(false);
+    struct TRestore {
+        QWidget& Form;
+        bool Updates;
+        ~TRestore() { Form.setUpdatesEnabled(Updates); }
+    } restore{Form, updates};
+
+    const TIniLangFileStorage& storage = Manager.LanguageStorage();
+    if (Manager.CurrentLanguageIndex() >= 0 && storage.Loaded()) {
+        // The language font's name and size; what it leaves open is the default GUI font's.
+        const TLangFont& language = storage.LanguageFont();
+        const QFont system = QApplication::font();
+        QFont font = Form.font();
+        font.setFamily(language.Name ? QString::fromStdString(*language.Name) : system.family());
+        if (language.Size)
+            font.setPointSize(*language.Size);
+        else if (system.pointSizeF() > 0)
+            font.setPointSizeF(system.pointSizeF());
+        Form.setFont(font);
+    }
+    WalkForm(Form, [&](const std::string& Key, const QString&, bool,
+                       const std::function<void(const QString&)>& Set) {
+        const std::string text = Manager.LookupText(Key);
+        if (text.empty())
+            return;
+        try {
+            Set(QString::fromStdString(text));
+        } catch (const std::exception&) {
+            // A text the widget refuses is left as it was; the other texts still change.
+        }
+    });
+}
+
+void TranslateFormTexts(QWidget& Form) {
+    if (TLangManager* manager = ActiveLangManager())
+        TranslateFormTexts(*manager, Form);
+}
+
+void TranslateOpenWindows(TLangManager& Manager) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (IsForm(*window))
+            TranslateFormTexts(Manager, *window);
+}
+
+void InstallQtTranslation(TLangManager& Manager) {
+    Manager.SetWindowTranslator([](TLangManager& manager) { TranslateOpenWindows(manager); });
+    TLanguages::SetNameSource(QtLanguageName);
+}
+
+std::vector<TFormKey> CollectFormKeys(QWidget& Form) {
+    std::vector<TFormKey> keys;
+    WalkForm(Form, [&](const std::string& Key, const QString& Text, bool IsFont,
+                       const std::function<void(const QString&)>&) {
+        keys.push_back({Key, Text, IsFont});
+    });
+    return keys;
+}
