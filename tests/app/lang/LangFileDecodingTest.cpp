@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 // "Öffnen 打开" in the encodings a language file may come in.
@@ -138,6 +140,55 @@ TEST(LangFileLoadTest, AbsurdLinesAreKeptWithoutHarm) {
     EXPECT_EQ(file.Find("S", longKey), "v");
     ASSERT_EQ(file.Sections().size(), 2u);
     EXPECT_EQ(file.Sections()[1].Name, std::string(100000, '['));
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsStrictUtf8(std::string_view Text) {
+    for (size_t i = 0; i < Text.size();) {
+        const auto b = [&](size_t k) { return static_cast<unsigned char>(Text[k]); };
+        char32_t cp = b(i);
+        size_t n = cp < 0x80 ? 1 : (cp >> 5) == 0x6 ? 2 : (cp >> 4) == 0xE ? 3 : (cp >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > Text.size())
+            return false;
+        if (n > 1)
+            cp &= 0x7F >> n;
+        for (size_t k = 1; k < n; ++k) {
+            if ((b(i + k) & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (b(i + k) & 0x3F);
+        }
+        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+// Random files made of the bytes that matter to the reader: whatever they hold, the result is valid
+// UTF-8 text in sections and entries, or a clear error.
+TEST(LangFileParseTest, RandomBytesGiveValidTextOrAClearError) {
+    std::mt19937 random(20240611);
+    const std::string alphabet = std::string("[]=;\"'<>BRbr!. \t\r\n\0", 19) +
+                                 "\xFF\xFE\xEF\xBB\xBF\xD8\xDC\xB4\xF2\xC0\xAF\xE6\x80\xED\xF4\x90";
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes(random() % 200, '\0');
+        for (char& c : bytes)
+            c = random() % 4 == 0 ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];
+        if (round % 3 == 0)
+            bytes.insert(0, round % 2 ? "\xFF\xFE" : "\xFE\xFF");
+        const std::string decoded = DecodeLanguageFileBytes(bytes);
+        ASSERT_TRUE(IsStrictUtf8(decoded)) << round;
+        ASSERT_EQ(decoded.find('\0'), std::string::npos) << round;
+        const TLanguageFile file = TLanguageFile::Parse(bytes);
+        for (const auto& section : file.Sections()) {
+            ASSERT_TRUE(IsStrictUtf8(section.Name));
+            for (const auto& entry : section.Entries) {
+                ASSERT_FALSE(entry.Key.empty());
+                ASSERT_TRUE(IsStrictUtf8(entry.Key) && IsStrictUtf8(entry.Value));
+            }
+        }
+    }
 }
 
 } // namespace
