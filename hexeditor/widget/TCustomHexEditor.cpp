@@ -1,0 +1,456 @@
+#include "TCustomHexEditor.h"
+
+#include "THexBusyCursor.h"
+#include "THexCellSelector.h"
+#include "THexKeyboard.h"
+#include "THexMouse.h"
+#include "THexPainter.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+// The busy cursor of long model operations is Qt's override cursor.
+void InstallBusyCursorHooks() {
+    static const bool installed = [] {
+        THexBusyCursor::SetHooks([] { QApplication::setOverrideCursor(Qt::WaitCursor); },
+                                 [] { QApplication::restoreOverrideCursor(); });
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace
+
+TCustomHexEditor::TCustomHexEditor(std::unique_ptr<THexEditorCore> core, QWidget* parent)
+    : QAbstractScrollArea(parent), Core_(std::move(core)), Colors_(THexColors::FromPalette(palette())),
+      Selector_(std::make_unique<THexCellSelector>(*this)), Keyboard_(std::make_unique<THexKeyboard>(*this)),
+      Mouse_(std::make_unique<THexMouse>(*this)), Painter_(std::make_unique<THexPainter>(*this)) {
+    InstallBusyCursorHooks();
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
+    setLineWidth(1);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    OffsetFormat_.Parse("-!10:0x|");
+    Core_->SetOffsetFormatter([this](int position) {
+        return OffsetFormat_.Format(position, BytesPerRow(), BytesPerColumn_, EffectiveRulerUnit(),
+                                    HexLowerCase_);
+    });
+    Core_->SetPostHandler([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { DeliverSelectionChanged(); }, Qt::QueuedConnection);
+    });
+    CaretTimer_.setTimerType(Qt::CoarseTimer);
+    connect(&CaretTimer_, &QTimer::timeout, this, [this] { ToggleCaretBlink(); });
+    UpdateLayout();
+    Core_->AddListener(this);
+    Core_->WindowCreated();
+}
+
+TCustomHexEditor::~TCustomHexEditor() {
+    Core_->RemoveListener(this);
+    Core_->SetPostHandler({});
+    Core_->SetOffsetFormatter({});
+}
+
+void TCustomHexEditor::DeliverSelectionChanged() {
+    if (Core_->SelectionChangePending() != 0)
+        emit selectionChanged();
+    Core_->DeliverSelectionChanged();
+}
+
+// --- Layout ---
+
+int TCustomHexEditor::EffectiveRulerUnit() const {
+    return RulerBytesPerUnit_ == -1 ? Core_->BytesPerUnit() : RulerBytesPerUnit_;
+}
+
+int TCustomHexEditor::MeasureGutter() {
+    const int dataRows = Core_->DataRowCount();
+    const int64_t lastRowStart = static_cast<int64_t>(dataRows - 1) * BytesPerRow();
+    const int unit = OffsetFormat_.UnitBytes(BytesPerRow(), BytesPerColumn_, EffectiveRulerUnit());
+    OffsetFormat_.SetLargestNumber(static_cast<unsigned>(lastRowStart / unit));
+    if (GutterWidth_ != -1)
+        return GutterWidth_;
+    const std::string widest = Core_->MeasureOffsetText(static_cast<int>(lastRowStart));
+    const int characters = static_cast<int>(QString::fromStdString(widest).size());
+    return (characters + 1) * Layout_.CharWidth() + 21;
+}
+
+void TCustomHexEditor::UpdateLayout() {
+    if (InLayout_)
+        return;
+    InLayout_ = true;
+    struct TDone {
+        bool& Flag;
+        ~TDone() { Flag = false; }
+    } done{InLayout_};
+
+    const QFontMetrics metrics(font());
+    THexLayoutSettings settings;
+    settings.CharWidth = std::max(metrics.horizontalAdvance(QLatin1Char('w')), 1);
+    settings.RowHeight = metrics.height() + 2;
+    settings.BytesPerRow = BytesPerRow();
+    settings.BytesPerColumn = BytesPerColumn_;
+    settings.BytesPerBlock = BytesPerBlock_;
+    settings.SeparateBlocksInCharField = SeparateBlocksInCharField_;
+    settings.Unicode = Core_->UnicodeChars();
+    settings.RulerUnit = EffectiveRulerUnit();
+    settings.ShowRuler = ShowRuler_;
+    settings.GutterWidth = Layout_.ColCount() > 0 ? Layout_.ColWidth(THexLayout::GutterCol) : 0;
+    Layout_.Build(settings); // the gutter is measured with the new character width
+    settings.GutterWidth = MeasureGutter();
+    Layout_.Build(settings);
+
+    RulerTexts_ = THexRulerTexts::Build(settings.BytesPerRow, settings.RulerUnit, RulerNumberBase_,
+                                        settings.Unicode, HexLowerCase_);
+    Painter_->LayoutChanged();
+    UpdateScrollBars();
+    Repaint();
+}
+
+int TCustomHexEditor::VisibleRowCount() const {
+    const int height = viewport()->height() - Layout_.RulerHeight();
+    return std::max(height / std::max(Layout_.RowHeight(), 1), 1);
+}
+
+int TCustomHexEditor::MaxTopRow() const {
+    return std::max(THexLayout::FirstDataRow, RowCount() - VisibleRowCount());
+}
+
+int TCustomHexEditor::MaxLeftCol() const {
+    const int room = viewport()->width() - Layout_.FixedWidth();
+    int col = Layout_.LastCol();
+    int used = Layout_.ColWidth(col);
+    while (col > THexLayout::FirstHexCol && used + Layout_.ColWidth(col - 1) <= room) {
+        --col;
+        used += Layout_.ColWidth(col);
+    }
+    return col;
+}
+
+void TCustomHexEditor::UpdateScrollBars() {
+    ScrollingFromCode_ = true;
+    const int visible = VisibleRowCount();
+    verticalScrollBar()->setRange(0, MaxTopRow() - THexLayout::FirstDataRow);
+    verticalScrollBar()->setPageStep(visible);
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setRange(0, MaxLeftCol() - THexLayout::FirstHexCol);
+    horizontalScrollBar()->setPageStep(
+        std::max(1, (viewport()->width() - Layout_.FixedWidth()) / std::max(Layout_.CharWidth() * 3, 1)));
+    ScrollingFromCode_ = false;
+    TopRow_ = std::clamp(TopRow_, static_cast<int>(THexLayout::FirstDataRow), MaxTopRow());
+    LeftCol_ = std::clamp(LeftCol_, static_cast<int>(THexLayout::FirstHexCol), MaxLeftCol());
+    ScrollingFromCode_ = true;
+    verticalScrollBar()->setValue(TopRow_ - THexLayout::FirstDataRow);
+    horizontalScrollBar()->setValue(LeftCol_ - THexLayout::FirstHexCol);
+    ScrollingFromCode_ = false;
+}
+
+void TCustomHexEditor::SetTopRow(int row) {
+    row = std::clamp(row, static_cast<int>(THexLayout::FirstDataRow), MaxTopRow());
+    if (row == TopRow_)
+        return;
+    verticalScrollBar()->setValue(row - THexLayout::FirstDataRow);
+}
+
+void TCustomHexEditor::SetLeftCol(int col) {
+    col = std::clamp(col, static_cast<int>(THexLayout::FirstHexCol), MaxLeftCol());
+    if (col == LeftCol_)
+        return;
+    horizontalScrollBar()->setValue(col - THexLayout::FirstHexCol);
+}
+
+void TCustomHexEditor::scrollContentsBy(int, int) {
+    const int top = verticalScrollBar()->value() + THexLayout::FirstDataRow;
+    const int left = horizontalScrollBar()->value() + THexLayout::FirstHexCol;
+    if (ScrollingFromCode_ || (top == TopRow_ && left == LeftCol_))
+        return;
+    TopRow_ = top;
+    LeftCol_ = left;
+    Repaint();
+    RestartCaretBlink();
+    if (OnTopLeftChanged)
+        OnTopLeftChanged(*this);
+    emit topLeftChanged();
+}
+
+void TCustomHexEditor::ScrollIntoView(const THexCell& cell) {
+    if (cell.Row >= THexLayout::FirstDataRow) {
+        const int visible = VisibleRowCount();
+        if (cell.Row < TopRow_)
+            SetTopRow(cell.Row);
+        else if (cell.Row > TopRow_ + visible - 1)
+            SetTopRow(cell.Row - visible + 1);
+    }
+    if (cell.Col >= THexLayout::FirstHexCol && cell.Col < Layout_.ColCount()) {
+        if (cell.Col < LeftCol_) {
+            SetLeftCol(cell.Col);
+        } else {
+            const int room = viewport()->width() - Layout_.FixedWidth();
+            int left = LeftCol_;
+            while (left < cell.Col && Layout_.ColLeft(cell.Col + 1) - Layout_.ColLeft(left) > room)
+                ++left;
+            SetLeftCol(left);
+        }
+    }
+}
+
+QRect TCustomHexEditor::CellRect(const THexCell& cell) const {
+    if (cell.Col < 0 || cell.Col >= Layout_.ColCount() || cell.Row < 0)
+        return {};
+    int x = Layout_.ColLeft(cell.Col);
+    if (cell.Col >= THexLayout::FirstHexCol) {
+        if (cell.Col < LeftCol_)
+            return {};
+        x += Layout_.FixedWidth() - Layout_.ColLeft(LeftCol_);
+    }
+    if (cell.Row == 0)
+        return {x, 0, Layout_.ColWidth(cell.Col), Layout_.RulerHeight()};
+    if (cell.Row == 1)
+        return {x, Layout_.RulerHeight(), Layout_.ColWidth(cell.Col), 0};
+    const int y = Layout_.RulerHeight() + (cell.Row - TopRow_) * Layout_.RowHeight();
+    return {x, y, Layout_.ColWidth(cell.Col), Layout_.RowHeight()};
+}
+
+THexCell TCustomHexEditor::CellAt(const QPoint& point) const {
+    THexCell cell;
+    if (point.x() < Layout_.ColWidth(THexLayout::GutterCol))
+        cell.Col = THexLayout::GutterCol;
+    else if (point.x() < Layout_.FixedWidth())
+        cell.Col = THexLayout::SpacerCol;
+    else
+        cell.Col = Layout_.ColAtX(point.x() - Layout_.FixedWidth() + Layout_.ColLeft(LeftCol_));
+    if (point.y() < Layout_.RulerHeight())
+        cell.Row = 0;
+    else
+        cell.Row = TopRow_ + (point.y() - Layout_.RulerHeight()) / std::max(Layout_.RowHeight(), 1);
+    return cell;
+}
+
+QRect TCustomHexEditor::CaretRect() const {
+    const QRect cell = CellRect(CaretCell());
+    if (cell.isEmpty() || cell.bottom() < Layout_.RulerHeight())
+        return {};
+    const int w = Layout_.CharWidth();
+    const int h = Layout_.RowHeight();
+    switch (EffectiveCaretKind()) {
+    case THexCaretKind::ckLeft:
+        return {cell.left(), cell.top(), 2, h - 2};
+    case THexCaretKind::ckBottom:
+        return {cell.left(), cell.top() + h - 4, w, 2};
+    default:
+        return {cell.left(), cell.top(), w, h - 2};
+    }
+}
+
+THexCaretKind TCustomHexEditor::EffectiveCaretKind() const {
+    if (CaretKind_ != THexCaretKind::ckAuto)
+        return CaretKind_;
+    if (Core_->ReadOnlyView())
+        return THexCaretKind::ckBottom;
+    return Core_->InsertMode() ? THexCaretKind::ckLeft : THexCaretKind::ckFull;
+}
+
+char16_t TCustomHexEditor::DisplayChar(int position) const {
+    const int length = Core_->DataLength();
+    if (position < 0 || position >= length)
+        return 0;
+    const uint8_t* data = Core_->Data();
+    char16_t ch;
+    if (Core_->UnicodeChars()) {
+        uint16_t first = data[position];
+        uint16_t second = position + 1 < length ? data[position + 1] : 0;
+        if (Core_->UnicodeBigEndian() && position + 1 < length)
+            std::swap(first, second);
+        ch = static_cast<char16_t>(first | (second << 8));
+        if (MaskChar_ != 0 && ch < 32)
+            ch = MaskChar_;
+        return ch;
+    }
+    ch = Core_->CurrentTranslation().ToDisplay(data[position]);
+    if (MaskChar_ != 0 && (ch < 32 || ch == 255))
+        ch = MaskChar_;
+    return ch;
+}
+
+QString TCustomHexEditor::CellText(const THexCell& cell) {
+    return Painter_->CellText(cell);
+}
+
+bool TCustomHexEditor::Selecting() const {
+    return Selector_->Selecting();
+}
+
+void TCustomHexEditor::SetDropMarker(int position, bool inCharField) {
+    if (position == DropMarkerPosition_ && inCharField == DropMarkerInCharField_)
+        return;
+    DropMarkerPosition_ = position;
+    DropMarkerInCharField_ = inCharField;
+    Repaint();
+}
+
+// --- Painting and caret ---
+
+void TCustomHexEditor::Repaint() {
+    if (RepaintPending_)
+        return;
+    RepaintPending_ = true;
+    viewport()->update();
+}
+
+void TCustomHexEditor::paintEvent(QPaintEvent* event) {
+    RepaintPending_ = false;
+    Painter_->Paint(event->rect());
+}
+
+void TCustomHexEditor::RestartCaretBlink() {
+    CaretBlinkOn_ = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        CaretTimer_.start(flash / 2);
+    else
+        CaretTimer_.stop();
+    Repaint();
+}
+
+void TCustomHexEditor::ToggleCaretBlink() {
+    CaretBlinkOn_ = !CaretBlinkOn_;
+    viewport()->update(CaretRect());
+}
+
+// --- Model notifications ---
+
+void TCustomHexEditor::BytesChanged(int, int) {
+    Repaint();
+}
+
+void TCustomHexEditor::BytesInserted(int, int) {
+    UpdateLayout();
+}
+
+void TCustomHexEditor::BytesRemoved(int, int) {
+    UpdateLayout();
+}
+
+void TCustomHexEditor::ChangeMarksChanged(int, int) {
+    Repaint();
+}
+
+void TCustomHexEditor::CaretMoved(const THexCaret&, const THexCaret& to) {
+    if (hasFocus())
+        ActiveFieldIsChar_ = to.InCharField;
+    ScrollIntoView(Layout_.CellOfCaret(to));
+    RestartCaretBlink();
+}
+
+void TCustomHexEditor::SelectionMoved(const THexSelection&, const THexSelection& to) {
+    Selector_->SelectionMoved(to);
+    Repaint();
+}
+
+void TCustomHexEditor::ModeChanged() {
+    UpdateLayout();
+}
+
+void TCustomHexEditor::BookmarksChanged() {
+    Repaint();
+}
+
+void TCustomHexEditor::RepaintRequested() {
+    Repaint();
+}
+
+// --- Qt events ---
+
+bool TCustomHexEditor::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress && WantTabs_) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void TCustomHexEditor::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    if (AutoBytesPerRow_)
+        ApplyAutoBytesPerRow();
+    UpdateScrollBars();
+    ScrollIntoView(CaretCell());
+    Repaint();
+}
+
+void TCustomHexEditor::keyPressEvent(QKeyEvent* event) {
+    Keyboard_->KeyPress(*event);
+}
+
+void TCustomHexEditor::mousePressEvent(QMouseEvent* event) {
+    Mouse_->Press(*event, false);
+}
+
+void TCustomHexEditor::mouseDoubleClickEvent(QMouseEvent* event) {
+    Mouse_->Press(*event, true);
+}
+
+void TCustomHexEditor::mouseMoveEvent(QMouseEvent* event) {
+    Mouse_->Move(*event);
+}
+
+void TCustomHexEditor::mouseReleaseEvent(QMouseEvent* event) {
+    Mouse_->Release(*event);
+}
+
+void TCustomHexEditor::wheelEvent(QWheelEvent* event) {
+    Mouse_->Wheel(*event);
+}
+
+void TCustomHexEditor::contextMenuEvent(QContextMenuEvent* event) {
+    const THexCell cell = CellAt(event->pos());
+    const bool offsetArea = cell.Col < THexLayout::FirstHexCol || cell.Row < THexLayout::FirstDataRow;
+    if (offsetArea && OffsetPopupMenu_) {
+        OffsetPopupMenu_->popup(event->globalPos());
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::contextMenuEvent(event);
+}
+
+void TCustomHexEditor::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    ActiveFieldIsChar_ = Core_->Caret().InCharField;
+    RestartCaretBlink();
+}
+
+void TCustomHexEditor::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    Selector_->EndSelecting();
+    CaretTimer_.stop();
+    Repaint();
+}
+
+void TCustomHexEditor::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        UpdateLayout();
+        RestartCaretBlink();
+    } else if (event->type() == QEvent::PaletteChange) {
+        Repaint();
+    }
+}

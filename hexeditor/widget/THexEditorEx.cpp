@@ -1,0 +1,4 @@
+#include "THexEditorEx.h"
+
+THexEditorEx::THexEditorEx(QWidget* parent)
+    : TCustomHexEditor(std::make_unique<THexEditorCoreEx>(), parent) {}
