@@ -1,0 +1,134 @@
+// Speed of the hex editor's view: a full repaint, 1000 page-downs each followed by a repaint, and a jump
+// to the last byte, for a 64 KiB and a 16 MiB buffer side by side. Painting covers only the visible rows,
+// so the figures should not grow with the buffer. Runs on the offscreen platform; prints, never fails.
+#include "THexEditorEx.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct TFigures {
+    double RepaintMs = 0;
+    double SelectedRepaintMs = 0;
+    double PageDownsMs = 0;
+    int PagesMoved = 0;
+    double JumpMs = 0;
+};
+
+double Milliseconds(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// The best of a few runs, so one hiccup of a shared machine does not make the figure.
+template <typename F>
+double BestMs(int runs, F&& body) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        body();
+        best = std::min(best, Milliseconds(timer));
+    }
+    return best;
+}
+
+TFigures Measure(int size) {
+    THexEditorEx editor;
+    editor.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    editor.SetShowRuler(true);
+    editor.SetBytesPerColumn(1);
+    editor.SetGutterWidth(78);
+    editor.Core().SetMaxUndo(1);
+    editor.SetOffsetTextHandler([](THexEditorCore&, int64_t number, std::string& text) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(number));
+        text = digits;
+    });
+    editor.resize(1000, 800);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    editor.setFocus();
+
+    editor.Core().SetGrowthFillByte(0xFF);
+    editor.Core().SetDataLength(size);
+    std::vector<uint8_t> image(static_cast<size_t>(size));
+    std::mt19937 random(7);
+    for (auto& b : image)
+        b = static_cast<uint8_t>(random());
+    editor.Core().WriteRange(image.data(), 0, size);
+    editor.Core().SetDataModified(false);
+    QCoreApplication::processEvents();
+
+    QWidget* view = editor.viewport();
+    TFigures figures;
+    figures.RepaintMs = BestMs(5,
+                               [&] {
+                                   for (int i = 0; i < 20; ++i)
+                                       view->repaint();
+                               }) /
+                        20;
+
+    editor.Core().SelectRange(16, size / 2);
+    figures.SelectedRepaintMs = BestMs(5,
+                                       [&] {
+                                           for (int i = 0; i < 20; ++i)
+                                               view->repaint();
+                                       }) /
+                                20;
+    editor.Core().ClearSelection();
+
+    editor.Core().MoveCaretTo(0);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 1000; ++i) {
+        const int top = editor.TopRow();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QCoreApplication::sendEvent(&editor, &key);
+        view->repaint();
+        figures.PagesMoved += editor.TopRow() != top ? 1 : 0;
+    }
+    figures.PageDownsMs = Milliseconds(timer);
+
+    editor.Core().MoveCaretTo(0);
+    view->repaint();
+    figures.JumpMs = BestMs(5,
+                            [&] {
+                                editor.Core().GotoOffset(size - 1, 0);
+                                view->repaint();
+                                editor.Core().GotoOffset(0, 0);
+                                view->repaint();
+                            }) /
+                     2;
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    const TFigures small = Measure(64 * 1024);
+    const TFigures large = Measure(16 * 1024 * 1024);
+    std::printf("hex editor view, 1000 x 800 pixels, 16 bytes per row, offscreen\n");
+    std::printf("%-34s %12s %12s\n", "", "64 KiB", "16 MiB");
+    std::printf("%-34s %9.3f ms %9.3f ms   (goal: under 5 ms, same for both)\n", "full repaint",
+                small.RepaintMs, large.RepaintMs);
+    std::printf("%-34s %9.3f ms %9.3f ms\n", "full repaint, half selected", small.SelectedRepaintMs,
+                large.SelectedRepaintMs);
+    std::printf("%-34s %9.1f ms %9.1f ms\n", "1000 page-downs with repaint", small.PageDownsMs,
+                large.PageDownsMs);
+    std::printf("%-34s %12d %12d   (the view stops at the last page)\n", "  of which scrolled the view",
+                small.PagesMoved, large.PagesMoved);
+    std::printf("%-34s %9.3f ms %9.3f ms\n", "jump to the end with repaint", small.JumpMs, large.JumpMs);
+    return 0;
+}
