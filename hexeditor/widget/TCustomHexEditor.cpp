@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPaintEvent>
 #include <QScrollBar>
 
@@ -68,9 +69,23 @@ TCustomHexEditor::~TCustomHexEditor() {
 }
 
 void TCustomHexEditor::DeliverSelectionChanged() {
-    if (Core_->SelectionChangePending() != 0)
-        emit selectionChanged();
-    Core_->DeliverSelectionChanged();
+    Guarded([this] {
+        if (Core_->SelectionChangePending() != 0)
+            emit selectionChanged();
+        Core_->DeliverSelectionChanged();
+    });
+}
+
+template <typename F>
+void TCustomHexEditor::Guarded(F&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        if (OnInputError)
+            OnInputError(*this, error);
+        else
+            QMessageBox::critical(this, window()->windowTitle(), QString::fromUtf8(error.what()));
+    }
 }
 
 // --- Layout ---
@@ -398,27 +413,27 @@ void TCustomHexEditor::resizeEvent(QResizeEvent* event) {
 }
 
 void TCustomHexEditor::keyPressEvent(QKeyEvent* event) {
-    Keyboard_->KeyPress(*event);
+    Guarded([&] { Keyboard_->KeyPress(*event); });
 }
 
 void TCustomHexEditor::mousePressEvent(QMouseEvent* event) {
-    Mouse_->Press(*event, false);
+    Guarded([&] { Mouse_->Press(*event, false); });
 }
 
 void TCustomHexEditor::mouseDoubleClickEvent(QMouseEvent* event) {
-    Mouse_->Press(*event, true);
+    Guarded([&] { Mouse_->Press(*event, true); });
 }
 
 void TCustomHexEditor::mouseMoveEvent(QMouseEvent* event) {
-    Mouse_->Move(*event);
+    Guarded([&] { Mouse_->Move(*event); });
 }
 
 void TCustomHexEditor::mouseReleaseEvent(QMouseEvent* event) {
-    Mouse_->Release(*event);
+    Guarded([&] { Mouse_->Release(*event); });
 }
 
 void TCustomHexEditor::wheelEvent(QWheelEvent* event) {
-    Mouse_->Wheel(*event);
+    Guarded([&] { Mouse_->Wheel(*event); });
 }
 
 void TCustomHexEditor::contextMenuEvent(QContextMenuEvent* event) {

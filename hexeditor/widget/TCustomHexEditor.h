@@ -182,6 +182,10 @@ public:
     // Wheel turned with modifier keys; return true when handled.
     std::function<bool(TCustomHexEditor& sender, Qt::KeyboardModifiers modifiers)> OnMouseWheelDown;
     std::function<bool(TCustomHexEditor& sender, Qt::KeyboardModifiers modifiers)> OnMouseWheelUp;
+    // An editing key, typed character or mouse action failed (a refused change, a fixed length). The
+    // error is caught here, because exceptions must not unwind through Qt's event dispatch; without a
+    // handler the message is shown in a critical message box.
+    std::function<void(TCustomHexEditor& sender, const std::exception& error)> OnInputError;
 
 signals:
     void selectionChanged();
@@ -222,6 +226,9 @@ private:
     void RepaintRequested() override;
 
     void DeliverSelectionChanged();
+    // Runs an input handler, reporting what it raises through OnInputError.
+    template <typename F>
+    void Guarded(F&& handler);
     // Measures the font, the gutter and the ruler, rebuilds the grid and the scroll bars.
     void UpdateLayout();
     void UpdateScrollBars();

@@ -38,6 +38,9 @@ void THexWidgetTest::SetUp() {
     Editor->Core().OnGetOffsetText = [](THexEditorCore&, int64_t number, std::string& text) {
         text = FormatDigits(static_cast<uint32_t>(number), 16, 8);
     };
+    Editor->OnInputError = [this](TCustomHexEditor&, const std::exception& error) {
+        InputErrors.emplace_back(error.what());
+    };
     Editor->resize(900, 400);
     Editor->show();
     QApplication::setActiveWindow(Editor.get());

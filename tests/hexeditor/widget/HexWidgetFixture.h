@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // A shown, focused editor set up as the main window sets it up (fixed-pitch font, ruler, one byte per
 // column, 78-pixel gutter, an undo budget of 1), holding `length` bytes 0, 1, 2, ... (mod 256).
@@ -31,4 +32,6 @@ protected:
     static void ProcessEvents();
 
     std::unique_ptr<THexEditorEx> Editor;
+    // The messages of failed input actions, in order.
+    std::vector<std::string> InputErrors;
 };

@@ -271,7 +271,8 @@ TEST_F(THexWidgetTest, FixedLengthRefusesDeletingAndInsertMode) {
     Key(Qt::Key_Insert);
     EXPECT_FALSE(Core().InsertMode());
     Core().SetCaret(HexCaret(3));
-    ExpectHexError([&] { Key(Qt::Key_Delete, Qt::ControlModifier); }, "Cannot update undo storage");
+    Key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(InputErrors, std::vector<std::string>{"Cannot update undo storage"});
     EXPECT_EQ(Core().DataLength(), 64);
 }
 
@@ -344,4 +345,52 @@ TEST_F(THexWidgetTest, KeyDownHandlerCanCancelAKey) {
     EXPECT_EQ(Core().Caret(), HexCaret(1));
     Type("x");
     EXPECT_EQ(Byte(1), 0xE1);
+}
+
+TEST_F(THexWidgetTest, EmptyStoreOffersOnlyTheFirstCell) {
+    Fill(0);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_End);
+    EXPECT_EQ(Core().Caret(), HexCaret(0));
+    Type("5");
+    EXPECT_EQ(Core().DataLength(), 0);
+    Core().SetInsertMode(true);
+    Type("5a");
+    ASSERT_EQ(Core().DataLength(), 1);
+    EXPECT_EQ(Byte(0), 0x5A);
+    EXPECT_EQ(Core().Caret(), HexCaret(1));
+}
+
+TEST_F(THexWidgetTest, UnicodeModeTypesSixteenBitCharacters) {
+    Editor->SetBytesPerColumn(2);
+    Editor->SetUnicodeChars(true);
+    Core().SetCaret(CharCaret(4));
+    Type(QString(QChar(0x0416)));
+    EXPECT_EQ(Byte(4), 0x16);
+    EXPECT_EQ(Byte(5), 0x04);
+    EXPECT_EQ(Core().Caret(), CharCaret(6));
+    Editor->SetUnicodeBigEndian(true);
+    Type(QString(QChar(0x0416)));
+    EXPECT_EQ(Byte(6), 0x04);
+    EXPECT_EQ(Byte(7), 0x16);
+    Core().SetInsertMode(true);
+    Core().SetCaret(CharCaret(2));
+    Type("B");
+    EXPECT_EQ(Core().DataLength(), 66);
+    EXPECT_EQ(Byte(2), 0x00);
+    EXPECT_EQ(Byte(3), 'B');
+    EXPECT_EQ(Core().Caret(), CharCaret(4));
+}
+
+TEST_F(THexWidgetTest, DoubleByteCharactersWriteTwoBytesAndFailOnTheLastByte) {
+    Core().SetCaret(CharCaret(10));
+    Type(QString(QChar(0x4E2D))); // two bytes in the ANSI code page
+    EXPECT_EQ(Byte(10), 0xD6);
+    EXPECT_EQ(Byte(11), 0xD0);
+    EXPECT_EQ(Core().Caret(), CharCaret(12));
+    Core().SetCaret(CharCaret(63));
+    Type(QString(QChar(0x4E2D)));
+    EXPECT_EQ(InputErrors, std::vector<std::string>{"Data position/length out of data bounds"});
+    EXPECT_EQ(Byte(63), 0xD6);
 }

@@ -1,6 +1,9 @@
 // Mouse: clicks place the caret, dragging selects, a click on the selection waits for the release.
 #include "HexWidgetFixture.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+
 namespace {
 
 QWidget* View(THexEditorEx& editor) {
@@ -91,4 +94,19 @@ TEST_F(THexWidgetTest, PointerIsAnArrowOverTheSelectionAndTheGutter) {
     EXPECT_EQ(View(*Editor)->cursor().shape(), Qt::IBeamCursor);
     QTest::mouseMove(View(*Editor), CellPoint({0, 4}));
     EXPECT_EQ(View(*Editor)->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(THexWidgetTest, RightClickInTheGutterShowsTheOffsetMenu) {
+    QMenu menu;
+    menu.addAction("Offsets");
+    Editor->SetOffsetPopupMenu(&menu);
+    const QPoint data = CellPoint(Editor->Layout().HexCellOf(20));
+    QContextMenuEvent inData(QContextMenuEvent::Mouse, data, View(*Editor)->mapToGlobal(data));
+    QCoreApplication::sendEvent(View(*Editor), &inData);
+    EXPECT_FALSE(menu.isVisible());
+    const QPoint gutter = CellPoint({0, 3});
+    QContextMenuEvent inGutter(QContextMenuEvent::Mouse, gutter, View(*Editor)->mapToGlobal(gutter));
+    QCoreApplication::sendEvent(View(*Editor), &inGutter);
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
 }

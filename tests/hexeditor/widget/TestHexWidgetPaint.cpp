@@ -201,3 +201,32 @@ TEST_F(THexWidgetTest, BusyCursorIsTheApplicationsWaitCursor) {
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
+
+TEST_F(THexPaintTest, GutterEdgeIsSunkenOrAGridLine) {
+    const int gutter = Editor->Layout().ColWidth(0);
+    const int y = Editor->CellRect({0, 3}).center().y();
+    QImage image = Render();
+    EXPECT_EQ(image.pixel(gutter - 1, y), Editor->palette().color(QPalette::Dark).rgb());
+    EXPECT_EQ(image.pixel(gutter - 2, y), Editor->palette().color(QPalette::Light).rgb());
+    THexColors colors = Editor->Colors();
+    colors.Grid = QColor(255, 0, 0);
+    Editor->SetColors(colors);
+    Editor->SetDrawGutter3D(false);
+    Editor->SetDrawGridLines(true);
+    image = Render();
+    EXPECT_EQ(image.pixelColor(gutter - 1, y), colors.Grid);
+    const QRect cell = Editor->CellRect(Editor->Layout().HexCellOf(20));
+    EXPECT_EQ(image.pixelColor(cell.left() + 1, cell.bottom()), colors.Grid);
+}
+
+TEST_F(THexPaintTest, CaretBlinksWhileFocused) {
+    QApplication::setCursorFlashTime(600);
+    Core().SetCaret({5, false, false});
+    EXPECT_TRUE(Editor->CaretBlinkOn());
+    QTRY_VERIFY_WITH_TIMEOUT(!Editor->CaretBlinkOn(), 3000);
+    const THexCell cell = Editor->Layout().HexCellOf(5);
+    EXPECT_EQ(CellCorner(Editor->viewport()->grab().toImage(), cell), ActiveField); // before it shows again
+    Key(Qt::Key_Right); // every move shows the caret at once
+    EXPECT_TRUE(Editor->CaretBlinkOn());
+    QApplication::setCursorFlashTime(1000);
+}
