@@ -95,9 +95,12 @@ void TNqDBFileStream::WriteAt(std::int64_t offset, const std::uint8_t* data, std
 }
 
 void TNqDBFileStream::Flush() {
-    if (::fsync(FFd) != 0)
-        IoError("Cannot flush", FPath);
+    // Cleared first: a write that lands while fsync runs marks the file unflushed again.
     FUnflushed = false;
+    if (::fsync(FFd) != 0) {
+        FUnflushed = true;
+        IoError("Cannot flush", FPath);
+    }
 }
 
 bool TNqDBFileStream::TryLockByte() {

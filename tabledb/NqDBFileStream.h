@@ -6,6 +6,7 @@
 
 #include "NqDBStream.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -37,5 +38,6 @@ private:
     int FFd = -1;
     std::string FPath;
     bool FReadOnly = false;
-    bool FUnflushed = false;
+    // Set by writes, cleared by Flush; read by the auto-flush timer on its own thread.
+    std::atomic<bool> FUnflushed = false;
 };

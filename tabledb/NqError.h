@@ -15,3 +15,10 @@ class ENqCipherError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// An operation ended on purpose without a message, as when the user cancels the login prompt. A
+// program shows nothing for it.
+class ENqAbort : public std::runtime_error {
+public:
+    ENqAbort() : std::runtime_error("Operation aborted") {}
+};

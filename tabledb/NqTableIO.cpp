@@ -16,6 +16,8 @@ void TNqTableIO::OpenTable() {
             Unload();
             throw;
         }
+    } else if (FStale) {
+        Reload();
     }
     ++FOpenCount;
 }
@@ -23,8 +25,10 @@ void TNqTableIO::OpenTable() {
 void TNqTableIO::CloseTable() {
     if (FOpenCount == 0)
         return;
-    if (--FOpenCount == 0)
+    if (--FOpenCount == 0) {
         Unload();
+        FStale = false;
+    }
 }
 
 void TNqTableIO::Unload() {
@@ -39,6 +43,7 @@ void TNqTableIO::Unload() {
     FChainBlocks.clear();
     FChainItems.clear();
     FRowLists.clear();
+    FKeyLocale.reset();
 }
 
 void TNqTableIO::Load() {
@@ -193,6 +198,8 @@ void TNqTableIO::BuildRowLists() {
 void TNqTableIO::CheckLoaded() const {
     if (FOpenCount == 0)
         throw ENqDBError("Table '" + FName + "' is not open");
+    if (FStale)
+        throw ENqDBError("Table '" + FName + "' could not be read back after a failed write; open it again");
 }
 
 int TNqTableIO::FieldIndex(const std::string& nameUtf8) const {

@@ -10,10 +10,34 @@
 #include "NqDBFileIO.h"
 #include "NqFormat.h"
 #include "NqTableDefs.h"
+#include "filter/FilterLocale.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+// One field of a record to write, in field order. An inactive field keeps what the record holds (zero
+// in a new record). Value is the field's decoded slot (exactly its slot size) or a blob's content.
+struct TNqFieldBuffer {
+    bool Active = true;
+    TBytes Value;
+};
+using TNqFieldBuffers = std::vector<TNqFieldBuffer>;
+
+// Where a key falls in an index's order. Position is where a new entry with that key goes (after the
+// equal entry the search landed on); Found tells whether an equal entry was met, at FoundAt.
+struct TNqKeyPosition {
+    std::size_t Position = 0;
+    bool Found = false;
+    std::size_t FoundAt = 0;
+};
+
+// How keys are compared beyond what the index itself says.
+struct TNqKeyMatch {
+    int FieldCount = -1;         // compare only the leading key fields; -1: all of them
+    bool PartialStrings = false; // a stored string matches when it starts with the key's text
+};
 
 class TNqTableIO {
 public:
@@ -26,6 +50,7 @@ public:
     [[nodiscard]] bool IsLoaded() const { return FOpenCount > 0; }
 
     [[nodiscard]] const std::string& Name() const { return FName; }
+    [[nodiscard]] TNqDBFileIO& File() { return FFile; }
     [[nodiscard]] int DirectoryIndex() const { return FDirectoryIndex; }
     [[nodiscard]] const TNqTableHeader& Header() const { return FHeader; }
     [[nodiscard]] const TNqFieldDefs& FieldDefs() const { return FFieldDefs; }
@@ -51,14 +76,40 @@ public:
     // The decoded value of one field of one record (a blob's content), as keys are compared.
     [[nodiscard]] TBytes ReadFieldValue(std::int32_t recordIndex, int field);
 
+    // The locale keys are compared with, taken when the table is loaded.
+    [[nodiscard]] locale_t KeyLocale();
+    // Decodes one slot of a record that ReadRecord left undecoded.
+    void DecodeField(TNqRecord& record, int field);
+
+    // The position of a key (one value per field; only the index's key fields are looked at) in
+    // rows, which must be in the order of index (0-based); RowList(index + 1) when rows is null.
+    [[nodiscard]] TNqKeyPosition KeyPosition(const std::vector<TBytes>& values, int index,
+                                             const TRowList* rows = nullptr, const TNqKeyMatch& match = {});
+    // -1, 0 or 1 as the key of values sorts before, with or after the stored record of entry.
+    [[nodiscard]] int CompareKey(const std::vector<TBytes>& values, int index, const TRowEntry& entry,
+                                 const TNqKeyMatch& match = {});
+    // Fails with "无效唯一字段值:'...'" when a primary or unique index already holds the key of values
+    // in a record other than self.
+    void CheckUnique(const std::vector<TBytes>& values, std::int32_t self = -1);
+
+    // Appends a record in key order of every index after checking uniqueness; returns its record index.
+    // An auto-increment value of 0 is replaced by the next one. A failed write leaves the file readable
+    // and this table reloaded from it.
+    std::int32_t AppendRecord(const TNqFieldBuffers& fields, bool flush = false);
+    // Rewrites the record at a position of RowList 0 and moves it in every index whose order changes.
+    void ModifyRecord(const TNqFieldBuffers& fields, std::size_t position, bool flush = false);
+
     // Chooses where a new record goes in an index's order: a position in that index's RowList.
     using TIndexPosition = std::function<std::size_t(int index, const TRowList& list)>;
-    // Appends a record: values holds one entry per field, the slot bytes of a non-blob field
-    // (exactly its slot size) or the content of a blob. Without a position rule every index puts
-    // the record last. Returns the new record index.
+    // Appends a record without looking at keys: values holds one entry per field, the slot bytes of a
+    // non-blob field (exactly its slot size) or the content of a blob. Without a position rule every
+    // index puts the record last. For building files whose order the caller already knows.
     std::int32_t AppendRecord(std::vector<TBytes> values, const TIndexPosition& position = {});
     // Marks the record at a position of RowList 0 deleted.
-    void DeleteRecord(std::size_t position);
+    void DeleteRecord(std::size_t position, bool flush = false);
+
+    // The record's values as written: decoded slots, blob contents.
+    [[nodiscard]] std::vector<TBytes> RecordValues(const TRowEntry& entry);
 
 private:
     void Load();
@@ -69,10 +120,20 @@ private:
                                                       TBytes& items, const std::string& what);
     void BuildRowLists();
     void CheckLoaded() const;
-    void WriteHeaderCounters();
-    TNqBlobDescriptor StoreBlob(const TBytes& content, int field);
-    void LinkIntoIndex(int index, std::int32_t record, std::size_t position);
-    void WriteChainItem(int index, std::int32_t record);
+    void WriteHeaderCounters(const TNqTableHeader& header);
+    void Reload();
+    [[nodiscard]] std::vector<TBytes> CheckedValues(const TNqFieldBuffers& fields) const;
+    std::int32_t AppendValues(std::vector<TBytes> values, const TIndexPosition& position, bool flush);
+    void WriteAppend(std::vector<TBytes>& values, const TIndexPosition& position);
+    void WriteModify(const std::vector<TBytes>& values, const TNqFieldBuffers& fields, std::int32_t r);
+    // Writes a blob at offset (the end of the file when negative), verifying it when the file asks
+    // for that; returns its descriptor with the given area size (its own when 0).
+    TNqBlobDescriptor WriteBlob(const TBytes& content, int field, std::int64_t offset, std::int32_t areaSize);
+    void WriteChainItem(int index, std::int32_t record, const TNqIndexChainItem& item);
+    void WriteRecordItem(std::int32_t record, const TNqRecordTableItem& item);
+    void WriteNextBlock(std::int64_t block, std::int32_t next);
+    void MoveInIndex(int index, std::int32_t record, std::size_t from, std::size_t to);
+    [[noreturn]] void WriteFailed(const std::string& what, const std::exception& e);
 
     TNqDBFileIO& FFile;
     std::string FName;
@@ -88,4 +149,6 @@ private:
     std::vector<std::vector<std::int32_t>> FChainBlocks;
     std::vector<std::vector<TNqIndexChainItem>> FChainItems;
     std::vector<TRowList> FRowLists;
+    bool FStale = false; // a failed write could not reload the table
+    std::optional<filter_detail::TFilterLocale> FKeyLocale;
 };

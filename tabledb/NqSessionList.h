@@ -1,0 +1,31 @@
+#pragma once
+
+// Every session of the process, by name, with the default session "Default" that lives as long as
+// the process. Activating a session and the bookkeeping of databases in sessions hold Lock().
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class TNqSession;
+
+class TNqSessionList {
+public:
+    [[nodiscard]] static TNqSessionList& Instance();
+
+    [[nodiscard]] TNqSession& DefaultSession();
+    // The session of that name, ignoring case; the default session for an empty name; null when none.
+    [[nodiscard]] TNqSession* FindSession(const std::string& name);
+    [[nodiscard]] std::recursive_mutex& Lock() { return FLock; }
+
+private:
+    friend class TNqSession;
+    TNqSessionList();
+    void Add(TNqSession* session);
+    void Remove(TNqSession* session);
+
+    std::recursive_mutex FLock;
+    std::vector<TNqSession*> FSessions;
+    std::unique_ptr<TNqSession> FDefault;
+};
