@@ -9,7 +9,7 @@
 
 #include <string>
 
-class TNqDBMemoryStream final : public TNqDBStream {
+class TNqDBMemoryStream : public TNqDBStream {
 public:
     TNqDBMemoryStream();
     explicit TNqDBMemoryStream(TBytes image);

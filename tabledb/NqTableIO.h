@@ -25,6 +25,9 @@ struct TNqFieldBuffer {
 };
 using TNqFieldBuffers = std::vector<TNqFieldBuffer>;
 
+// Whether a writer asks for FlushFile after its writes.
+enum class TNqFlush : bool { No = false, Yes = true };
+
 // Where a key falls in an index's order. Position is where a new entry with that key goes (after the
 // equal entry the search landed on); Found tells whether an equal entry was met, at FoundAt.
 struct TNqKeyPosition {
@@ -95,9 +98,9 @@ public:
     // Appends a record in key order of every index after checking uniqueness; returns its record index.
     // An auto-increment value of 0 is replaced by the next one. A failed write leaves the file readable
     // and this table reloaded from it.
-    std::int32_t AppendRecord(const TNqFieldBuffers& fields, bool flush = false);
+    std::int32_t AppendRecord(const TNqFieldBuffers& fields, TNqFlush flush = TNqFlush::No);
     // Rewrites the record at a position of RowList 0 and moves it in every index whose order changes.
-    void ModifyRecord(const TNqFieldBuffers& fields, std::size_t position, bool flush = false);
+    void ModifyRecord(const TNqFieldBuffers& fields, std::size_t position, TNqFlush flush = TNqFlush::No);
 
     // Chooses where a new record goes in an index's order: a position in that index's RowList.
     using TIndexPosition = std::function<std::size_t(int index, const TRowList& list)>;
@@ -106,7 +109,7 @@ public:
     // index puts the record last. For building files whose order the caller already knows.
     std::int32_t AppendRecord(std::vector<TBytes> values, const TIndexPosition& position = {});
     // Marks the record at a position of RowList 0 deleted.
-    void DeleteRecord(std::size_t position, bool flush = false);
+    void DeleteRecord(std::size_t position, TNqFlush flush = TNqFlush::No);
 
     // The record's values as written: decoded slots, blob contents.
     [[nodiscard]] std::vector<TBytes> RecordValues(const TRowEntry& entry);
@@ -123,7 +126,7 @@ private:
     void WriteHeaderCounters(const TNqTableHeader& header);
     void Reload();
     [[nodiscard]] std::vector<TBytes> CheckedValues(const TNqFieldBuffers& fields) const;
-    std::int32_t AppendValues(std::vector<TBytes> values, const TIndexPosition& position, bool flush);
+    std::int32_t AppendValues(std::vector<TBytes> values, const TIndexPosition& position, TNqFlush flush);
     void WriteAppend(std::vector<TBytes>& values, const TIndexPosition& position);
     void WriteModify(const std::vector<TBytes>& values, const TNqFieldBuffers& fields, std::int32_t r);
     // Writes a blob at offset (the end of the file when negative), verifying it when the file asks

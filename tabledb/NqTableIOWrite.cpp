@@ -134,16 +134,16 @@ std::int32_t TNqTableIO::AppendRecord(std::vector<TBytes> values, const TIndexPo
         fields.push_back({true, std::move(value)});
     values = CheckedValues(fields);
     const TIndexPosition last = [](int, const TRowList& rows) { return rows.size(); };
-    return AppendValues(std::move(values), position ? position : last, false);
+    return AppendValues(std::move(values), position ? position : last, TNqFlush::No);
 }
 
-std::int32_t TNqTableIO::AppendRecord(const TNqFieldBuffers& fields, bool flush) {
+std::int32_t TNqTableIO::AppendRecord(const TNqFieldBuffers& fields, TNqFlush flush) {
     CheckLoaded();
     return AppendValues(CheckedValues(fields), {}, flush);
 }
 
 std::int32_t TNqTableIO::AppendValues(std::vector<TBytes> values, const TIndexPosition& position,
-                                      bool flush) {
+                                      TNqFlush flush) {
     if (FHeader.RecordTotal == 0x7FFFFFFF)
         throw ENqDBError("Table '" + FName + "' is full");
     const std::int32_t r = FHeader.RecordTotal;
@@ -168,7 +168,7 @@ std::int32_t TNqTableIO::AppendValues(std::vector<TBytes> values, const TIndexPo
     if (!position)
         CheckUnique(values);
     WriteAppend(values, position ? position : keyOrder);
-    if (flush)
+    if (flush == TNqFlush::Yes)
         FFile.FlushFile();
     return r;
 }
@@ -310,7 +310,7 @@ std::vector<TBytes> TNqTableIO::RecordValues(const TRowEntry& entry) {
     return values;
 }
 
-void TNqTableIO::ModifyRecord(const TNqFieldBuffers& fields, std::size_t position, bool flush) {
+void TNqTableIO::ModifyRecord(const TNqFieldBuffers& fields, std::size_t position, TNqFlush flush) {
     CheckLoaded();
     if (position >= FRowLists[0].size())
         throw ENqDBError("Table '" + FName + "' has no row " + std::to_string(position));
@@ -328,7 +328,7 @@ void TNqTableIO::ModifyRecord(const TNqFieldBuffers& fields, std::size_t positio
     } catch (const std::exception& e) {
         WriteFailed("changing record " + std::to_string(entry.RecordIndex), e);
     }
-    if (flush)
+    if (flush == TNqFlush::Yes)
         FFile.FlushFile();
 }
 
@@ -442,7 +442,7 @@ void TNqTableIO::MoveInIndex(int index, std::int32_t r, std::size_t from, std::s
     }
 }
 
-void TNqTableIO::DeleteRecord(std::size_t position, bool flush) {
+void TNqTableIO::DeleteRecord(std::size_t position, TNqFlush flush) {
     CheckLoaded();
     TRowList& records = FRowLists[0];
     if (position >= records.size())
@@ -457,6 +457,6 @@ void TNqTableIO::DeleteRecord(std::size_t position, bool flush) {
     FItems[r].Deleted = 1;
     for (auto& rows : FRowLists)
         std::erase_if(rows, [r](const TRowEntry& e) { return e.RecordIndex == r; });
-    if (flush)
+    if (flush == TNqFlush::Yes)
         FFile.FlushFile();
 }
