@@ -5,7 +5,8 @@
 uint32_t MulThenDiv(uint32_t A, uint32_t B, uint32_t C) {
     if (C == 0)
         return 0;
-    return static_cast<uint32_t>(static_cast<uint64_t>(A) * B / C);
+    const uint64_t quotient = static_cast<uint64_t>(A) * B / C;
+    return quotient > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(quotient);
 }
 
 std::string ElapsedText(uint32_t Milliseconds) {
@@ -18,6 +19,4 @@ std::string ElapsedText(uint32_t Milliseconds) {
     return text;
 }
 
-int32_t SpeedOf(uint32_t Bytes, uint32_t Milliseconds) {
-    return static_cast<int32_t>(MulThenDiv(Bytes, 1000, Milliseconds));
-}
+uint32_t SpeedOf(uint32_t Bytes, uint32_t Milliseconds) { return MulThenDiv(Bytes, 1000, Milliseconds); }

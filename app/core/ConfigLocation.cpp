@@ -27,3 +27,13 @@ std::string ExecutableFolder() {
         return "./";
     return exe.parent_path().string() + "/";
 }
+
+std::string DataLocation(const std::string& ProgramFolder, const std::string& InstalledFolder,
+                         const std::string& Name) {
+    std::error_code ignored;
+    const std::filesystem::path local = std::filesystem::path(ProgramFolder) / Name;
+    if (std::filesystem::exists(local, ignored) || InstalledFolder.empty())
+        return local.string();
+    const std::filesystem::path installed = std::filesystem::path(InstalledFolder) / Name;
+    return std::filesystem::exists(installed, ignored) ? installed.string() : local.string();
+}

@@ -9,3 +9,8 @@
 
 // The folder of the running executable, with a trailing '/'.
 [[nodiscard]] std::string ExecutableFolder();
+
+// Where a file or folder shipped with the program is: in the program's folder when it is there (a
+// portable copy or the build tree), else in the installed data folder.
+[[nodiscard]] std::string DataLocation(const std::string& ProgramFolder, const std::string& InstalledFolder,
+                                       const std::string& Name);

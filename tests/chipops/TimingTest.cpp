@@ -14,8 +14,11 @@ TEST(OperationTiming, ElapsedTextAndSpeed) {
     EXPECT_EQ(MulThenDiv(3932, 100, 16384), 23u);
     EXPECT_EQ(MulThenDiv(123, 100, 0), 0u);
     EXPECT_EQ(MulThenDiv(4294967295u, 4294967295u, 4294967295u), 4294967295u); // no overflow in the product
-    EXPECT_EQ(SpeedOf(16777216, 200000), 83886);
-    EXPECT_EQ(SpeedOf(16777216, 0), 0);
+    EXPECT_EQ(SpeedOf(16777216, 200000), 83886u);
+    EXPECT_EQ(SpeedOf(16777216, 0), 0u);
+    // Fast transfers must not show a wrapped-round or negative speed.
+    EXPECT_EQ(SpeedOf(8388608, 2), 4194304000u);
+    EXPECT_EQ(SpeedOf(16777216, 1), 4294967295u);
 }
 
 TEST(OperationTiming, MessagesRunAtEveryKilobyte) {

@@ -1,0 +1,154 @@
+#include "TDM.h"
+
+#include "ChipSchema.h"
+
+#include <cctype>
+#include <filesystem>
+
+const char* const TDM::DatabasePassword = ChipSchema::DatabasePassword;
+
+namespace {
+
+std::string DatabasePath(const std::string& ProgramFolder, const std::string& InstalledFolder) {
+    const std::filesystem::path local = std::filesystem::path(ProgramFolder) / ChipSchema::FileName;
+    std::error_code ignored;
+    if (std::filesystem::exists(local, ignored) || InstalledFolder.empty())
+        return local.string();
+    const std::filesystem::path installed = std::filesystem::path(InstalledFolder) / ChipSchema::FileName;
+    return std::filesystem::exists(installed, ignored) ? installed.string() : local.string();
+}
+
+} // namespace
+
+TDM::TDM(std::string ProgramFolder, const std::string& InstalledFolder, const std::string& DatabaseFile)
+    : Folder(std::move(ProgramFolder)) {
+    Database.SetDatabaseName(DatabaseFile.empty() ? DatabasePath(Folder, InstalledFolder) : DatabaseFile);
+    // Giving the password connects the file. A missing or damaged file must not keep the program from
+    // starting: every query gives the password again and reports the engine's error then.
+    try {
+        Database.SetPassword(DatabasePassword);
+    } catch (const std::exception&) {
+    }
+    try {
+        Table.SetDatabase(&Database); // binds first, then hands the password on (and connects)
+    } catch (const std::exception&) {
+    }
+}
+
+TDM::~TDM() {
+    Table.Close();
+    Database.Close();
+}
+
+void TDM::Query(const char* TableName, const std::string& Filter) {
+    Table.Close();
+    Table.SetPassword(DatabasePassword);
+    Table.SetTableName(TableName);
+    Table.SetFiltered(false);
+    Table.SetFilter(Filter);
+    Table.SetFiltered(true);
+    Table.Open();
+}
+
+void TDM::GetManuNameList(std::vector<std::string>& Items, int ChipType) {
+    Query(ChipSchema::ManuList, "(Type=" + std::to_string(ChipType) + ") OR (Type=2)");
+    Items.clear();
+    for (; !Table.AtEnd(); Table.Next())
+        Items.push_back(Table.FieldText(ChipSchema::ManuName));
+}
+
+void TDM::GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, int ChipType,
+                          const std::string& Manufacture) {
+    // The name goes into the filter as it is; a name with a quote makes a filter the engine refuses.
+    Query(ChipSchema::ChipList,
+          "(Manufacture='" + Manufacture + "') AND (ChipType" + (ChipType == 0 ? " <> 0)" : " = 0)"));
+    Items.clear();
+    IDs.clear();
+    for (; !Table.AtEnd(); Table.Next()) {
+        Items.push_back(Table.FieldText("ChipName"));
+        IDs.push_back(std::to_string(Table.FieldInteger("ID")));
+    }
+}
+
+void TDM::GetChipInfoList(int ID, int Detail, TChipInfo& Info) {
+    Query(ChipSchema::ChipList, "ID=" + std::to_string(ID));
+    if (Table.AtEnd())
+        return;
+    Info.ID = Table.FieldInteger("ID");
+    Info.ChipName = Table.FieldText("ChipName");
+    Info.ChipSize = Table.FieldText("ChipSize");
+    Info.Manufacture = Table.FieldText("Manufacture");
+    Info.Size = Table.FieldInteger("Size");
+    Info.ChipType = Table.FieldInteger("ChipType");
+    if (Detail == 0)
+        return;
+    auto word = [this](const char* field) {
+        return static_cast<uint16_t>(Table.FieldInteger(field) & 0xFFFF);
+    };
+    Info.SectorSize = Table.FieldInteger("SectorSize");
+    Info.ManufactureID = word("ManufactureID");
+    Info.TypeID = word("TypeID");
+    Info.CapacityID = word("CapacityID");
+    Info.DeviceID = word("DeviceID");
+    uint16_t* commands[] = {&Info.WREN, &Info.WRDI,     &Info.RDSR, &Info.EWSR, &Info.WRSR, &Info.WP,
+                            &Info.READ, &Info.FASTREAD, &Info.AAI,  &Info.PP,   &Info.SE,   &Info.BE,
+                            &Info.CE,   &Info.DP,       &Info.RES,  &Info.RDID, &Info.RMDI};
+    for (int i = 0; i < 17; ++i)
+        *commands[i] = word(ChipSchema::ChipFields[11 + i]);
+}
+
+std::vector<TDetectCandidate> TDM::FindChipsByIds(uint8_t ManufactureID, uint8_t DeviceID) {
+    Query(ChipSchema::ChipList, "(ManufactureID=" + std::to_string(ManufactureID) +
+                                    ") AND (DeviceID=" + std::to_string(DeviceID) + ")");
+    std::vector<TDetectCandidate> rows;
+    for (; !Table.AtEnd(); Table.Next()) {
+        TDetectCandidate row;
+        row.Manufacture = Table.FieldText("Manufacture");
+        row.ChipName = Table.FieldText("ChipName");
+        row.ChipSize = Table.FieldText("ChipSize");
+        row.ChipType = Table.FieldInteger("ChipType");
+        row.TypeID = static_cast<uint16_t>(Table.FieldInteger("TypeID") & 0xFFFF);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string TDM::ChipSearchFilter(const std::string& Typed) {
+    size_t first = 0, last = Typed.size();
+    while (first < last && static_cast<unsigned char>(Typed[first]) <= ' ')
+        ++first;
+    while (last > first && static_cast<unsigned char>(Typed[last - 1]) <= ' ')
+        --last;
+    std::string pattern = Typed.substr(first, last - first);
+    if (pattern.empty())
+        return {};
+    for (char& c : pattern)
+        if (c == '*')
+            c = '%';
+    return "ChipName like '%" + pattern + "%'";
+}
+
+void TDM::OpenChipSearch(const std::string& Filter) {
+    Table.Close();
+    Table.SetPassword(DatabasePassword);
+    Table.SetFiltered(false);
+    Table.SetTableName(ChipSchema::ChipList);
+    Table.SetFilter(Filter);
+    Table.SetFiltered(!Filter.empty());
+    Table.Open();
+}
+
+std::vector<TChipListRow> TDM::ReadChipRows() {
+    std::vector<TChipListRow> rows;
+    for (Table.First(); !Table.AtEnd(); Table.Next()) {
+        TChipListRow row;
+        row.ID = Table.FieldInteger("ID");
+        row.ChipName = Table.FieldText("ChipName");
+        row.ChipSize = Table.FieldText("ChipSize");
+        row.Manufacture = Table.FieldText("Manufacture");
+        row.Size = Table.FieldInteger("Size");
+        row.ChipType = Table.FieldInteger("ChipType");
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}

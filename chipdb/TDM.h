@@ -1,0 +1,64 @@
+#pragma once
+
+#include "NqDatabase.h"
+#include "NqTable.h"
+#include "TChipCatalog.h"
+#include "TChipInfo.h"
+
+#include <string>
+#include <vector>
+
+// One chip of the chip list, as listings and the chip search show it.
+struct TChipListRow {
+    int32_t ID = 0;
+    std::string ChipName;
+    std::string ChipSize;
+    std::string Manufacture;
+    int32_t Size = 0;
+    int32_t ChipType = 0; // 0 = SPI flash, n = EEPROM of driver model n - 1
+};
+
+// The chip database module: the one connection to DataBase.Dat and the one table cursor every query
+// and the chip search share. Each query closes the cursor, gives the password again, sets the table
+// and the filter and opens it, so the file is read afresh every time. Errors of the engine (a missing
+// or damaged file, a wrong password) pass through with the engine's message.
+class TDM {
+public:
+    // DataBase.Dat is taken from ProgramFolder (ending in '/'), else from InstalledFolder; DatabaseFile,
+    // when given, names the file instead.
+    TDM(std::string ProgramFolder, const std::string& InstalledFolder, const std::string& DatabaseFile = {});
+    ~TDM();
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    [[nodiscard]] const std::string& ProgramFolder() const { return Folder; }
+    [[nodiscard]] TNqDatabase& ChipDatabase() { return Database; }
+    [[nodiscard]] TNqTable& ChipTable() { return Table; }
+    static const char* const DatabasePassword;
+
+    // Manufacturers of a family (chip type index 0 = 24 EEPROM, 1 = 25 SPI FLASH), in table order.
+    void GetManuNameList(std::vector<std::string>& Items, int ChipType);
+    // The manufacturer's chips of the family; IDs holds each chip's ID as decimal text.
+    void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, int ChipType,
+                         const std::string& Manufacture);
+    // Copies the chip's row into Info: the first six fields always, the rest only when Detail is
+    // non-zero. An ID without a row leaves Info as it was.
+    void GetChipInfoList(int ID, int Detail, TChipInfo& Info);
+    // The chips that answer with these identification bytes, in table order.
+    [[nodiscard]] std::vector<TDetectCandidate> FindChipsByIds(uint8_t ManufactureID, uint8_t DeviceID);
+
+    // The chip search's filter for what the user typed: blanks and control characters around it
+    // removed, '*' as any run of characters; empty when everything is shown.
+    [[nodiscard]] static std::string ChipSearchFilter(const std::string& Typed);
+    // Opens the cursor on the chip list with Filter (unfiltered when empty), as the chip search does.
+    void OpenChipSearch(const std::string& Filter);
+    // Every row the cursor shows, from the first.
+    [[nodiscard]] std::vector<TChipListRow> ReadChipRows();
+
+private:
+    void Query(const char* TableName, const std::string& Filter);
+
+    std::string Folder;
+    TNqDatabase Database;
+    TNqTable Table;
+};

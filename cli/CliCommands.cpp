@@ -1,0 +1,373 @@
+#include "CliCommands.h"
+
+#include "BufferFiles.h"
+#include "ChipSchema.h"
+#include "ChipState.h"
+#include "ConfigKeys.h"
+#include "ConfigLocation.h"
+#include "SpiCommandTable.h"
+#include "TChipOperations.h"
+#include "TCliHost.h"
+#include "TDM.h"
+#include "TIniFile.h"
+#include "TMainTexts.h"
+
+#include "TLangManager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const std::string& ProgramFolder() {
+    static const std::string folder = ExecutableFolder();
+    return folder;
+}
+
+TIniFile Config() {
+    return TIniFile(ConfigFolder(ProgramFolder()) + ConfigKeys::FileName);
+}
+
+std::string Upper(std::string Text) {
+    std::transform(Text.begin(), Text.end(), Text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return Text;
+}
+
+bool SameText(const std::string& A, const std::string& B) {
+    return Upper(A) == Upper(B);
+}
+
+// The family option: 0 = 24 EEPROM, 1 = 25 SPI FLASH, nothing when not given.
+std::optional<int> Family(const TCliArguments& Arguments) {
+    if (!Arguments.Has("--family"))
+        return std::nullopt;
+    const std::string family = Arguments.Value("--family");
+    if (family == "24")
+        return ctEeprom24;
+    if (family == "25")
+        return ctSpiFlash25;
+    throw ECliUsage("--family takes 24 or 25");
+}
+
+const char* FamilyName(int32_t ChipType) {
+    return ChipType == 0 ? "25 SPI FLASH" : "24 EEPROM";
+}
+
+std::unique_ptr<TDM> OpenDatabase(const TCliArguments& Arguments) {
+    return std::make_unique<TDM>(ProgramFolder(), VELLCREST_DATA_DIR, Arguments.Value("--db"));
+}
+
+int PrintRows(const std::vector<TChipListRow>& Rows) {
+    for (const auto& row : Rows)
+        std::printf("%s\t%s\t%s\t%s\t%d\n", FamilyName(row.ChipType), row.Manufacture.c_str(),
+                    row.ChipName.c_str(), row.ChipSize.c_str(), row.Size);
+    return Rows.empty() ? ceNothingFound : ceOk;
+}
+
+std::vector<TChipListRow> AllChips(TDM& Database) {
+    Database.OpenChipSearch("");
+    return Database.ReadChipRows();
+}
+
+// The one chip that --chip (or Name), --manufacturer and --family name; a usage error when none or
+// several fit.
+TChipListRow FindChip(TDM& Database, const std::string& Name, const TCliArguments& Arguments) {
+    const auto family = Family(Arguments);
+    const std::string maker = Arguments.Value("--manufacturer");
+    std::vector<TChipListRow> matches;
+    for (const auto& row : AllChips(Database)) {
+        if (!SameText(row.ChipName, Name) || (!maker.empty() && !SameText(row.Manufacture, maker)))
+            continue;
+        if (family && (row.ChipType == 0) != (*family == ctSpiFlash25))
+            continue;
+        matches.push_back(row);
+    }
+    if (matches.empty())
+        throw ECliUsage("no chip " + Name + " in the chip database");
+    if (matches.size() > 1) {
+        std::string list;
+        for (const auto& row : matches)
+            list +=
+                "\n  " + std::string(FamilyName(row.ChipType)) + "\t" + row.Manufacture + "\t" + row.ChipName;
+        throw ECliUsage("several chips are called " + Name +
+                        "; name one with --manufacturer or --family:" + list);
+    }
+    return matches.front();
+}
+
+// Makes the chip the selected one, as choosing it in the program does: ChipInfo, the family and a
+// blank buffer of its size.
+void SelectChipForOperation(TDM& Database, const TChipListRow& Chip, TCliHost& Host) {
+    ChipTypeIndex = Chip.ChipType == 0 ? ctSpiFlash25 : ctEeprom24;
+    Database.GetChipInfoList(Chip.ID, ChipTypeIndex, ChipInfo);
+    Host.Buffer.SetDataLength(0);
+    Host.Buffer.SetGrowthFillByte(0xFF);
+    Host.Buffer.SetDataLength(ChipInfo.Size);
+    BufferSize = Host.Buffer.DataLength();
+}
+
+void PrintChipInfo(const TChipInfo& Info) {
+    std::printf("ID=%d\nChipName=%s\nChipSize=%s\nManufacture=%s\nSize=%d\nSectorSize=%d\nChipType=%d\n",
+                Info.ID, Info.ChipName.c_str(), Info.ChipSize.c_str(), Info.Manufacture.c_str(), Info.Size,
+                Info.SectorSize, Info.ChipType);
+    const std::pair<const char*, uint16_t> bytes[] = {{"ManufactureID", Info.ManufactureID},
+                                                      {"TypeID", Info.TypeID},
+                                                      {"CapacityID", Info.CapacityID},
+                                                      {"DeviceID", Info.DeviceID},
+                                                      {"WREN", Info.WREN},
+                                                      {"WRDI", Info.WRDI},
+                                                      {"RDSR", Info.RDSR},
+                                                      {"EWSR", Info.EWSR},
+                                                      {"WRSR", Info.WRSR},
+                                                      {"WP", Info.WP},
+                                                      {"READ", Info.READ},
+                                                      {"FASTREAD", Info.FASTREAD},
+                                                      {"AAI", Info.AAI},
+                                                      {"PP", Info.PP},
+                                                      {"SE", Info.SE},
+                                                      {"BE", Info.BE},
+                                                      {"CE", Info.CE},
+                                                      {"DP", Info.DP},
+                                                      {"RES", Info.RES},
+                                                      {"RDID", Info.RDID},
+                                                      {"RMDI", Info.RMDI}};
+    for (const auto& [name, value] : bytes)
+        std::printf("%s=0x%02X\n", name, value);
+}
+
+// The texts in the language of --lang, else of Config.ini.
+void ApplyLanguage(TMainTexts& Texts, const TCliArguments& Arguments, TLangManager& Manager) {
+    int language =
+        Config().ReadInteger(ConfigKeys::Config, ConfigKeys::Language, ConfigKeys::LanguageDefault);
+    if (Arguments.Has("--lang")) {
+        const std::string text = Arguments.Value("--lang");
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), language);
+        if (error != std::errc() || end != text.data() + text.size())
+            throw ECliUsage("--lang takes a language identifier such as 1033");
+    }
+    Manager.LanguageStorage().SetLanguagePath(DataLocation(ProgramFolder(), VELLCREST_DATA_DIR, "Languages") +
+                                              "/");
+    RegisterTranslatableStrings(Texts, [&Manager](const std::string& Key, std::string& Text) {
+        Manager.RegisterTextVariable(Text, Key);
+    });
+    const int index = Manager.LanguageStorage().IndexOfLanguageID(language);
+    if (index >= 0)
+        Manager.SetCurrentLanguageIndex(index);
+    ForEachTextArray(Texts, [&Manager](const std::string& Key, std::string* Entries, size_t Count) {
+        Manager.TranslateTextArray(std::span<std::string>(Entries, Count), Key);
+    });
+}
+
+std::string Driver(const TCliArguments& Arguments) {
+    return Arguments.Value("--driver", Config().ReadString(ConfigKeys::Config, ConfigKeys::DriverDLL,
+                                                           ConfigKeys::DriverDLLDefault));
+}
+
+bool OpenProgrammer(TCliHost& Host, const TCliArguments& Arguments) {
+    Host.Link.Library().SetSearchFolders({ProgramFolder(), VELLCREST_DRIVER_DIR});
+    Host.Link.OpenProgrammer(Driver(Arguments));
+    if (!Host.Link.Library().Loaded())
+        std::fprintf(stderr, "%s\n", Host.Link.Library().LoadError().c_str());
+    return Host.Link.Connected();
+}
+
+int Status(const TCliArguments& Arguments, const TMainTexts& Texts) {
+    TCliHost host(nullptr);
+    const bool connected = OpenProgrammer(host, Arguments);
+    std::string text = Texts.sCH341_Status;
+    const auto at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, Texts.sConnectionStatus[connected ? 1 : 0]);
+    std::printf("%s\n", text.c_str());
+    if (!connected)
+        return ceNoProgrammer;
+    std::array<uint8_t, TransferBufferSize> buffer{};
+    SpiCommandTable.Opcode(spiReadId)(host.Link.DriverApi(), 0, buffer, 0x9F);
+    std::printf("JEDEC ID: %02X %02X %02X\n", buffer[0], buffer[1], buffer[2]);
+    return ceOk;
+}
+
+std::string RequiredWord(const TCliArguments& Arguments, const char* What) {
+    if (Arguments.Words.size() != 1)
+        throw ECliUsage(Arguments.Command + " takes " + What);
+    return Arguments.Words.front();
+}
+
+TOperationOptions OperationOptions(const TCliArguments& Arguments) {
+    TOperationOptions options;
+    options.IsWriteCompleteVerify = !Arguments.Has("--no-verify");
+    options.UseFastRead = Arguments.Has("--fast-read");
+    options.UseAAI = Arguments.Has("--aai");
+    if (Arguments.Has("--steps")) {
+        options.IsClean = options.IsChkBlank = options.IsProgramming = options.IsVerify = false;
+        std::string steps = Arguments.Value("--steps") + ",";
+        for (size_t start = 0, comma; (comma = steps.find(',', start)) != std::string::npos;
+             start = comma + 1) {
+            const std::string step = steps.substr(start, comma - start);
+            if (step == "erase")
+                options.IsClean = true;
+            else if (step == "blank")
+                options.IsChkBlank = true;
+            else if (step == "program")
+                options.IsProgramming = true;
+            else if (step == "verify")
+                options.IsVerify = true;
+            else if (!step.empty())
+                throw ECliUsage("unknown step " + step + " (erase, blank, program, verify)");
+        }
+    }
+    return options;
+}
+
+int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
+    const std::string& command = Arguments.Command;
+    const bool takesFile =
+        command == "read" || command == "write" || command == "verify" || command == "auto";
+    std::string file;
+    if (takesFile)
+        file = RequiredWord(Arguments, "a FILE");
+    else if (!Arguments.Words.empty())
+        throw ECliUsage(command + " takes no file");
+
+    auto database = OpenDatabase(Arguments);
+    TCliHost host(database.get());
+    ResetChipState();
+    if (Arguments.Has("--chip")) {
+        SelectChipForOperation(*database, FindChip(*database, Arguments.Value("--chip"), Arguments), host);
+    } else if (command == "detect") {
+        // Without a chip, ask with the commands every SPI flash knows.
+        ChipTypeIndex = ctSpiFlash25;
+        ChipInfo.RDID = 0x9F;
+        ChipInfo.RMDI = 0x90;
+    } else {
+        throw ECliUsage(command + " needs --chip NAME");
+    }
+
+    const bool loadsFile = command == "write" || command == "verify" || command == "auto";
+    if (loadsFile)
+        LoadBufferFile(host.Buffer, file, static_cast<uint32_t>(BufferSize), Texts.sIgnoreLengthRange,
+                       [&host](const std::string& Text) {
+                           host.EndProgressLine();
+                           std::fprintf(stderr, "%s\n", Text.c_str());
+                       });
+
+    if (!OpenProgrammer(host, Arguments)) {
+        std::printf("%s\n", Texts.Operation.sNoCH341.c_str());
+        return ceNoProgrammer;
+    }
+    const TOperationOptions options = OperationOptions(Arguments);
+    TChipOperations operations(host.Link, host, host, host, options, Texts.Operation);
+    if (command == "detect")
+        operations.Detect(true);
+    else if (command == "read")
+        operations.Read();
+    else if (command == "write")
+        operations.Program();
+    else if (command == "verify")
+        operations.Verify();
+    else if (command == "erase")
+        operations.Erase();
+    else if (command == "blank")
+        operations.BlankCheck();
+    else
+        operations.Auto();
+    host.EndProgressLine();
+
+    if (operations.LastFailed())
+        return host.Link.Connected() ? ceChipFailure : ceNoProgrammer;
+    if (command == "read")
+        SaveBufferFile(host.Buffer, file, static_cast<uint32_t>(BufferSize));
+    if (command == "detect")
+        return host.DetectedChip.empty() ? ceChipFailure : ceOk;
+    return ceOk;
+}
+
+uint32_t ParseSize(const std::string& Text, const char* What) {
+    uint64_t value = 0;
+    const bool hex = Text.rfind("0x", 0) == 0 || Text.rfind("0X", 0) == 0;
+    const char* first = Text.data() + (hex ? 2 : 0);
+    const auto [end, error] = std::from_chars(first, Text.data() + Text.size(), value, hex ? 16 : 10);
+    if (Text.empty() || error != std::errc() || end != Text.data() + Text.size() || value > 0x7FFFFFFF)
+        throw ECliUsage(std::string(What) + " is not a number: " + Text);
+    return static_cast<uint32_t>(value);
+}
+
+int Convert(const TCliArguments& Arguments, const TMainTexts& Texts) {
+    if (Arguments.Words.size() != 2 || !Arguments.Has("--size"))
+        throw ECliUsage("convert takes IN OUT --size N [--fill 0xFF]");
+    const uint32_t size = ParseSize(Arguments.Value("--size"), "--size");
+    const uint32_t fill = ParseSize(Arguments.Value("--fill", "0xFF"), "--fill");
+    if (fill > 0xFF)
+        throw ECliUsage("--fill takes a byte");
+    ConvertBufferFile(Arguments.Words[0], Arguments.Words[1], size, static_cast<uint8_t>(fill),
+                      Texts.sIgnoreLengthRange,
+                      [](const std::string& Text) { std::fprintf(stderr, "%s\n", Text.c_str()); });
+    return ceOk;
+}
+
+} // namespace
+
+void PrintCliUsage() {
+    std::fputs("usage: vellcrest-cli [--driver NAME] [--db FILE] [--lang ID] COMMAND ...\n"
+               "chip database:\n"
+               "  list [--family 24|25] [--manufacturer NAME]   one chip per line\n"
+               "  info CHIP [--manufacturer NAME] [--family 24|25]\n"
+               "  search PATTERN                                 '*' matches any run of characters\n"
+               "programmer (--chip NAME [--manufacturer NAME] [--family 24|25]):\n"
+               "  status                      connection state and the SPI flash's JEDEC ID\n"
+               "  detect                      identify the SPI flash in the socket (--chip optional)\n"
+               "  read FILE | write FILE [--no-verify] | verify FILE | erase | blank\n"
+               "  auto FILE [--steps erase,blank,program,verify]\n"
+               "  options: --fast-read, --aai\n"
+               "files:\n"
+               "  convert IN OUT --size N [--fill 0xFF]      raw binary <-> Intel HEX (.hex)\n"
+               "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
+               "programmer. Exit status: 0 done, 1 chip failure or nothing found, 2 usage, file or database\n"
+               "error, 3 no programmer.\n",
+               stderr);
+}
+
+int RunCliCommand(const TCliArguments& Arguments) {
+    TMainTexts texts;
+    TLangManager languages;
+    ApplyLanguage(texts, Arguments, languages);
+    const std::string& command = Arguments.Command;
+    if (command == "status")
+        return Status(Arguments, texts);
+    if (command == "convert")
+        return Convert(Arguments, texts);
+    if (command == "list") {
+        if (!Arguments.Words.empty())
+            throw ECliUsage("list takes no words; use --family and --manufacturer");
+        auto database = OpenDatabase(Arguments);
+        const auto family = Family(Arguments);
+        const std::string maker = Arguments.Value("--manufacturer");
+        std::vector<TChipListRow> rows;
+        for (const auto& row : AllChips(*database))
+            if ((!family || (row.ChipType == 0) == (*family == ctSpiFlash25)) &&
+                (maker.empty() || SameText(row.Manufacture, maker)))
+                rows.push_back(row);
+        return PrintRows(rows);
+    }
+    if (command == "search") {
+        auto database = OpenDatabase(Arguments);
+        database->OpenChipSearch(TDM::ChipSearchFilter(Upper(RequiredWord(Arguments, "a PATTERN"))));
+        return PrintRows(database->ReadChipRows());
+    }
+    if (command == "info") {
+        auto database = OpenDatabase(Arguments);
+        const TChipListRow chip = FindChip(*database, RequiredWord(Arguments, "a CHIP name"), Arguments);
+        TChipInfo info;
+        database->GetChipInfoList(chip.ID, chip.ChipType == 0 ? 1 : 0, info);
+        PrintChipInfo(info);
+        return ceOk;
+    }
+    if (command == "detect" || command == "read" || command == "write" || command == "verify" ||
+        command == "erase" || command == "blank" || command == "auto")
+        return ChipOperation(Arguments, texts);
+    throw ECliUsage(command.empty() ? "no command" : "unknown command " + command);
+}

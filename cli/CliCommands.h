@@ -1,0 +1,13 @@
+#pragma once
+
+#include "CliArguments.h"
+
+// Exit statuses of vellcrest-cli.
+enum TCliExit : int { ceOk = 0, ceChipFailure = 1, ceUsage = 2, ceNoProgrammer = 3 };
+// list, info and search: nothing matched.
+constexpr int ceNothingFound = 1;
+
+// Runs one command; errors it cannot handle itself propagate as exceptions (the caller prints them).
+[[nodiscard]] int RunCliCommand(const TCliArguments& Arguments);
+
+void PrintCliUsage();

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "TChipBufferAccess.h"
+#include "TChipCatalog.h"
+#include "TConnectionStatusView.h"
+#include "THexEditorCoreEx.h"
+#include "TOperationWindow.h"
+#include "TProgrammerLink.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class TDM;
+
+// The chip operations' host on the command line: progress as one line on stderr, outcomes on stdout,
+// the buffer in a hex editor model, and device notifications delivered between chunks.
+class TCliHost : public TOperationWindow,
+                 public TChipBufferAccess,
+                 public TChipCatalog,
+                 public TConnectionStatusView {
+public:
+    explicit TCliHost(TDM* Database);
+
+    TProgrammerLink Link{*this};
+    THexEditorCoreEx Buffer;
+    std::vector<std::string> Errors;
+    std::vector<std::string> Infos;
+    // The chip detection moved the selection to: "manufacturer\tname", empty when nothing was found.
+    std::string DetectedChip;
+
+    // TOperationWindow
+    void SetProgress(int Percent) override;
+    void ShowOperationStatus(const std::string& Text) override;
+    void ShowError(const std::string& Text) override;
+    void ShowInfo(const std::string& Text) override;
+    void SetOperationsEnabled(bool) override {}
+    void ProcessMessages() override { Link.DeliverPendingNotifications(); }
+    uint32_t TickCount() override;
+    // TChipBufferAccess
+    void ReadRange(uint8_t* Destination, int32_t Position, int32_t Count) override;
+    void WriteRange(const uint8_t* Source, int32_t Position, int32_t Count) override;
+    void ClearModified() override { Buffer.SetDataModified(false); }
+    void Refresh() override {}
+    // TChipCatalog
+    std::vector<TDetectCandidate> FindChipsByIds(uint8_t ManufactureID, uint8_t DeviceID) override;
+    void SelectChip(int32_t RowType, const std::string& Manufacturer, const std::string& Name) override;
+    void ShowChipInfo(const std::string&) override {}
+    // TConnectionStatusView
+    void ShowConnectionStatus(int32_t) override {}
+
+    // Ends the progress line before other output.
+    void EndProgressLine();
+
+private:
+    TDM* Database;
+    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+    int LastPercent = -1;
+    std::string Status;
+    bool ProgressShown = false;
+};

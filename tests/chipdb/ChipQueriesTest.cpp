@@ -1,0 +1,170 @@
+#include "ChipDatabaseWriter.h"
+#include "ChipSchema.h"
+#include "TDM.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+// Acme makes chips of both families, Flashco SPI flash only, Romco EEPROMs only; Emptyco is listed as
+// an SPI maker but has no chips.
+TChipData SmallData() {
+    TChipData data;
+    auto spi = [&](const char* maker, const char* name, int32_t size, int32_t id0, int32_t type,
+                   int32_t device) {
+        TChipRow row;
+        row.Manufacture = maker;
+        row.ChipName = name;
+        row.Size = size;
+        row.ChipSize = CapacityText(size);
+        row.SectorSize = 4096;
+        row.ManufactureID = id0;
+        row.TypeID = type;
+        row.CapacityID = 0x17;
+        row.DeviceID = device;
+        const int32_t commands[17] = {0x06, 0x04, 0x05, 0x50, 0x01, 0x00, 0x03, 0x0B, 0,
+                                      0x02, 0x20, 0xD8, 0xC7, 0xB9, 0xAB, 0x9F, 0x90};
+        std::copy(std::begin(commands), std::end(commands), row.Commands);
+        data.Chips.push_back(row);
+        data.Origins.push_back(name);
+    };
+    auto eeprom = [&](const char* maker, const char* name, int32_t size, int32_t model) {
+        TChipRow row;
+        row.Manufacture = maker;
+        row.ChipName = name;
+        row.Size = size;
+        row.ChipSize = CapacityText(size);
+        row.SectorSize = 8;
+        row.ChipType = model + 1;
+        data.Chips.push_back(row);
+        data.Origins.push_back(name);
+    };
+    spi("Acme", "AC25Q64", 8388608, 0xEF, 0x40, 0x16);
+    eeprom("Acme", "AC24C02", 256, 1);
+    spi("Flashco", "FL25A", 1048576, 0xC2, 0x20, 0x13);
+    spi("Flashco", "FL25B", 1048576, 0xC2, 0x30, 0x13);
+    eeprom("Romco", "RC24C64", 8192, 6);
+    FinishChipData(data);
+    data.Manufacturers.push_back({"Emptyco", 1});
+    return data;
+}
+
+class ChipQueriesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Folder = std::filesystem::temp_directory_path() / ("vellcrest-chipdb-" + std::to_string(getpid()));
+        std::filesystem::create_directories(Folder);
+        WriteChipDatabase(SmallData(), (Folder / ChipSchema::FileName).string());
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(Folder); }
+
+    static std::filesystem::path Folder;
+    TDM DM{Folder.string() + "/", ""};
+};
+std::filesystem::path ChipQueriesTest::Folder;
+
+TEST_F(ChipQueriesTest, ManufacturersOfBothFamiliesAreListedForEach) {
+    std::vector<std::string> items{"stale"};
+    DM.GetManuNameList(items, 0);
+    EXPECT_EQ(items, (std::vector<std::string>{"Acme", "Romco"}));
+    DM.GetManuNameList(items, 1);
+    EXPECT_EQ(items, (std::vector<std::string>{"Acme", "Flashco", "Emptyco"}));
+}
+
+TEST_F(ChipQueriesTest, ChipListsSplitByFamily) {
+    std::vector<std::string> items{"stale"}, ids{"stale"};
+    DM.GetChipNameList(items, ids, 0, "Acme");
+    EXPECT_EQ(items, (std::vector<std::string>{"AC24C02"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"2"}));
+    DM.GetChipNameList(items, ids, 1, "Acme");
+    EXPECT_EQ(items, (std::vector<std::string>{"AC25Q64"}));
+    DM.GetChipNameList(items, ids, 1, "Flashco");
+    EXPECT_EQ(items, (std::vector<std::string>{"FL25A", "FL25B"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"3", "4"}));
+    DM.GetChipNameList(items, ids, 0, "Flashco");
+    EXPECT_TRUE(items.empty());
+    EXPECT_TRUE(ids.empty());
+    DM.GetChipNameList(items, ids, 1, "Emptyco");
+    EXPECT_TRUE(items.empty());
+}
+
+TEST_F(ChipQueriesTest, ChipInfoFollowsTheDetailRule) {
+    TChipInfo info;
+    DM.GetChipInfoList(1, 1, info);
+    EXPECT_EQ(info.ChipName, "AC25Q64");
+    EXPECT_EQ(info.ChipSize, "64 Mbit (8 MB)");
+    EXPECT_EQ(info.Size, 8388608);
+    EXPECT_EQ(info.ManufactureID, 0xEF);
+    EXPECT_EQ(info.DeviceID, 0x16);
+    EXPECT_EQ(info.RDID, 0x9F);
+    EXPECT_EQ(info.CE, 0xC7);
+
+    // An EEPROM after an SPI flash: only the first six fields change.
+    DM.GetChipInfoList(5, 0, info);
+    EXPECT_EQ(info.ChipName, "RC24C64");
+    EXPECT_EQ(info.ChipType, 7);
+    EXPECT_EQ(info.Size, 8192);
+    EXPECT_EQ(info.SectorSize, 4096);
+    EXPECT_EQ(info.ManufactureID, 0xEF);
+    EXPECT_EQ(info.CE, 0xC7);
+
+    // No such row: nothing changes.
+    const TChipInfo before = info;
+    DM.GetChipInfoList(99, 1, info);
+    EXPECT_EQ(info.ChipName, before.ChipName);
+    EXPECT_EQ(info.ID, before.ID);
+}
+
+TEST_F(ChipQueriesTest, DetectionFindsEveryRowWithTheIds) {
+    const auto rows = DM.FindChipsByIds(0xC2, 0x13);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].ChipName, "FL25A");
+    EXPECT_EQ(rows[1].TypeID, 0x30);
+    EXPECT_TRUE(DM.FindChipsByIds(0x12, 0x78).empty());
+}
+
+TEST_F(ChipQueriesTest, ChipSearchMatchesAnywhereInTheName) {
+    EXPECT_EQ(TDM::ChipSearchFilter(" EN25*80\t"), "ChipName like '%EN25%80%'");
+    EXPECT_EQ(TDM::ChipSearchFilter("  "), "");
+    DM.OpenChipSearch(TDM::ChipSearchFilter("25*B"));
+    const auto rows = DM.ReadChipRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].ChipName, "FL25B");
+    DM.OpenChipSearch("");
+    EXPECT_EQ(DM.ChipTable().RecordCount(), 5);
+}
+
+TEST_F(ChipQueriesTest, AMissingDatabaseIsAnEngineError) {
+    TDM missing("/nonexistent-folder/", "");
+    std::vector<std::string> items;
+    EXPECT_ANY_THROW(missing.GetManuNameList(items, 0));
+}
+
+TEST(ShippedChipDatabase, OpensListsEveryMakerAndKnowsAW25Q64) {
+    TDM dm("", "", SHIPPED_DATABASE);
+    std::vector<std::string> eeprom, spi;
+    dm.GetManuNameList(eeprom, 0);
+    dm.GetManuNameList(spi, 1);
+    EXPECT_GE(eeprom.size(), 10u);
+    EXPECT_GE(spi.size(), 25u);
+    EXPECT_NE(std::find(spi.begin(), spi.end(), "Winbond"), spi.end());
+
+    std::vector<std::string> names, ids;
+    dm.GetChipNameList(names, ids, 1, "Winbond");
+    const auto it = std::find(names.begin(), names.end(), "W25Q64FV");
+    ASSERT_NE(it, names.end());
+    TChipInfo info;
+    dm.GetChipInfoList(std::stoi(ids[static_cast<size_t>(it - names.begin())]), 1, info);
+    EXPECT_EQ(info.Size, 8388608);
+    EXPECT_EQ(info.ManufactureID, 0xEF);
+    EXPECT_EQ(info.TypeID, 0x40);
+    EXPECT_EQ(info.CapacityID, 0x17);
+    EXPECT_EQ(info.DeviceID, 0x16);
+    EXPECT_EQ(info.PP, 0x02);
+    EXPECT_EQ(info.ChipSize, "64 Mbit (8 MB)");
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+// vellcrest-cli as a user runs it, against the emulated programmer and the shipped chip database.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct TRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string ReadFile(const std::filesystem::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Folder = std::filesystem::temp_directory_path() /
+                 ("vellcrest-cli-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(Folder);
+        std::filesystem::create_directories(Folder);
+        SimConfig("[spi]\nimage = " + (Folder / "flash.bin").string() + "\n");
+    }
+    void TearDown() override { std::filesystem::remove_all(Folder); }
+
+    void SimConfig(const std::string& Text) { std::ofstream(Folder / "sim.ini") << Text; }
+
+    // Runs vellcrest-cli with the emulated programmer configured by sim.ini.
+    TRun Run(const std::string& Arguments) {
+        const auto out = Folder / "out.txt", err = Folder / "err.txt";
+        const std::string command = "CH341SIM_CONFIG='" + (Folder / "sim.ini").string() +
+                                    "' '" CLI_PATH "' " + Arguments + " >'" + out.string() + "' 2>'" +
+                                    err.string() + "'";
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    }
+
+    std::string Write(const std::string& Name, const std::string& Bytes) {
+        std::ofstream(Folder / Name, std::ios::binary) << Bytes;
+        return (Folder / Name).string();
+    }
+
+    static std::string RandomBytes(size_t Size) {
+        std::mt19937 random(7);
+        std::string bytes(Size, '\0');
+        for (auto& b : bytes)
+            b = static_cast<char>(random());
+        return bytes;
+    }
+
+    std::filesystem::path Folder;
+};
+
+TEST_F(CliTest, AnImageWrittenWithAutoIsTheChipAndReadsBack) {
+    const std::string image = RandomBytes(8388608);
+    const std::string in = Write("image.bin", image);
+    const std::string sim = " --driver CH341SIM.DLL --chip W25Q64FV ";
+
+    auto run = Run("auto '" + in + "'" + sim);
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_TRUE(ReadFile(Folder / "flash.bin") == image) << "the emulated chip differs from the image";
+    EXPECT_NE(run.Err.find("自动 - 速度: "), std::string::npos) << run.Err;
+
+    run = Run("read '" + (Folder / "back.bin").string() + "'" + sim);
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_TRUE(ReadFile(Folder / "back.bin") == image);
+
+    run = Run("verify '" + in + "'" + sim);
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    EXPECT_EQ(run.Out, "芯片与缓冲区内容一致!\n");
+
+    // One byte of the chip changes: verify fails.
+    std::fstream flash(Folder / "flash.bin", std::ios::in | std::ios::out | std::ios::binary);
+    flash.seekp(4000000);
+    flash.put(static_cast<char>(image[4000000] ^ 0x10));
+    flash.close();
+    run = Run("verify '" + in + "'" + sim);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "芯片内容与缓冲区内容不一致.\n");
+}
+
+TEST_F(CliTest, IntelHexFilesAndShortFiles) {
+    // A short binary file leaves the rest of the chip blank; convert gives the same data as Intel HEX.
+    const std::string in = Write("short.bin", "\x01\x02\x03");
+    auto run = Run("convert '" + in + "' '" + (Folder / "short.hex").string() + "' --size 256");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    std::string firstLine = ":10000000010203";
+    for (int i = 0; i < 13; ++i)
+        firstLine += "FF";
+    firstLine += "F7\r\n"; // 0x10 + 1 + 2 + 3 + 13 * 0xFF = 0xD09: checksum 0xF7
+    EXPECT_EQ(ReadFile(Folder / "short.hex").substr(0, 45), firstLine);
+
+    run = Run("write '" + (Folder / "short.hex").string() + "' --driver CH341SIM.DLL --chip W25Q64FV");
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    const std::string flash = ReadFile(Folder / "flash.bin");
+    EXPECT_EQ(flash.substr(0, 4), std::string("\x01\x02\x03\xFF"));
+
+    // A file longer than the chip is cut, with the warning.
+    run = Run("convert '" + Write("long.bin", std::string(300, 'A')) + "' '" + (Folder / "cut.bin").string() +
+              "' --size 256");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_NE(run.Err.find("文件长度超出范围, 超出部份将被忽略!"), std::string::npos) << run.Err;
+    EXPECT_EQ(ReadFile(Folder / "cut.bin").size(), 256u);
+
+    // A broken Intel HEX file is a file error, and the chip is not touched.
+    run = Run("write '" + Write("bad.hex", ":10000000ZZ\n") + "' --driver CH341SIM.DLL --chip W25Q64FV");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_TRUE(ReadFile(Folder / "flash.bin") == flash);
+}
+
+TEST_F(CliTest, DetectReportsTheChipOrUnknown) {
+    auto run = Run("--driver CH341SIM.DLL detect");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out.substr(0, 21), "Manufacture: Winbond\r");
+    EXPECT_NE(
+        run.Out.find("Manufacture ID: $EF\r\nMemory Type: $40\r\nMemory Capacity: $17\r\nDevice ID: $16"),
+        std::string::npos)
+        << run.Out;
+
+    SimConfig("[spi]\njedec = 123456\nrems = 1278\n");
+    run = Run("--driver CH341SIM.DLL detect");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Out.find("Manufacture: Other\r\nMemory Name: Unknown\r\nMemory Size: Unknown"),
+              std::string::npos)
+        << run.Out;
+}
+
+TEST_F(CliTest, ExitStatusesTellWhatWentWrong) {
+    SimConfig("[programmer]\npresent = 0\n");
+    auto run = Run("--driver CH341SIM.DLL erase --chip W25Q64FV");
+    EXPECT_EQ(run.Status, 3);
+    EXPECT_EQ(run.Out, "未发现有编程器连接到电脑!\n");
+
+    SimConfig("[faults]\nstuck_busy = 1\n");
+    run = Run("--driver CH341SIM.DLL write '" + Write("x.bin", "x") + "' --chip W25Q64FV");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "写操作超时失败!\n");
+
+    EXPECT_EQ(Run("--driver CH341SIM.DLL erase").Status, 2) << "no chip named";
+    EXPECT_EQ(Run("frobnicate").Status, 2);
+    EXPECT_EQ(Run("--driver CH341SIM.DLL erase --chip NOSUCHCHIP").Status, 2);
+    EXPECT_EQ(Run("read --chip W25Q64FV --driver CH341SIM.DLL").Status, 2) << "read needs a file";
+}
+
+TEST_F(CliTest, ChipDatabaseCommands) {
+    auto run = Run("list --family 25 --manufacturer winbond");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_NE(run.Out.find("25 SPI FLASH\tWinbond\tW25Q64FV\t64 Mbit (8 MB)\t8388608\n"), std::string::npos);
+    EXPECT_EQ(run.Out.find("24 EEPROM"), std::string::npos);
+
+    run = Run("search en25*80");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_NE(run.Out.find("\tEON\tEN25F80\t"), std::string::npos) << run.Out;
+    EXPECT_EQ(Run("search zzzz9999").Status, 1);
+
+    run = Run("info W25Q64FV");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_NE(run.Out.find("ChipName=W25Q64FV\n"), std::string::npos);
+    EXPECT_NE(run.Out.find("RDID=0x9F\n"), std::string::npos);
+    EXPECT_NE(run.Out.find("DeviceID=0x16\n"), std::string::npos);
+
+    run = Run("--db '" + (Folder / "missing.Dat").string() + "' list");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_FALSE(run.Err.empty());
+}
+
+TEST_F(CliTest, ChipdbBuildNamesTheBadLine) {
+    const std::string spi =
+        Write("spi.csv", "Manufacture,ChipName,Size,SectorSize,PageSize,ManufactureID,TypeID,"
+                         "CapacityID,DeviceID,DeviceIDSource,WREN,WRDI,RDSR,EWSR,WRSR,WP,READ,"
+                         "FASTREAD,AAI,PP,SE,BE,CE,DP,RES,RDID,RMDI,Voltage,Notes\n"
+                         "A,B,256,256,256,0xQQ,,,0x00,rule,0x06,0x04,0x05,0x50,0x01,0x00,0x03,"
+                         "0x0B,0,0x02,0x20,0xD8,0xC7,0xB9,0xAB,0x9F,0x90,3.3V,\n");
+    const std::string eeprom =
+        Write("ee.csv", "Manufacture,ChipName,Size,PageSize,Model,AddressBytes,Notes\n");
+    const auto out = Folder / "db.Dat";
+    const std::string command = std::string("'" CHIPDB_BUILD_PATH "' --spi '") + spi + "' --eeprom '" +
+                                eeprom + "' --output '" + out.string() + "' 2>'" +
+                                (Folder / "err.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadFile(Folder / "err.txt").find("spi.csv:2: malformed ManufactureID '0xQQ'"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+} // namespace
