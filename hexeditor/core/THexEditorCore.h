@@ -63,6 +63,11 @@ public:
     // The history is not trimmed in between, so the group stays whole even with a small MaxUndo.
     void BeginChangeGroup();
     void EndChangeGroup(std::string_view description);
+    // While lifted, NoSizeChange does not refuse inserting and removing: a move inside the editor
+    // removes and re-inserts the same bytes, so the length is the same afterwards. Hold it with
+    // THexFixedLengthLift so that every exit restores it.
+    [[nodiscard]] bool FixedLengthLifted() const { return FixedLengthLifted_; }
+    void SetFixedLengthLifted(bool value) { FixedLengthLifted_ = value; }
 
     // --- Undo history ---
     [[nodiscard]] int MaxUndo() const { return MaxUndo_; }

@@ -81,11 +81,15 @@ void TCustomHexEditor::Guarded(F&& handler) {
     try {
         handler();
     } catch (const std::exception& error) {
-        if (OnInputError)
-            OnInputError(*this, error);
-        else
-            QMessageBox::critical(this, window()->windowTitle(), QString::fromUtf8(error.what()));
+        ReportInputError(error);
     }
+}
+
+void TCustomHexEditor::ReportInputError(const std::exception& error) {
+    if (OnInputError)
+        OnInputError(*this, error);
+    else
+        QMessageBox::critical(this, window()->windowTitle(), QString::fromUtf8(error.what()));
 }
 
 // --- Layout ---

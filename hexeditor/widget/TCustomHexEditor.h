@@ -166,7 +166,7 @@ public:
     virtual bool CopySelection() { return false; }
     virtual bool CutSelection() { return false; }
     [[nodiscard]] virtual bool PasteAvailable() const { return false; }
-    virtual void PasteFromClipboard() {}
+    virtual bool PasteFromClipboard() { return false; }
 
     // --- Events ---
     THexDrawCellEvent OnDrawCell;
@@ -186,6 +186,8 @@ public:
     // error is caught here, because exceptions must not unwind through Qt's event dispatch; without a
     // handler the message is shown in a critical message box.
     std::function<void(TCustomHexEditor& sender, const std::exception& error)> OnInputError;
+    // Reports a failed input action (also a failed drop) the way OnInputError describes.
+    void ReportInputError(const std::exception& error);
 
 signals:
     void selectionChanged();
