@@ -40,6 +40,11 @@ void TNqTable::SetTableName(const std::string& name) {
     FTableName = name;
 }
 
+void TNqTable::SetRecordOrder(bool recordOrder) {
+    CheckInactive();
+    FRecordOrder = recordOrder;
+}
+
 void TNqTable::SetReadOnly(bool readOnly) {
     CheckInactive();
     FReadOnly = readOnly;
@@ -82,6 +87,8 @@ void TNqTable::CloseCursor() {
 
 void TNqTable::SelectIndex() {
     FIndex = -1;
+    if (FRecordOrder)
+        return;
     const auto& defs = FTableIO->IndexDefs();
     if (!FIndexName.empty())
         for (std::size_t k = 0; k < defs.size() && FIndex < 0; ++k)

@@ -52,6 +52,10 @@ public:
     // On an open table: selects the index (falling back to the primary index or record order) and
     // moves to the first row.
     void SetIndexName(const std::string& name);
+    // Ignore the indexes and show the rows in record order (only while closed). Not part of the
+    // program's queries; for tools that list a file as it was written.
+    [[nodiscard]] bool RecordOrder() const { return FRecordOrder; }
+    void SetRecordOrder(bool recordOrder);
     [[nodiscard]] bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool readOnly);
     // Field names of the master, separated by ';', matched with the leading fields of the current index.
@@ -124,6 +128,7 @@ private:
     std::string FTableName;
     std::string FIndexName;
     bool FReadOnly = false;
+    bool FRecordOrder = false;
     std::string FMasterFields;
     TNqTableIO* FTableIO = nullptr;
     int FIndex = -1;

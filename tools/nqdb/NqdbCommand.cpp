@@ -7,6 +7,7 @@
 #include "NqSlotCodec.h"
 #include "NqTableIO.h"
 #include "NqdbOutput.h"
+#include "NqdbRows.h"
 
 #include <map>
 #include <ostream>
@@ -24,7 +25,10 @@ constexpr const char* kUsage =
     "       OPTION: primary, unique, descending, nocase\n"
     "  nqdb info FILE\n"
     "  nqdb tables FILE\n"
-    "  nqdb dump FILE TABLE [--password P] [--index NAME]\n";
+    "  nqdb dump FILE TABLE [--password P] [--index NAME] [--filter TEXT] [--nocase] [--nopartial]\n"
+    "  nqdb import FILE TABLE ROWS.csv [--password P]\n"
+    "  nqdb delete FILE TABLE --filter TEXT [--password P] [--nocase] [--nopartial]\n"
+    "  nqdb update FILE TABLE --filter TEXT --set FIELD=VALUE... [--password P] [--nocase] [--nopartial]\n";
 
 class EUsage : public std::runtime_error {
 public:
@@ -210,37 +214,54 @@ int Info(const std::vector<std::string>& args, std::ostream& out) {
     return 0;
 }
 
+TNqdbQuery QueryOf(const TArgs& a) {
+    TNqdbQuery query;
+    query.File = a.Positional[0];
+    query.Table = a.Positional[1];
+    query.Password = a.Value("password");
+    query.Index = a.Value("index");
+    query.Filter = a.Value("filter");
+    if (a.Has("nocase"))
+        query.Options |= foCaseInsensitive;
+    if (a.Has("nopartial"))
+        query.Options |= foNoPartialCompare;
+    return query;
+}
+
 int Dump(const std::vector<std::string>& args, std::ostream& out) {
-    const TArgs a = ParseArgs(args, 2, {"password", "index"});
-    TNqDBFileIO file;
-    file.OpenFile(a.Positional[0]);
-    if (!file.CheckPassword(a.Value("password")))
-        throw ENqDBError("数据库拒绝访问!");
-    TNqTableIO table(file, a.Positional[1]);
-    table.OpenTable();
-    int list = 0;
-    if (a.Has("index")) {
-        const std::string wanted = a.Value("index");
-        for (std::size_t k = 0; k < table.IndexDefs().size() && list == 0; ++k)
-            if (SameTextIgnoringCase(table.IndexDefs()[k].Name, wanted))
-                list = static_cast<int>(k) + 1;
-        if (list == 0)
-            throw ENqDBError("Index '" + wanted + "' not found in table '" + a.Positional[1] + "'");
+    const TArgs a = ParseArgs(args, 2, {"password", "index", "filter"}, {"nocase", "nopartial"});
+    DumpRows(QueryOf(a), out);
+    return 0;
+}
+
+int Import(const std::vector<std::string>& args, std::ostream& out) {
+    const TArgs a = ParseArgs(args, 3, {"password"});
+    ImportRows(QueryOf(a), a.Positional[2], out);
+    return 0;
+}
+
+int Delete(const std::vector<std::string>& args, std::ostream& out) {
+    const TArgs a = ParseArgs(args, 2, {"password", "filter"}, {"nocase", "nopartial"});
+    if (!a.Has("filter"))
+        throw EUsage("delete needs --filter");
+    DeleteRows(QueryOf(a), out);
+    return 0;
+}
+
+int Update(const std::vector<std::string>& args, std::ostream& out) {
+    const TArgs a = ParseArgs(args, 2, {"password", "filter", "set"}, {"nocase", "nopartial"}, {"set"});
+    if (!a.Has("filter"))
+        throw EUsage("update needs --filter");
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const std::string& set : a.Values("set")) {
+        const std::size_t equals = set.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw EUsage("--set " + set + ": expected FIELD=VALUE");
+        values.emplace_back(set.substr(0, equals), set.substr(equals + 1));
     }
-    const auto& defs = table.FieldDefs();
-    std::vector<std::string> header;
-    for (const auto& def : defs)
-        header.push_back(def.Name);
-    out << CsvRow(header) << '\n';
-    for (const TRowEntry& entry : table.RowList(list)) {
-        const TNqRecord record = table.ReadRecord(entry);
-        std::vector<std::string> fields;
-        for (std::size_t f = 0; f < defs.size(); ++f)
-            fields.push_back(IsBlobFieldType(defs[f].FieldType)
-                                 ? HexText(table.ReadBlobField(record, static_cast<int>(f)))
-                                 : SlotText(defs[f], record.Buffer.data() + defs[f].SlotOffset));
-        out << CsvRow(fields) << '\n';
-    }
+    if (values.empty())
+        throw EUsage("update needs at least one --set");
+    UpdateRows(QueryOf(a), values, out);
     return 0;
 }
 
@@ -248,7 +269,8 @@ int Dump(const std::vector<std::string>& args, std::ostream& out) {
 
 int RunNqdb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     static const std::map<std::string, int (*)(const std::vector<std::string>&, std::ostream&)> kCommands = {
-        {"create", Create}, {"add-table", AddTable}, {"info", Info}, {"tables", Tables}, {"dump", Dump}};
+        {"create", Create}, {"add-table", AddTable}, {"info", Info},     {"tables", Tables},
+        {"dump", Dump},     {"import", Import},      {"delete", Delete}, {"update", Update}};
     try {
         if (args.empty())
             throw EUsage("no command given");

@@ -1,7 +1,7 @@
 #pragma once
 
-// The nqdb command line: create, add-table, info, tables, dump. Returns the exit status: 0 done,
-// 1 the engine refused (its message on err), 2 a usage error.
+// The nqdb command line: create, add-table, info, tables, dump, import, delete, update. Returns the exit
+// status: 0 done, 1 the engine refused (its message on err), 2 a usage error.
 
 #include <iosfwd>
 #include <string>
