@@ -1,8 +1,8 @@
 // nqdb's commands over the table object: import, dump with filters, delete and update, and files made
 // by nqdb alone reading back identically for every cipher and mode.
 
-#include "NqdbCommand.h"
 #include "NqdbCsv.h"
+#include "NqdbRun.h"
 
 #include <filesystem>
 #include <fstream>
@@ -11,17 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct TRun {
-    int Status;
-    std::string Out, Err;
-};
-
-TRun Nqdb(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int status = RunNqdb(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 constexpr const char* kHeader = "ID,Name,Code,Small,Word,Ok,Ratio,Price,Day,At,When,Big,Data,Note";
 // Rows as dump writes them (blobs and memos in hexadecimal); the auto-increment IDs are those import

@@ -1,7 +1,7 @@
 // The nqdb command line over files it creates and the engine fills.
 
-#include "NqdbCommand.h"
 #include "NqdbOutput.h"
+#include "NqdbRun.h"
 #include "TestDatabase.h"
 
 #include <filesystem>
@@ -10,17 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct TRun {
-    int Status;
-    std::string Out, Err;
-};
-
-TRun Nqdb(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int status = RunNqdb(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 class NqdbTool : public ::testing::Test {
 protected:
