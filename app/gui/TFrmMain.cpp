@@ -1,0 +1,335 @@
+#include "TFrmMain.h"
+
+#include "ChipState.h"
+#include "ConfigKeys.h"
+#include "ConfigLocation.h"
+#include "FormatText.h"
+#include "OperationOptionsIni.h"
+#include "SocketPicture.h"
+#include "TDM.h"
+#include "THexEditorEx.h"
+#include "TLanguageMenu.h"
+#include "TMessageBoxes.h"
+#include "TVellcrestApplication.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+namespace {
+
+QString Q(const std::string& Text) {
+    return QString::fromStdString(Text);
+}
+
+// The chip database's answers for the chip lists.
+class TDatabaseQueries : public TChipQueries {
+public:
+    explicit TDatabaseQueries(TDM& DM) : DM(DM) {}
+    void GetManuNameList(std::vector<std::string>& Items, int ChipType) override {
+        DM.GetManuNameList(Items, ChipType);
+    }
+    void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, int ChipType,
+                         const std::string& Manufacture) override {
+        DM.GetChipNameList(Items, IDs, ChipType, Manufacture);
+    }
+    void GetChipInfoList(int ID, int Detail) override { DM.GetChipInfoList(ID, Detail, ChipInfo); }
+
+private:
+    TDM& DM;
+};
+
+} // namespace
+
+TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
+    : Folder(ProgramFolder), DM(Database), Queries(std::make_unique<TDatabaseQueries>(Database)), Link(*this),
+      Selection(*Queries, [this] { ChipLoaded(); }),
+      Operations(Link, *this, *this, *this, Options, MainTexts.Operation) {
+    setObjectName("TFrmMain");
+    Clock.start();
+    setWindowTitle(Q(MainTexts.Caption));
+    resize(828, 484 + 42 + 19 + 24);
+    setMinimumSize(size());
+
+    // The find state and the goto text start as a fresh program has them.
+    Find.IgnoreCase = true;
+    GotoText = "+0x100";
+
+    CreateEditor();
+    BuildMenus();
+    BuildToolbar();
+    BuildChipPanel();
+    BuildStatusBar();
+    BuildCentralArea();
+    PB->setValue(0);
+
+    ConfigIni = std::make_unique<TIniFile>(ConfigFolder(Folder.toStdString()) + ConfigKeys::FileName);
+    Language = ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::Language, ConfigKeys::LanguageDefault);
+    SetUpLanguages();
+
+    Options = ReadOperationOptions(*ConfigIni);
+
+    const std::string driver =
+        ConfigIni->ReadString(ConfigKeys::Config, ConfigKeys::DriverDLL, ConfigKeys::DriverDLLDefault);
+    Link.Library().SetSearchFolders({Folder.toStdString(), VELLCREST_DRIVER_DIR});
+    // The driver tells of plugging and unplugging on a thread of its own: act on it in the event loop.
+    Link.SetPoster([this](TProgrammerLink::TTask Task) {
+        QMetaObject::invokeMethod(
+            this, [Task = std::move(Task)] { Task(); }, Qt::QueuedConnection);
+    });
+    Link.OpenProgrammer(driver);
+
+    const int chipType = ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ChipType, 0);
+    Selection.RememberedManuIndex = {ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ManuIndex24, 0),
+                                     ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ManuIndex25, 0)};
+    Selection.RememberedChipIndex = {ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ChipIndex24, 0),
+                                     ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ChipIndex25, 0)};
+    for (const char* family : TChipSelection::FamilyNames)
+        cbChipType->addItem(QString::fromLatin1(family));
+    Selection.cbChipTypeChange(chipType == 1 ? 1 : 0);
+    SyncChipLists();
+
+    setAcceptDrops(true);
+    connect(qApp, &QApplication::focusChanged, this, [this] { ApplicationIdle(); });
+    IdleTimer.setInterval(200);
+    connect(&IdleTimer, &QTimer::timeout, this, &TFrmMain::ApplicationIdle);
+    IdleTimer.start();
+    ApplicationIdle();
+}
+
+TFrmMain::~TFrmMain() = default;
+
+void TFrmMain::CreateEditor() {
+    HexEditor = new THexEditorEx(this);
+    HexEditor->setObjectName("HexEditor");
+    HexEditor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    HexEditor->SetShowRuler(true);
+    HexEditor->SetBytesPerColumn(1);
+    HexEditor->SetGutterWidth(78);
+    HexEditor->Core().SetMaxUndo(1);
+    HexEditor->SetOffsetTextHandler([](THexEditorCore&, long Number, std::string& Text) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(Number));
+        Text = text;
+    });
+    HexEditor->SetSelectionChangedHandler([this](THexEditorCore&) { EditorSelectionChanged(); });
+}
+
+void TFrmMain::BuildCentralArea() {
+    auto* area = new QWidget(this);
+    auto* layout = new QHBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ChipPanel);
+    layout->addWidget(HexEditor, 1);
+    setCentralWidget(area);
+}
+
+void TFrmMain::showEvent(QShowEvent* Event) {
+    QMainWindow::showEvent(Event);
+    Shown = true;
+}
+
+void TFrmMain::closeEvent(QCloseEvent* Event) {
+    if (OperationRunning) {
+        ShowInfo(MainTexts.sNotExit);
+        Event->ignore();
+        return;
+    }
+    if (Closed) {
+        Event->accept();
+        return;
+    }
+    Closed = true;
+    Link.CloseProgrammer();
+    IdleTimer.stop();
+    if (LanguageMenu)
+        Language = LanguageMenu->RememberedLanguageID();
+    Guarded([this] { WriteConfigAtShutDown(); });
+    LangManager.RemoveLanguageListener<&TFrmMain::RefreshTexts>(this);
+    Event->accept();
+}
+
+void TFrmMain::WriteConfigAtShutDown() {
+    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::Language, Language);
+    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ChipType, cbChipType->currentIndex());
+    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ManuIndex24, Selection.RememberedManuIndex[0]);
+    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ManuIndex25, Selection.RememberedManuIndex[1]);
+    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ChipIndex24, Selection.RememberedChipIndex[0]);
+    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ChipIndex25, Selection.RememberedChipIndex[1]);
+}
+
+// --- Busy state and connection ---
+
+void TFrmMain::SetOperationsEnabled(bool Enabled) {
+    OperationRunning = !Enabled;
+    ApplyEnabledState();
+}
+
+// The operation commands need a programmer and no running operation; files, buffer tools and the chip
+// lists need no running operation. Plug events during an operation change nothing until it ends.
+void TFrmMain::ApplyEnabledState() {
+    const bool operations = !OperationRunning && Link.Connected();
+    const bool editing = !OperationRunning;
+    for (QObject* control : OperationControls)
+        control->setProperty("enabled", operations);
+    for (QObject* control : EditingControls)
+        control->setProperty("enabled", editing);
+    update();
+}
+
+void TFrmMain::ShowConnectionStatus(int32_t Handle) {
+    const std::string& state = MainTexts.sConnectionStatus[Handle == -1 ? 0 : 1];
+    spStatus->setText(Q(FormatText(MainTexts.sCH341_Status, {state})));
+    ApplyEnabledState();
+    ApplicationIdle();
+}
+
+void TFrmMain::ApplicationIdle() {
+    setWindowTitle(Q(MainTexts.Caption));
+    QApplication::setApplicationDisplayName(Q(MainTexts.Caption));
+    TVellcrestApplication::SetErrorCaption(Q(MainTexts.Caption));
+    spInsertMode->setText(Q(MainTexts.sInsertMode[HexEditor->Core().InsertMode() ? 1 : 0]));
+    QPalette palette = spStatus->palette();
+    palette.setColor(QPalette::WindowText, Link.Connected()
+                                               ? QApplication::palette().color(QPalette::WindowText)
+                                               : QColor(255, 0, 0));
+    spStatus->setPalette(palette);
+}
+
+bool TFrmMain::event(QEvent* Event) {
+    const bool handled = QMainWindow::event(Event);
+    if (Event->type() == QEvent::WindowActivate || Event->type() == QEvent::UpdateRequest)
+        ApplicationIdle();
+    return handled;
+}
+
+void TFrmMain::EditorSelectionChanged() {
+    const int caret = HexEditor->Core().CaretPosition();
+    spOffset->setText(
+        Q(FormatText(MainTexts.sEditorOffset, {HexEditor->Core().OffsetText(caret), int64_t{caret}})));
+}
+
+// --- Message boxes ---
+
+void TFrmMain::ShowError(const std::string& Text) {
+    TMessageBoxes::Show(this, QMessageBox::Critical, Q(MainTexts.Caption), Q(Text));
+}
+
+void TFrmMain::ShowWarning(const std::string& Text) {
+    TMessageBoxes::Show(this, QMessageBox::Warning, Q(MainTexts.Caption), Q(Text));
+}
+
+void TFrmMain::ShowInfo(const std::string& Text) {
+    TMessageBoxes::Show(this, QMessageBox::Information, Q(MainTexts.Caption), Q(Text));
+}
+
+// --- The operations' window ---
+
+void TFrmMain::SetProgress(int Percent) {
+    PB->setValue(Percent);
+}
+
+void TFrmMain::ShowOperationStatus(const std::string& Text) {
+    spUseTime->setText(Q(Text));
+}
+
+void TFrmMain::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+uint32_t TFrmMain::TickCount() {
+    return static_cast<uint32_t>(Clock.elapsed());
+}
+
+// --- The ChipBuffer ---
+
+void TFrmMain::ReadRange(uint8_t* Destination, int32_t Position, int32_t Count) {
+    HexEditor->Core().ReadRange(Destination, Position, Count);
+}
+
+void TFrmMain::WriteRange(const uint8_t* Source, int32_t Position, int32_t Count) {
+    HexEditor->Core().WriteRange(Source, Position, Count);
+}
+
+void TFrmMain::ClearModified() {
+    HexEditor->Core().SetDataModified(false);
+}
+
+void TFrmMain::Refresh() {
+    HexEditor->Core().Refresh();
+}
+
+// --- Chip selection ---
+
+void TFrmMain::ChipLoaded() {
+    auto& editor = HexEditor->Core();
+    editor.SetDataLength(0);
+    editor.SetGrowthFillByte(0xFF);
+    editor.SetDataLength(ChipInfo.Size);
+    BufferSize = editor.DataLength();
+    lbSize->setText(Q(ChipInfo.ChipSize));
+    BtnDetect->setVisible(Selection.FamilyIndex() == ctSpiFlash25);
+    lbInfo->clear();
+    if (Shown)
+        HexEditor->setFocus();
+}
+
+void TFrmMain::SyncChipLists() {
+    const QSignalBlocker blockType(cbChipType);
+    const QSignalBlocker blockManufacture(cbManufacture);
+    const QSignalBlocker blockName(cbChipName);
+    cbChipType->setCurrentIndex(Selection.FamilyIndex());
+    cbManufacture->clear();
+    for (const auto& name : Selection.Manufacturers())
+        cbManufacture->addItem(Q(name));
+    cbManufacture->setCurrentIndex(Selection.ManufactureIndex());
+    cbChipName->clear();
+    for (const auto& name : Selection.ChipNames())
+        cbChipName->addItem(Q(name));
+    cbChipName->setCurrentIndex(Selection.ChipIndex());
+    if (Selection.PictureFamily() >= 0)
+        Image->setPixmap(SocketPicture(Selection.PictureFamily(), palette().color(QPalette::Window)));
+}
+
+void TFrmMain::cbChipTypeChange(int Index) {
+    Selection.cbChipTypeChange(Index);
+    SyncChipLists();
+}
+
+void TFrmMain::cbManufactureChange(int Index) {
+    Selection.cbManufactureChange(Index);
+    SyncChipLists();
+}
+
+void TFrmMain::cbChipNameChange(int Index) {
+    Selection.cbChipNameChange(Index);
+    SyncChipLists();
+}
+
+void TFrmMain::SelectChip(int ChipType, const std::string& Manufacture, const std::string& ChipName) {
+    Selection.SelectChip(ChipType, Manufacture, ChipName);
+    SyncChipLists();
+}
+
+std::vector<TDetectCandidate> TFrmMain::FindChipsByIds(uint8_t ManufactureID, uint8_t DeviceID) {
+    return DM.FindChipsByIds(ManufactureID, DeviceID);
+}
+
+void TFrmMain::ShowChipInfo(const std::string& Text) {
+    lbInfo->setText(Q(Text));
+}
+
+void TFrmMain::ShowException(const std::exception& Error) {
+    TVellcrestApplication::SetErrorCaption(Q(MainTexts.Caption));
+    TVellcrestApplication::ShowException(this, Error);
+}

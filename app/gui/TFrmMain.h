@@ -1,0 +1,205 @@
+#pragma once
+
+#include "TChipBufferAccess.h"
+#include "TChipCatalog.h"
+#include "TChipOperations.h"
+#include "TChipSelection.h"
+#include "TConnectionStatusView.h"
+#include "TFindState.h"
+#include "TIniFile.h"
+#include "TLangManager.h"
+#include "TMainTexts.h"
+#include "TOperationOptions.h"
+#include "TOperationWindow.h"
+#include "TProgrammerLink.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QToolButton;
+class TChipQueries;
+class TDM;
+class THexEditorEx;
+class TLanguageMenu;
+
+// The main window: menus, toolbar, the chip panel, the hex editor holding the ChipBuffer and the status
+// bar. Every command is a handler here; the chip operations run inside their handlers with this window
+// as their host.
+class TFrmMain : public QMainWindow,
+                 private TOperationWindow,
+                 private TConnectionStatusView,
+                 private TChipBufferAccess,
+                 private TChipCatalog {
+    Q_OBJECT
+
+public:
+    // ProgramFolder ends with '/': Config.ini (when writable there), Languages/ and the driver library
+    // are looked for in it; Database is the chip database the lists come from.
+    TFrmMain(const QString& ProgramFolder, TDM& Database);
+    ~TFrmMain() override;
+
+    void ShowError(const std::string& Text) override;
+    void ShowWarning(const std::string& Text);
+    void ShowInfo(const std::string& Text) override;
+    void SetOperationsEnabled(bool Enabled) override;
+
+    [[nodiscard]] THexEditorEx& Editor() { return *HexEditor; }
+    [[nodiscard]] TProgrammerLink& Programmer() { return Link; }
+    [[nodiscard]] TMainTexts& Texts() { return MainTexts; }
+    [[nodiscard]] bool Busy() const { return OperationRunning; }
+
+    // The chip commands, as the menu items and toolbar buttons call them.
+    void mReadClick();
+    void mWriteClick();
+    void mVerifyClick();
+    void mChkEmptyClick();
+    void mCleanClick();
+    void mAutoClick();
+    void mDetectClick(bool FromMenu);
+    void mOpterOptionClick();
+    void mHelpContentClick();
+    void mAboutClick();
+    void mExitClick();
+    void BtnChipFindClick();
+    // The buffer commands.
+    void mOpenClick();
+    void mSaveClick();
+    void mFillClick();
+    void mSwapClick();
+    void mFindClick();
+    void mFindNextClick();
+    void mGotoClick();
+    void mSelectAllClick();
+    void mCopyClick();
+    void mCopyAsHexClick();
+    void mBufferClick();
+    void mOpterClick();
+    // Loads a file into the buffer, as Open and a drop on the window do.
+    void OpenBufferFile(const QString& FileName);
+
+    [[nodiscard]] TLangManager& Languages() { return LangManager; }
+
+    // Runs a command; an error it raises is shown in the standard error box and ends only the command.
+    template <typename TCommand>
+    void Guarded(TCommand&& Command) {
+        try {
+            Command();
+        } catch (const std::exception& error) {
+            ShowException(error);
+        }
+    }
+    void ShowException(const std::exception& Error);
+
+    // Moves the chip lists to a chip (ChipType as the database codes it: 0 = SPI flash).
+    void SelectChip(int ChipType, const std::string& Manufacture, const std::string& ChipName) override;
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    bool event(QEvent* Event) override;
+
+private:
+    // TOperationWindow
+    void SetProgress(int Percent) override;
+    void ShowOperationStatus(const std::string& Text) override;
+    void ProcessMessages() override;
+    uint32_t TickCount() override;
+    // TConnectionStatusView
+    void ShowConnectionStatus(int32_t Handle) override;
+    // TChipBufferAccess
+    void ReadRange(uint8_t* Destination, int32_t Position, int32_t Count) override;
+    void WriteRange(const uint8_t* Source, int32_t Position, int32_t Count) override;
+    void ClearModified() override;
+    void Refresh() override;
+    // TChipCatalog
+    std::vector<TDetectCandidate> FindChipsByIds(uint8_t ManufactureID, uint8_t DeviceID) override;
+    void ShowChipInfo(const std::string& Text) override;
+
+    void BuildMenus();
+    void BuildToolbar();
+    void BuildChipPanel();
+    void BuildStatusBar();
+    void BuildCentralArea();
+    void CreateEditor();
+    void SetUpLanguages();
+    void RefreshTexts();
+    void RunOperation(void (TChipOperations::*Operation)());
+    QAction* AddCommand(QMenu* Menu, const char* Name, const QString& Caption, const QKeySequence& Shortcut,
+                        void (TFrmMain::*Handler)());
+    QToolButton* AddButton(const char* Name, const QString& Caption, QAction* Action);
+
+    void ApplyEnabledState();
+    void ApplicationIdle();
+    void EditorSelectionChanged();
+    void ChipLoaded();
+    void SyncChipLists();
+    void cbChipTypeChange(int Index);
+    void cbManufactureChange(int Index);
+    void cbChipNameChange(int Index);
+    void SyncOperationCaptions();
+    void ReadConfig();
+    void WriteConfigAtShutDown();
+
+    QString Folder;
+    TDM& DM;
+    std::unique_ptr<TChipQueries> Queries;
+    std::unique_ptr<TIniFile> ConfigIni;
+    TMainTexts MainTexts;
+    TOperationOptions Options;
+    TProgrammerLink Link;
+    TChipSelection Selection;
+    TChipOperations Operations;
+    QElapsedTimer Clock;
+    bool OperationRunning = false;
+    bool Shown = false;
+    bool Closed = false;
+    int Language = 2052;
+    QTimer IdleTimer;
+    TLangManager LangManager;
+    std::unique_ptr<TLanguageMenu> LanguageMenu;
+    TFindState Find;
+    std::string GotoText;
+    QString LastOpenName;
+    QString LastSaveName;
+
+    THexEditorEx* HexEditor = nullptr;
+    QComboBox* cbChipType = nullptr;
+    QComboBox* cbManufacture = nullptr;
+    QComboBox* cbChipName = nullptr;
+    QLabel* lbSize = nullptr;
+    QLabel* lbInfo = nullptr;
+    QLabel* Image = nullptr;
+    QProgressBar* PB = nullptr;
+    QToolButton* BtnDetect = nullptr;
+    QToolButton* BtnChipFind = nullptr;
+    QLabel* spUseTime = nullptr;
+    QLabel* spInsertMode = nullptr;
+    QLabel* spModified = nullptr;
+    QLabel* spOffset = nullptr;
+    QLabel* spStatus = nullptr;
+    QMenu* mOpter = nullptr;
+    QMenu* mlanguages = nullptr;
+    QAction* mAuto = nullptr;
+    QAction* mDetect = nullptr;
+    QAction* mCopy = nullptr;
+    QAction* mCopyAsHex = nullptr;
+    QAction* N7 = nullptr;
+    QWidget* ChipPanel = nullptr;
+    std::map<std::string, QToolButton*> Buttons;
+    std::map<std::string, QAction*> Commands;
+
+    // Controls that the busy state and the connection switch on and off.
+    std::vector<QObject*> OperationControls; // need a programmer
+    std::vector<QObject*> EditingControls;   // files, buffer tools and chip selection
+};

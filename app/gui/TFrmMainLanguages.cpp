@@ -1,0 +1,36 @@
+// The main window's part in translation: the registered texts, the language menu and what a change of
+// language refreshes.
+#include "TFrmMain.h"
+
+#include "ConfigLocation.h"
+#include "FormTranslation.h"
+#include "TLanguageMenu.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+void TFrmMain::SetUpLanguages() {
+    InstallQtTranslation(LangManager);
+    SetFormClassName(*this, QStringLiteral("TFrmMain"));
+    // Lists the program fills itself are not translated by component.
+    for (QObject* list : {static_cast<QObject*>(cbChipType), static_cast<QObject*>(cbManufacture),
+                          static_cast<QObject*>(cbChipName)})
+        SetComponentTag(*list, 2001);
+    LangManager.LanguageStorage().SetLanguagePath(
+        DataLocation(Folder.toStdString(), VELLCREST_DATA_DIR, "Languages") + "/");
+    LangManager.AddLanguageListener<&TFrmMain::RefreshTexts>(this);
+    RegisterTranslatableStrings(MainTexts, [this](const std::string& Key, std::string& Text) {
+        LangManager.RegisterTextVariable(Text, Key);
+    });
+    LanguageMenu = std::make_unique<TLanguageMenu>(LangManager, *mlanguages);
+    LanguageMenu->Build(Language);
+}
+
+void TFrmMain::RefreshTexts() {
+    ForEachTextArray(MainTexts, [this](const std::string& Key, std::string* Entries, size_t Count) {
+        LangManager.TranslateTextArray(std::span<std::string>(Entries, Count), Key);
+    });
+    spUseTime->clear();
+    EditorSelectionChanged();
+    ShowConnectionStatus(Link.DeviceHandle());
+}

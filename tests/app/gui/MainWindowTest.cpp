@@ -1,0 +1,303 @@
+// The main window driven as a user drives it, with the emulated programmer and a program folder of the
+// test's own (Config.ini, DataBase.Dat).
+#include "TDM.h"
+#include "TFrmMain.h"
+#include "THexEditorEx.h"
+#include "TMessageBoxes.h"
+#include "ch341sim.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct TBox {
+    QMessageBox::Icon Icon;
+    std::string Text;
+};
+
+std::string ReadFile(const std::filesystem::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Closes the next modal dialog that opens, with OK or Cancel, after letting Adjust change it.
+void AnswerNextDialog(bool Accept, std::function<void(QDialog&)> Adjust = {}) {
+    QTimer::singleShot(0, [Accept, Adjust] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "no dialog opened";
+        if (Adjust)
+            Adjust(*dialog);
+        Accept ? dialog->accept() : dialog->reject();
+    });
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "appgui_tests";
+        static char* argv[] = {name, nullptr};
+        if (QApplication::instance() == nullptr)
+            new QApplication(argc, argv);
+    }
+
+    void SetUp() override {
+        Folder = std::filesystem::temp_directory_path() /
+                 ("vellcrest-gui-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(Folder);
+        std::filesystem::create_directories(Folder);
+        std::filesystem::copy_file(SHIPPED_DATABASE, Folder / "DataBase.Dat");
+        ConfigText("[Config]\nDriverDLL=" CH341SIM_PATH "\n");
+        Simulator("[spi]\nsize = 1048576\njedec = EF4014\nrems = EF13\n");
+        TMessageBoxes::SetAnswerer([this](QMessageBox::Icon icon, const QString&, const QString& text) {
+            Boxes.push_back({icon, text.toStdString()});
+        });
+    }
+    void TearDown() override {
+        Window.reset();
+        Database.reset();
+        TMessageBoxes::SetAnswerer({});
+        std::filesystem::remove_all(Folder);
+    }
+
+    void ConfigText(const std::string& Text) { std::ofstream(Folder / "Config.ini") << Text; }
+    void Simulator(const std::string& Text) {
+        ASSERT_NE(ch341sim_configure(Text.c_str()), 0) << ch341sim_last_error();
+        ch341sim_flush_events();
+    }
+    void Start() {
+        Window.reset();
+        Database.reset();
+        Database = std::make_unique<TDM>(Folder.string() + "/", "");
+        Window = std::make_unique<TFrmMain>(QString::fromStdString(Folder.string() + "/"), *Database);
+        Window->show();
+        QCoreApplication::processEvents();
+    }
+    // Pending notifications and posted calls run.
+    void Settle() {
+        ch341sim_flush_events();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    template <typename T>
+    T* Find(const char* Name) {
+        return Window->findChild<T*>(QString::fromLatin1(Name));
+    }
+    QString Status() { return Find<QLabel>("spStatus")->text(); }
+    QString UseTime() { return Find<QLabel>("spUseTime")->text(); }
+    void Choose(const char* List, const QString& Text) {
+        auto* box = Find<QComboBox>(List);
+        const int index = box->findText(Text);
+        ASSERT_GE(index, 0) << Text.toStdString();
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    void SelectW25Q80() {
+        Choose("cbChipType", "25 SPI FLASH");
+        Choose("cbManufacture", "Winbond");
+        Choose("cbChipName", "W25Q80BV");
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& box : Boxes)
+            texts.push_back(box.Text);
+        return texts;
+    }
+
+    std::filesystem::path Folder;
+    std::vector<TBox> Boxes;
+    std::unique_ptr<TDM> Database;
+    std::unique_ptr<TFrmMain> Window;
+};
+
+TEST_F(MainWindowTest, WithoutAProgrammerOnlyTheChipCommandsAreOff) {
+    Simulator("[programmer]\npresent = 0\n");
+    Start();
+    EXPECT_EQ(Status(), QString::fromUtf8("设备连接状态: 未连接."));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Find<QLabel>("spStatus")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    for (const char* name : {"mRead", "mWrite", "mVerify", "mChkEmpty", "mClean", "mAuto"})
+        EXPECT_FALSE(Find<QAction>(name)->isEnabled()) << name;
+    EXPECT_FALSE(Find<QToolButton>("BtnRead")->isEnabled());
+    EXPECT_FALSE(Find<QToolButton>("BtnDetect")->isEnabled());
+    for (const char* name : {"mOpen", "mSave", "mFill", "mSwap"})
+        EXPECT_TRUE(Find<QAction>(name)->isEnabled()) << name;
+    EXPECT_TRUE(Find<QComboBox>("cbChipName")->isEnabled());
+    EXPECT_TRUE(Find<QToolButton>("BtnChipFind")->isEnabled());
+
+    // Plugging the programmer in switches them on.
+    ch341sim_plug();
+    Settle();
+    EXPECT_EQ(Status(), QString::fromUtf8("设备连接状态: 已连接."));
+    EXPECT_TRUE(Find<QAction>("mRead")->isEnabled());
+    EXPECT_NE(Find<QLabel>("spStatus")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+    // Closing is allowed without a programmer, and Config.ini gets the six keys.
+    ch341sim_unplug();
+    Settle();
+    EXPECT_TRUE(Window->close());
+    const std::string config = ReadFile(Folder / "Config.ini");
+    for (const char* key : {"Language=2052", "ChipType=0", "24ChipManuIndex=0", "25ChipManuIndex=0",
+                            "Default24ChipIndex=0", "Default25ChipIndex=0", "DriverDLL="})
+        EXPECT_NE(config.find(key), std::string::npos) << key << " in\n" << config;
+    EXPECT_EQ(config.find("OperOption"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, ChipOperationsFromTheToolbar) {
+    Start();
+    SelectW25Q80();
+    EXPECT_EQ(Window->Editor().Core().DataLength(), 1048576);
+    EXPECT_EQ(Find<QLabel>("lbSize")->text(), QString::fromUtf8("8 Mbit (1 MB)"));
+
+    // Program a pattern, read it back, verify, erase, blank check.
+    for (int i = 0; i < 4096; ++i)
+        Window->Editor().Core().SetByte(i, static_cast<uint8_t>(i * 7));
+    QTest::mouseClick(Find<QToolButton>("BtnWrite"), Qt::LeftButton);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"芯片与缓冲区内容一致!"}));
+    EXPECT_TRUE(UseTime().startsWith(QString::fromUtf8("编程|校验 - 速度: "))) << UseTime().toStdString();
+    EXPECT_EQ(Find<QProgressBar>("PB")->value(), 100);
+    uint8_t chip[4];
+    ch341sim_flash_read(100, 4, chip);
+    EXPECT_EQ(chip[0], static_cast<uint8_t>(700));
+
+    Window->Editor().Core().SetByte(100, 0);
+    QTest::mouseClick(Find<QToolButton>("BtnRead"), Qt::LeftButton);
+    EXPECT_EQ(Window->Editor().Core().GetByte(100), static_cast<uint8_t>(700));
+    EXPECT_FALSE(Window->Editor().Core().DataModified());
+    EXPECT_TRUE(UseTime().startsWith(QString::fromUtf8("读取 - 速度: ")));
+
+    Boxes.clear();
+    QTest::mouseClick(Find<QToolButton>("BtnClean"), Qt::LeftButton);
+    QTest::mouseClick(Find<QToolButton>("BtnChkEmpty"), Qt::LeftButton);
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{"芯片擦除操作完毕, 请使用查空功能检查是否为空!", "芯片是空白的!"}));
+    EXPECT_TRUE(UseTime().startsWith(QString::fromUtf8("查空 - 用时: ")));
+
+    Boxes.clear();
+    QTest::mouseClick(Find<QToolButton>("BtnAuto"), Qt::LeftButton);
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+    EXPECT_TRUE(UseTime().startsWith(QString::fromUtf8("自动 - 速度: ")));
+    EXPECT_TRUE(Find<QAction>("mRead")->isEnabled());
+    EXPECT_TRUE(Find<QComboBox>("cbChipName")->isEnabled());
+}
+
+TEST_F(MainWindowTest, ClosingIsRefusedWhileAnOperationRuns) {
+    Simulator("[spi]\nsize = 16777216\n");
+    Start();
+    Choose("cbChipType", "25 SPI FLASH");
+    Choose("cbManufacture", "Winbond");
+    Choose("cbChipName", "W25Q128FV");
+    bool closed = true;
+    QTimer::singleShot(0, [&] { closed = Window->close(); });
+    QTest::mouseClick(Find<QToolButton>("BtnRead"), Qt::LeftButton);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"编程器工作中, 禁止退出."}));
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_TRUE(Window->close()) << "closing works again afterwards";
+}
+
+TEST_F(MainWindowTest, EachFamilyComesBackWithItsChip) {
+    Start();
+    SelectW25Q80();
+    Choose("cbChipType", "24 EEPROM");
+    Choose("cbManufacture", "Microchip");
+    const QString eeprom = Find<QComboBox>("cbChipName")->itemText(2);
+    Choose("cbChipName", eeprom);
+    EXPECT_FALSE(Find<QToolButton>("BtnDetect")->isVisible());
+    Choose("cbChipType", "25 SPI FLASH");
+    EXPECT_EQ(Find<QComboBox>("cbManufacture")->currentText(), "Winbond");
+    EXPECT_EQ(Find<QComboBox>("cbChipName")->currentText(), "W25Q80BV");
+    EXPECT_TRUE(Find<QToolButton>("BtnDetect")->isVisible());
+    Choose("cbChipType", "24 EEPROM");
+    EXPECT_EQ(Find<QComboBox>("cbChipName")->currentText(), eeprom);
+
+    // The choice survives a restart through Config.ini.
+    Window->close();
+    Window.reset();
+    Start();
+    EXPECT_EQ(Find<QComboBox>("cbChipType")->currentText(), "24 EEPROM");
+    EXPECT_EQ(Find<QComboBox>("cbManufacture")->currentText(), "Microchip");
+    EXPECT_EQ(Find<QComboBox>("cbChipName")->currentText(), eeprom);
+}
+
+TEST_F(MainWindowTest, TheOptionsDialogWritesAllSevenKeys) {
+    Start();
+    AnswerNextDialog(true);
+    Window->mOpterOptionClick();
+    const std::string config = ReadFile(Folder / "Config.ini");
+    for (const char* key : {"IsWriteCompleteVerify=1", "UseFastRead=0", "UseAAI=0", "IsClean=1",
+                            "IsChkBlank=1", "IsProgramming=1", "IsVerify=1"})
+        EXPECT_NE(config.find(key), std::string::npos) << key;
+
+    AnswerNextDialog(false, [](QDialog& dialog) {
+        dialog.findChild<QAbstractButton*>("ChkUseFastRead")->setChecked(true);
+    });
+    Window->mOpterOptionClick();
+    EXPECT_NE(ReadFile(Folder / "Config.ini").find("UseFastRead=0"), std::string::npos)
+        << "cancel changed it";
+}
+
+TEST_F(MainWindowTest, TheChipSearchNarrowsAsTheUserTypes) {
+    Start();
+    AnswerNextDialog(true, [](QDialog& dialog) {
+        auto* text = dialog.findChild<QLineEdit*>("TxtChipFind");
+        QTest::keyClicks(text, "en25*80");
+        EXPECT_EQ(text->text(), "EN25*80");
+        auto* grid = dialog.findChild<QTableWidget*>("DBGrid");
+        const QString count = dialog.findChild<QLabel*>("lbChipFindCount")->text();
+        EXPECT_EQ(count, QString::fromUtf8("共找到 %1 个结果.").arg(grid->rowCount()));
+        EXPECT_GE(grid->rowCount(), 5);
+        for (int r = 0; r < grid->rowCount(); ++r)
+            EXPECT_TRUE(grid->item(r, 0)->text().startsWith("EN25"))
+                << grid->item(r, 0)->text().toStdString();
+        grid->selectRow(1);
+    });
+    Window->BtnChipFindClick();
+    EXPECT_EQ(Find<QComboBox>("cbChipType")->currentText(), "25 SPI FLASH");
+    EXPECT_EQ(Find<QComboBox>("cbManufacture")->currentText(), "EON");
+    EXPECT_TRUE(Find<QComboBox>("cbChipName")->currentText().startsWith("EN25"));
+}
+
+TEST_F(MainWindowTest, ASecondInstanceEndsAtOnce) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    QLockFile first(folder + "/Vellcrest.lock");
+    ASSERT_TRUE(first.tryLock(0));
+    const int status = std::system("QT_QPA_PLATFORM=offscreen timeout 20 '" VELLCREST_PATH "'");
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second instance did not end at once";
+}
+
+TEST_F(MainWindowTest, Screenshot) {
+    Start();
+    SelectW25Q80();
+    Window->Editor().Core().SetByte(0, 0x55);
+    Settle();
+    EXPECT_TRUE(Window->grab().save(SCREENSHOT_PATH));
+}
+
+} // namespace
