@@ -1,8 +1,11 @@
 // vellcrest: the programmer's main program. It takes no arguments.
 #include "TDM.h"
 #include "TFrmMain.h"
+#include "TNqDBLoginForm.h"
 #include "TVellcrestApplication.h"
 #include "ToolbarIcons.h"
+
+#include "NqHostHooks.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -27,6 +30,15 @@ int main(int argc, char** argv) {
         return 0;
     application.setApplicationName(QStringLiteral("Vellcrest"));
     application.setWindowIcon(ApplicationIcon());
+
+    TNqDBLoginForm::Install();
+    // Busy work of the database engine shows the wait cursor.
+    TNqHostHooks::SetBusyIndicator([](bool Busy) {
+        if (Busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
 
     const QString programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     TDM database(programFolder.toStdString(), VELLCREST_DATA_DIR);

@@ -4,6 +4,7 @@
 #include "TFrmMain.h"
 #include "THexEditorEx.h"
 #include "TMessageBoxes.h"
+#include "TNqDBLoginForm.h"
 #include "ch341sim.h"
 
 #include <QAction>
@@ -298,6 +299,21 @@ TEST_F(MainWindowTest, Screenshot) {
     Window->Editor().Core().SetByte(0, 0x55);
     Settle();
     EXPECT_TRUE(Window->grab().save(SCREENSHOT_PATH));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, TheLoginPromptAnswersTheEngine) {
+    AnswerNextDialog(true, [](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Database Login");
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("DatabaseEdit")->text(), "/some/file.Dat");
+        QTest::keyClicks(dialog.findChild<QLineEdit*>("PasswordEdit"), "secret");
+    });
+    EXPECT_EQ(TNqDBLoginForm::Ask("/some/file.Dat"), std::optional<std::string>("secret"));
+    AnswerNextDialog(false);
+    EXPECT_EQ(TNqDBLoginForm::Ask("/some/file.Dat"), std::nullopt);
 }
 
 } // namespace
