@@ -36,7 +36,6 @@ TNqTableHeader BuildHeader(const TNqNewTable& table) {
     if (table.Indexes.size() > kNqMaxIndexes)
         throw ENqDBError("Table '" + table.Name + "' has more than 96 indexes");
     header.FieldCount = static_cast<std::int32_t>(table.Fields.size());
-    std::int64_t recordSize = 0;
     for (std::size_t i = 0; i < table.Fields.size(); ++i) {
         const auto& field = table.Fields[i];
         auto& entry = header.Fields[i];
@@ -50,7 +49,6 @@ TNqTableHeader BuildHeader(const TNqNewTable& table) {
         entry.FieldType = field.Type;
         entry.FieldSize = IsStringFieldType(field.Type) ? field.Size : 0;
         entry.ProcessingMode = field.ProcessingMode;
-        recordSize += FieldSlotSize(field.Type, field.Size);
     }
     header.IndexCount = static_cast<std::int32_t>(table.Indexes.size());
     for (std::size_t i = 0; i < table.Indexes.size(); ++i) {
