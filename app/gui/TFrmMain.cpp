@@ -69,6 +69,7 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
     BuildToolbar();
     BuildChipPanel();
     BuildStatusBar();
+    BuildPopupMenu();
     BuildCentralArea();
     PB->setValue(0);
 

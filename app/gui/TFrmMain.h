@@ -106,6 +106,7 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
+    void contextMenuEvent(QContextMenuEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     bool event(QEvent* Event) override;
 
@@ -130,6 +131,7 @@ private:
     void BuildToolbar();
     void BuildChipPanel();
     void BuildStatusBar();
+    void BuildPopupMenu();
     void BuildCentralArea();
     void CreateEditor();
     void SetUpLanguages();
@@ -195,6 +197,9 @@ private:
     QAction* mCopy = nullptr;
     QAction* mCopyAsHex = nullptr;
     QAction* N7 = nullptr;
+    QMenu* PopupMenu = nullptr; // the editor's menu: select all, copy, copy as hex
+    QAction* pCopy = nullptr;
+    QAction* pCopyAsHex = nullptr;
     QWidget* ChipPanel = nullptr;
     std::map<std::string, QToolButton*> Buttons;
     std::map<std::string, QAction*> Commands;

@@ -13,11 +13,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QToolBar>
@@ -145,6 +147,16 @@ void TFrmMain::mCopyAsHexClick() {
 
 void TFrmMain::mBufferClick() {
     const bool selection = HexEditor->Core().SelectionAvailable();
-    mCopy->setEnabled(selection);
-    mCopyAsHex->setEnabled(selection);
+    for (QAction* copy : {mCopy, mCopyAsHex, pCopy, pCopyAsHex})
+        copy->setEnabled(selection);
+}
+
+// A right click in the editor that the editor leaves alone opens the editor's menu.
+void TFrmMain::contextMenuEvent(QContextMenuEvent* Event) {
+    if (HexEditor->rect().contains(HexEditor->mapFromGlobal(Event->globalPos()))) {
+        PopupMenu->popup(Event->globalPos());
+        Event->accept();
+        return;
+    }
+    QMainWindow::contextMenuEvent(Event);
 }

@@ -242,3 +242,15 @@ void TFrmMain::BuildStatusBar() {
     bar->addPermanentWidget(spOffset);
     bar->addPermanentWidget(spStatus);
 }
+
+void TFrmMain::BuildPopupMenu() {
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName("PopupMenu");
+    AddCommand(PopupMenu, "pSelectAll", Text("全选(&A)"), QKeySequence("Ctrl+A"), &TFrmMain::mSelectAllClick)
+        ->setShortcutContext(Qt::WidgetShortcut);
+    pCopy = AddCommand(PopupMenu, "pCopy", Text("复制(&C)"), QKeySequence("Ctrl+C"), &TFrmMain::mCopyClick);
+    pCopy->setShortcutContext(Qt::WidgetShortcut);
+    pCopyAsHex =
+        AddCommand(PopupMenu, "pCopyAsHex", Text("复制为HEX格式(&H)"), {}, &TFrmMain::mCopyAsHexClick);
+    connect(PopupMenu, &QMenu::aboutToShow, this, &TFrmMain::mBufferClick);
+}

@@ -1,5 +1,6 @@
 // The main window driven as a user drives it, with the emulated programmer and a program folder of the
 // test's own (Config.ini, DataBase.Dat).
+#include "BufferFiles.h"
 #include "TDM.h"
 #include "TFrmMain.h"
 #include "THexEditorEx.h"
@@ -9,8 +10,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
@@ -314,6 +317,73 @@ TEST_F(MainWindowTest, TheLoginPromptAnswersTheEngine) {
     EXPECT_EQ(TNqDBLoginForm::Ask("/some/file.Dat"), std::optional<std::string>("secret"));
     AnswerNextDialog(false);
     EXPECT_EQ(TNqDBLoginForm::Ask("/some/file.Dat"), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, BufferCommands) {
+    Start();
+    Choose("cbChipType", "24 EEPROM");
+    Choose("cbManufacture", "Atmel");
+    Choose("cbChipName", "AT24C02");
+    auto& editor = Window->Editor().Core();
+    ASSERT_EQ(editor.DataLength(), 256);
+
+    // Fill 0x10..0x1F with the 8-bit constant 5A.
+    AnswerNextDialog(true, [](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("txtbit1")->setText("5A");
+        dialog.findChild<QLineEdit*>("txtBegin")->setText("10");
+        dialog.findChild<QLineEdit*>("txtEnd")->setText("1F");
+    });
+    Window->mFillClick();
+    EXPECT_EQ(editor.GetByte(0x0F), 0xFF);
+    EXPECT_EQ(editor.GetByte(0x10), 0x5A);
+    EXPECT_EQ(editor.GetByte(0x1F), 0x5A);
+    EXPECT_EQ(editor.GetByte(0x20), 0xFF);
+    EXPECT_TRUE(Find<QLabel>("spUseTime")->text().startsWith(QString::fromUtf8("填充 - 用时: ")));
+
+    // A range past the end is refused and the dialog stays until cancelled.
+    AnswerNextDialog(true, [](QDialog& dialog) { dialog.findChild<QLineEdit*>("txtEnd")->setText("100"); });
+    QTimer::singleShot(50, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    Window->mFillClick();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"结束地址超出范围"}));
+
+    // Go to, find, copy as hex.
+    AnswerNextDialog(true, [](QDialog& dialog) {
+        auto* input = qobject_cast<QInputDialog*>(&dialog);
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->textValue(), "+0x100");
+        input->setTextValue("0x18");
+    });
+    Window->mGotoClick();
+    EXPECT_EQ(editor.CaretPosition(), 0x18);
+
+    editor.SetByte(0x40, 'A');
+    editor.SetByte(0x41, 'B');
+    editor.MoveCaretTo(0);
+    AnswerNextDialog(
+        true, [](QDialog& dialog) { QTest::keyClicks(dialog.findChild<QLineEdit*>("TxtFind"), "ab"); });
+    Window->mFindClick();
+    EXPECT_EQ(editor.SelectionLow(), 0x40);
+    EXPECT_EQ(editor.SelectionHigh(), 0x41);
+    Window->mCopyAsHexClick();
+    EXPECT_EQ(QApplication::clipboard()->text(), "4142");
+    Boxes.clear();
+    Window->mFindNextClick();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"找不到 \"ab\""}));
+
+    // Save as Intel HEX and load it back over a changed buffer.
+    const QString hex = QString::fromStdString((Folder / "buffer.hex").string());
+    SaveBufferFile(Window->Editor().Core(), hex.toStdString(), 256);
+    editor.SetByte(0x10, 0);
+    Window->OpenBufferFile(hex);
+    EXPECT_EQ(editor.GetByte(0x10), 0x5A);
+    EXPECT_FALSE(editor.DataModified());
 }
 
 } // namespace
