@@ -19,4 +19,6 @@ std::string ElapsedText(uint32_t Milliseconds) {
     return text;
 }
 
-uint32_t SpeedOf(uint32_t Bytes, uint32_t Milliseconds) { return MulThenDiv(Bytes, 1000, Milliseconds); }
+uint32_t SpeedOf(uint32_t Bytes, uint32_t Milliseconds) {
+    return MulThenDiv(Bytes, 1000, Milliseconds);
+}
