@@ -9,12 +9,14 @@
 #include "crypto/PasswordDigest.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::int64_t kMaxOffset = 0x7FFFFFFF;
+constexpr std::size_t kCachePage = 64 * 1024;
 
 } // namespace
 
@@ -70,6 +72,7 @@ void TNqDBFileIO::OpenFile(const std::string& fileName, TNqDBMediumType medium, 
     FReadOnly = readOnly;
     FKeyed = false;
     FLockDepth = 0;
+    ForgetCache();
 }
 
 void TNqDBFileIO::VerifyHeader(TNqDBStream& stream, const std::string& name) {
@@ -120,6 +123,7 @@ void TNqDBFileIO::CloseFile() {
         FLockDepth = 1;
         ReleaseLock();
     }
+    ForgetCache();
     FStream = nullptr;
     FOwnedStream.reset();
 }
@@ -162,8 +166,45 @@ void TNqDBFileIO::AcquireLock() {
 void TNqDBFileIO::ReleaseLock() {
     if (!IsOpen() || FMedium != mtDisk || FLockDepth == 0)
         return;
-    if (--FLockDepth == 0)
+    if (--FLockDepth == 0) {
+        ForgetCache();
         static_cast<TNqDBFileStream&>(*FStream).UnlockByte();
+    }
+}
+
+void TNqDBFileIO::ForgetCache() const {
+    FKnownSize = -1;
+    FPageOffset = -1;
+    FPage.clear();
+}
+
+std::int64_t TNqDBFileIO::KnownSize() const {
+    if (FKnownSize < 0 || FLockDepth == 0)
+        FKnownSize = FileSize();
+    return FKnownSize;
+}
+
+std::size_t TNqDBFileIO::ReadCached(std::int64_t offset, std::uint8_t* data, std::size_t size) {
+    // Only inside an outer hold of the lock (a pass over many records): a single read gains nothing.
+    if (FMedium != mtDisk || FLockDepth < 2 || size > kCachePage / 2 || offset < 0)
+        return FStream->ReadAt(offset, data, size);
+    std::size_t done = 0;
+    while (done < size) {
+        const std::int64_t at = offset + static_cast<std::int64_t>(done);
+        const std::int64_t page = at - at % static_cast<std::int64_t>(kCachePage);
+        if (page != FPageOffset) {
+            FPage.resize(kCachePage);
+            FPage.resize(FStream->ReadAt(page, FPage.data(), kCachePage));
+            FPageOffset = page;
+        }
+        const auto within = static_cast<std::size_t>(at - page);
+        if (within >= FPage.size())
+            break;
+        const std::size_t n = std::min(size - done, FPage.size() - within);
+        std::memcpy(data + done, FPage.data() + within, n);
+        done += n;
+    }
+    return done;
 }
 
 bool TNqDBFileIO::CheckPassword(const std::string& passwordUtf8) {
@@ -217,6 +258,9 @@ void TNqDBFileIO::Damaged(const std::string& detail) const {
 }
 
 void TNqDBFileIO::CheckRange(std::int64_t offset, std::int64_t length, const char* what) const {
+    if (offset >= kNqDataStart && length >= 0 && offset + length <= KnownSize())
+        return;
+    FKnownSize = -1;
     if (offset < kNqDataStart || length < 0 || offset + length > FileSize())
         Damaged(std::string(what) + " at " + std::to_string(offset) + " (" + std::to_string(length) +
                 " bytes) lies outside the file of " + std::to_string(FileSize()) + " bytes");
@@ -226,17 +270,20 @@ void TNqDBFileIO::ReadExact(std::int64_t offset, std::uint8_t* data, std::size_t
     if (!IsOpen())
         throw ENqDBError("常规错误!");
     CheckRange(offset, static_cast<std::int64_t>(size), what);
-    if (FStream->ReadAt(offset, data, size) != size)
+    if (ReadCached(offset, data, size) != size)
         Damaged(std::string(what) + " at " + std::to_string(offset) + " could not be read whole");
 }
 
 TBytes TNqDBFileIO::ReadRecordBlock(std::int64_t offset, std::int64_t size) {
     if (!IsOpen())
         throw ENqDBError("常规错误!");
-    if (offset < kNqDataStart || offset > FileSize() || size < 0 || size > FileSize())
+    auto outside = [&](std::int64_t fileSize) {
+        return offset < kNqDataStart || offset > fileSize || size < 0 || size > fileSize;
+    };
+    if (outside(KnownSize()) && outside(FKnownSize = FileSize()))
         Damaged("record at " + std::to_string(offset) + " lies outside the file");
     TBytes block(static_cast<std::size_t>(size), 0);
-    FStream->ReadAt(offset, block.data(), block.size());
+    ReadCached(offset, block.data(), block.size());
     return block;
 }
 
@@ -300,6 +347,7 @@ void TNqDBFileIO::WriteAt(std::int64_t offset, const std::uint8_t* data, std::si
     CheckWritable();
     if (offset < 0 || offset + static_cast<std::int64_t>(size) > kMaxOffset)
         throw ENqDBError("Database file '" + FFileName + "' would grow beyond 2 GiB");
+    ForgetCache();
     FStream->WriteAt(offset, data, size);
 }
 

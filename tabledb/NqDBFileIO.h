@@ -85,6 +85,12 @@ public:
     TProgressEvent OnCompressProgress, OnUncompressProgress, OnEncryptProgress, OnDecryptProgress;
 
 private:
+    // Reads through a page of the file kept while the cross-process lock is held: a pass over many
+    // records then costs a few reads instead of one each. Other processes write only while they hold
+    // the lock, so the page and the known size are dropped whenever it is released.
+    std::size_t ReadCached(std::int64_t offset, std::uint8_t* data, std::size_t size);
+    void ForgetCache() const;
+    [[nodiscard]] std::int64_t KnownSize() const;
     void VerifyHeader(TNqDBStream& stream, const std::string& name);
     void LoadOptionsAndDirectory(TNqDBStream& stream);
     void CheckWritable() const;
@@ -105,6 +111,9 @@ private:
     int FLockRetryCount = 20;
     int FLockWaitTime = 100;
     int FLockDepth = 0;
+    mutable std::int64_t FKnownSize = -1;
+    mutable std::int64_t FPageOffset = -1;
+    mutable TBytes FPage;
 };
 
 // Holds the file's cross-process lock for a scope, releasing it also when the work fails.
