@@ -217,9 +217,36 @@ TNqField& TNqEDataSet::Fields(int index) {
     return *FFields[static_cast<std::size_t>(index)];
 }
 
+namespace {
+
+// Field names are nearly always ASCII; those compare without decoding.
+bool IsAsciiText(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameFieldName(std::string_view a, std::string_view b) {
+    if (!IsAsciiText(a) || !IsAsciiText(b))
+        return SameTextIgnoringCase(a, b);
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
 TNqField* TNqEDataSet::FindField(const std::string& name) {
     for (const auto& field : FFields)
-        if (SameTextIgnoringCase(field->FieldName(), name))
+        if (SameFieldName(field->FieldName(), name))
             return field.get();
     return nullptr;
 }

@@ -208,9 +208,10 @@ int main() {
             [&] {
                 open();
                 int n = 0;
+                // By name, as the chip database reads its fields.
                 for (; !table.AtEnd(); table.Next()) {
-                    for (int f = 0; f < table.FieldCount(); ++f)
-                        (void)table.FieldText(f);
+                    for (const char* field : kFields)
+                        (void)table.FieldText(field);
                     ++n;
                 }
                 return n;
