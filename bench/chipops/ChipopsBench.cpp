@@ -1,0 +1,241 @@
+// Read, program and verify of a 16 MiB SPI flash on the emulated programmer, loaded through the
+// programmer link as the program loads it. For each operation it prints the host CPU time, split into
+// the emulation's share and the program's own, and the time the operation takes on the emulated
+// programmer's clock, beside two goals: the program's own CPU time stays under 5% of the modelled
+// time, and a read takes within 10% of what the SPI clock allows for the bytes it moves.
+//
+// The emulation runs inside this process, so its CPU time is learnt by recording every SPI frame an
+// operation sends (through a driver library in front of the emulator) and replaying the frames
+// straight into the emulator from the same starting state.
+#include "OperationHarness.h"
+#include "RecordingDriver.h"
+#include "ch341sim.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t FlashSize = 16 << 20;
+constexpr uint64_t SpiHz = 1500000;
+constexpr int Runs = 5;
+
+enum class TOperation { Read, Program, Verify };
+
+const char* NameOf(TOperation Operation) {
+    switch (Operation) {
+    case TOperation::Read:
+        return "read";
+    case TOperation::Program:
+        return "program";
+    case TOperation::Verify:
+        return "verify";
+    }
+    return "";
+}
+
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+std::vector<uint8_t> RandomBytes(size_t Size) {
+    std::mt19937 random(20240611);
+    std::vector<uint8_t> bytes(Size);
+    for (auto& b : bytes)
+        b = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+Ch341SimStats Stats() {
+    Ch341SimStats stats{};
+    ch341sim_get_stats(&stats);
+    return stats;
+}
+
+// Keeps the copies of the dry run from being optimised away.
+volatile uint8_t Sink = 0;
+
+double Median(std::vector<double> Values) {
+    std::sort(Values.begin(), Values.end());
+    return Values[Values.size() / 2];
+}
+
+class TBench : public OperationRig {
+public:
+    explicit TBench(void* Recorder)
+        : Start(reinterpret_cast<RecorderStartFn>(dlsym(Recorder, RECORDER_START_SYMBOL))),
+          Stop(reinterpret_cast<RecorderStopFn>(dlsym(Recorder, RECORDER_STOP_SYMBOL))),
+          Content(RandomBytes(FlashSize)) {
+        Window.OnProcessMessages = [this] { Link.DeliverPendingNotifications(); };
+        Options.IsWriteCompleteVerify = false; // program alone; the read-back is the verify figure
+    }
+
+    // A fresh 16 MiB flash (erased for program, holding Content otherwise), the buffer as the operation
+    // finds it, the driver library opened through the link, statistics cleared.
+    bool Prepare(TOperation Operation, const char* Library) {
+        const std::string ini = "[programmer]\nspi_hz = " + std::to_string(SpiHz) +
+                                "\n[spi]\nsize = " + std::to_string(FlashSize) +
+                                "\njedec = EF4018\nrems = EF17\n";
+        if (ch341sim_configure(ini.c_str()) == 0) {
+            std::printf("cannot configure the emulated programmer: %s\n", ch341sim_last_error());
+            return false;
+        }
+        // Modelled time must not stretch when this machine is slow.
+        ch341sim_follow_wall_time(0);
+        if (Operation != TOperation::Program)
+            ch341sim_flash_write(0, FlashSize, Content.data());
+        SelectForTest(SpiChip(FlashSize), Buffer);
+        if (Operation != TOperation::Read)
+            Buffer.Data = Content;
+        Link.CloseProgrammer();
+        if (!Link.OpenProgrammer(Library)) {
+            std::printf("cannot open %s: %s\n", Library, Link.Library().LoadError().c_str());
+            return false;
+        }
+        Window.Errors.clear();
+        ch341sim_reset_stats();
+        return true;
+    }
+
+    void Run(TOperation Operation) {
+        switch (Operation) {
+        case TOperation::Read:
+            Operations.Read();
+            break;
+        case TOperation::Program:
+            Operations.Program();
+            break;
+        case TOperation::Verify:
+            Operations.Verify();
+            break;
+        }
+    }
+
+    bool Succeeded(TOperation Operation) {
+        if (!Window.Errors.empty()) {
+            std::printf("%s failed: %s\n", NameOf(Operation), Window.Errors.back().c_str());
+            return false;
+        }
+        std::vector<uint8_t> flash(FlashSize);
+        ch341sim_flash_read(0, FlashSize, flash.data());
+        if (flash != Content || Buffer.Data != Content) {
+            std::printf("%s left the chip or the buffer different from the data\n", NameOf(Operation));
+            return false;
+        }
+        return true;
+    }
+
+    void Measure(TOperation Operation) {
+        std::vector<double> totals;
+        Ch341SimStats stats{};
+        for (int run = 0; run < Runs; ++run) {
+            if (!Prepare(Operation, CH341SIM_LIBRARY))
+                return;
+            const double start = CpuSeconds();
+            Run(Operation);
+            totals.push_back(CpuSeconds() - start);
+            stats = Stats();
+            if (!Succeeded(Operation))
+                return;
+        }
+
+        if (!Prepare(Operation, RECORDER_LIBRARY))
+            return;
+        Start();
+        Run(Operation);
+        size_t size = 0;
+        const uint8_t* recorded = Stop(&size);
+        const std::vector<uint8_t> frames(recorded, recorded + size);
+        if (!Succeeded(Operation))
+            return;
+
+        std::vector<double> emulator;
+        Ch341SimStats replayed{};
+        for (int run = 0; run < Runs; ++run) {
+            if (!Prepare(Operation, CH341SIM_LIBRARY))
+                return;
+            const double withEmulator = Replay(frames, false);
+            emulator.push_back(withEmulator - Replay(frames, true));
+            replayed = Stats();
+        }
+        Report(Operation, Median(totals), Median(emulator), stats,
+               replayed.transfers == stats.transfers && replayed.virtual_us == stats.virtual_us);
+    }
+
+private:
+    // CPU time to hand the recorded frames to the emulator, or only to copy them (DryRun), which is the
+    // replay's own part of the first figure.
+    double Replay(const std::vector<uint8_t>& Frames, bool DryRun) {
+        const TDriverApi& api = Link.DriverApi();
+        TTransferBuffer frame{};
+        const double start = CpuSeconds();
+        for (size_t at = 0; at + 8 <= Frames.size();) {
+            uint32_t chipSelect = 0, length = 0;
+            std::memcpy(&chipSelect, &Frames[at], 4);
+            std::memcpy(&length, &Frames[at + 4], 4);
+            at += 8;
+            std::memcpy(frame.data(), &Frames[at], length);
+            at += length;
+            if (!DryRun)
+                api.SpiTransfer(0, chipSelect, length, frame.data());
+            Sink = frame[0];
+        }
+        return CpuSeconds() - start;
+    }
+
+    static void Report(TOperation Operation, double Total, double Emulator, const Ch341SimStats& Stats,
+                       bool ReplayMatches) {
+        const double modelled = static_cast<double>(Stats.virtual_us) / 1e6;
+        const double own = std::max(Total - Emulator, 0.0);
+        const double share = modelled > 0 ? 100.0 * own / modelled : 0;
+        std::printf("%-8s 16 MiB: %llu transfers, %llu bytes, %llu status polls\n", NameOf(Operation),
+                    static_cast<unsigned long long>(Stats.transfers),
+                    static_cast<unsigned long long>(Stats.bytes),
+                    static_cast<unsigned long long>(Stats.status_polls));
+        std::printf("         host CPU %.2f ms = emulator %.2f ms + program's own %.2f ms%s\n", Total * 1e3,
+                    Emulator * 1e3, own * 1e3,
+                    ReplayMatches ? "" : " (the replay took a different course: split unreliable)");
+        std::printf(
+            "         modelled hardware time %.1f s; program's own CPU = %.4f%% of it (goal < 5%%: %s)\n",
+            modelled, share, share < 5.0 ? "met" : "missed");
+        if (Operation != TOperation::Program) {
+            const double clockLimit = static_cast<double>(Stats.bytes) * 8.0 / static_cast<double>(SpiHz);
+            const double over = 100.0 * (modelled - clockLimit) / clockLimit;
+            std::printf("         SPI clock limit for the bytes moved %.1f s at %llu Hz; modelled is %+.1f%% "
+                        "(goal within 10%%: %s)\n",
+                        clockLimit, static_cast<unsigned long long>(SpiHz), over,
+                        over <= 10.0 ? "met" : "missed");
+        }
+    }
+
+    RecorderStartFn Start;
+    RecorderStopFn Stop;
+    std::vector<uint8_t> Content;
+};
+
+} // namespace
+
+int main() {
+    void* recorder = dlopen(RECORDER_LIBRARY, RTLD_NOW);
+    if (recorder == nullptr) {
+        std::printf("cannot load %s: %s\n", RECORDER_LIBRARY, dlerror());
+        return 0;
+    }
+    std::printf("chipops_bench: median of %d runs; emulator share from replaying the recorded frames\n",
+                Runs);
+    {
+        TBench bench(recorder);
+        for (TOperation operation : {TOperation::Read, TOperation::Program, TOperation::Verify})
+            bench.Measure(operation);
+        bench.Link.CloseProgrammer();
+    }
+    return 0;
+}
