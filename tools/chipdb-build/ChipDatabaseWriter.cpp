@@ -3,8 +3,8 @@
 #include "ChipSchema.h"
 #include "NqDBFileIO.h"
 #include "NqDBWriter.h"
-#include "NqSlotCodec.h"
-#include "NqTableIO.h"
+#include "NqDatabase.h"
+#include "NqTable.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -35,41 +35,51 @@ TNqNewTable ChipListTable() {
     return table;
 }
 
-std::vector<TBytes> ChipRecord(const TChipRow& row) {
-    auto integer = [](int64_t value) { return IntegerSlot(ftInteger, value); };
-    std::vector<TBytes> values{integer(row.ID),
-                               StringSlot(row.ChipName, ChipSchema::NameSize),
-                               StringSlot(row.ChipSize, ChipSchema::SizeTextSize),
-                               StringSlot(row.Manufacture, ChipSchema::NameSize),
-                               integer(row.Size),
-                               integer(row.ChipType),
-                               integer(row.SectorSize),
-                               integer(row.ManufactureID),
-                               integer(row.TypeID),
-                               integer(row.CapacityID),
-                               integer(row.DeviceID)};
-    for (int32_t command : row.Commands)
-        values.push_back(integer(command));
-    return values;
+// Appends one row through the table object, as any program editing the file would.
+template <typename TFill>
+void AppendRow(TNqTable& Table, TFill Fill) {
+    Table.Append();
+    Fill();
+    Table.Post();
 }
 
-void Fill(TNqDBFileIO& File, const TChipData& Data) {
-    TNqDBWriter::AddTable(File, ManuListTable());
-    TNqDBWriter::AddTable(File, ChipListTable());
+void Fill(const std::string& Path, const TChipData& Data) {
+    TNqDatabase database;
+    database.SetDatabaseName(Path);
+    database.SetPassword(ChipSchema::DatabasePassword);
+    TNqTable table;
+    table.SetDatabase(&database);
 
-    TNqTableIO manufacturers(File, ChipSchema::ManuList);
-    manufacturers.OpenTable();
+    table.SetPassword(ChipSchema::DatabasePassword);
+    table.SetTableName(ChipSchema::ManuList);
+    table.Open();
     for (const auto& row : Data.Manufacturers)
-        manufacturers.AppendRecord(
-            {StringSlot(row.ManuName, ChipSchema::NameSize), IntegerSlot(ftInteger, row.Type)});
-    manufacturers.CloseTable();
+        AppendRow(table, [&] {
+            table.FieldByName(ChipSchema::ManuName).SetAsString(row.ManuName);
+            table.FieldByName(ChipSchema::Type).SetAsInteger(row.Type);
+        });
+    table.Close();
 
-    // The chips come in ID order, so appending each last keeps the ID index in key order.
-    TNqTableIO chips(File, ChipSchema::ChipList);
-    chips.OpenTable();
+    table.SetPassword(ChipSchema::DatabasePassword);
+    table.SetTableName(ChipSchema::ChipList);
+    table.Open();
     for (const auto& row : Data.Chips)
-        chips.AppendRecord(ChipRecord(row));
-    chips.CloseTable();
+        AppendRow(table, [&] {
+            const int32_t numbers[] = {row.ID,         row.Size,          row.ChipType,
+                                       row.SectorSize, row.ManufactureID, row.TypeID,
+                                       row.CapacityID, row.DeviceID};
+            const char* numberFields[] = {"ID",     "Size",       "ChipType", "SectorSize", "ManufactureID",
+                                          "TypeID", "CapacityID", "DeviceID"};
+            for (int i = 0; i < 8; ++i)
+                table.FieldByName(numberFields[i]).SetAsInteger(numbers[i]);
+            table.FieldByName("ChipName").SetAsString(row.ChipName);
+            table.FieldByName("ChipSize").SetAsString(row.ChipSize);
+            table.FieldByName("Manufacture").SetAsString(row.Manufacture);
+            for (int i = 0; i < 17; ++i)
+                table.Fields(11 + i).SetAsInteger(row.Commands[i]);
+        });
+    table.Close();
+    database.Close();
 }
 
 } // namespace
@@ -91,13 +101,16 @@ void WriteChipDatabase(const TChipData& Data, const std::string& Path) {
     options.Password = ChipSchema::DatabasePassword;
     try {
         TNqDBWriter::CreateDatabaseFile(building, options);
-        TNqDBFileIO file;
-        file.OpenFile(building, mtDisk, true);
-        if (!file.CheckPassword(ChipSchema::DatabasePassword))
-            throw EChipDataError("the new database does not take its own password");
-        Fill(file, Data);
-        file.FlushFile();
-        file.CloseFile();
+        {
+            TNqDBFileIO file;
+            file.OpenFile(building, mtDisk, true);
+            if (!file.CheckPassword(ChipSchema::DatabasePassword))
+                throw EChipDataError("the new database does not take its own password");
+            TNqDBWriter::AddTable(file, ManuListTable());
+            TNqDBWriter::AddTable(file, ChipListTable());
+            file.FlushFile();
+        }
+        Fill(building, Data);
     } catch (...) {
         std::remove(building.c_str());
         throw;
