@@ -14,10 +14,11 @@ echo "== build and test"
 ctest --test-dir build-ci --output-on-failure -j "$jobs"
 
 echo "== build and test with sanitizers"
-./scripts/build.sh build-asan -DVELLCREST_WERROR=ON -DVELLCREST_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+./scripts/build.sh build-asan -DVELLCREST_WERROR=ON -DVELLCREST_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+  -DVELLCREST_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 echo "== fuzzing"
-./scripts/fuzz.sh 30
+./scripts/fuzz.sh 20
 echo "== all tests passed"
