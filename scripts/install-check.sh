@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 dir=${1:-build-ci}
 
 if [ -f "$dir/CMakeCache.txt" ]; then
+  # Configured again as it stands, so that subsystem folders added since then are built too.
+  cmake -S . -B "$dir" >/dev/null
   ./scripts/build.sh "$dir"
 else
   # A fresh build for /usr; the driver folder stays lib/vellcrest on multiarch systems too.
