@@ -58,7 +58,8 @@ const char* FamilyName(int32_t ChipType) {
 }
 
 std::unique_ptr<TDM> OpenDatabase(const TCliArguments& Arguments) {
-    return std::make_unique<TDM>(ProgramFolder(), VELLCREST_DATA_DIR, Arguments.Value("--db"));
+    return std::make_unique<TDM>(ProgramFolder(), InstalledDataFolder(ProgramFolder()),
+                                 Arguments.Value("--db"));
 }
 
 int PrintRows(const std::vector<TChipListRow>& Rows) {
@@ -149,8 +150,8 @@ void ApplyLanguage(TMainTexts& Texts, const TCliArguments& Arguments, TLangManag
         if (error != std::errc() || end != text.data() + text.size())
             throw ECliUsage("--lang takes a language identifier such as 1033");
     }
-    Manager.LanguageStorage().SetLanguagePath(DataLocation(ProgramFolder(), VELLCREST_DATA_DIR, "Languages") +
-                                              "/");
+    Manager.LanguageStorage().SetLanguagePath(
+        DataLocation(ProgramFolder(), InstalledDataFolder(ProgramFolder()), "Languages") + "/");
     RegisterTranslatableStrings(Texts, [&Manager](const std::string& Key, std::string& Text) {
         Manager.RegisterTextVariable(Text, Key);
     });
@@ -168,7 +169,7 @@ std::string Driver(const TCliArguments& Arguments) {
 }
 
 bool OpenProgrammer(TCliHost& Host, const TCliArguments& Arguments) {
-    Host.Link.Library().SetSearchFolders({ProgramFolder(), VELLCREST_DRIVER_DIR});
+    Host.Link.Library().SetSearchFolders({ProgramFolder(), InstalledDriverFolder(ProgramFolder())});
     Host.Link.OpenProgrammer(Driver(Arguments));
     if (!Host.Link.Library().Loaded())
         std::fprintf(stderr, "%s\n", Host.Link.Library().LoadError().c_str());

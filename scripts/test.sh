@@ -13,6 +13,9 @@ echo "== build and test"
 ./scripts/build.sh build-ci -DVELLCREST_WERROR=ON
 ctest --test-dir build-ci --output-on-failure -j "$jobs"
 
+echo "== installation"
+./scripts/install-check.sh build-ci
+
 echo "== build and test with sanitizers"
 ./scripts/build.sh build-asan -DVELLCREST_WERROR=ON -DVELLCREST_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
   -DVELLCREST_BENCH=OFF

@@ -37,3 +37,23 @@ std::string DataLocation(const std::string& ProgramFolder, const std::string& In
     const std::filesystem::path installed = std::filesystem::path(InstalledFolder) / Name;
     return std::filesystem::exists(installed, ignored) ? installed.string() : local.string();
 }
+
+namespace {
+
+std::string InstalledFolder(const std::string& ProgramFolder, const char* Relative, const char* BuiltIn) {
+    std::error_code ignored;
+    const std::filesystem::path underPrefix = std::filesystem::path(ProgramFolder) / ".." / Relative;
+    if (std::filesystem::is_directory(underPrefix, ignored))
+        return std::filesystem::weakly_canonical(underPrefix, ignored).string();
+    return BuiltIn;
+}
+
+} // namespace
+
+std::string InstalledDataFolder(const std::string& ProgramFolder) {
+    return InstalledFolder(ProgramFolder, VELLCREST_DATA_RELATIVE, VELLCREST_DATA_DIR);
+}
+
+std::string InstalledDriverFolder(const std::string& ProgramFolder) {
+    return InstalledFolder(ProgramFolder, VELLCREST_DRIVER_RELATIVE, VELLCREST_DRIVER_DIR);
+}

@@ -14,3 +14,9 @@
 // portable copy or the build tree), else in the installed data folder.
 [[nodiscard]] std::string DataLocation(const std::string& ProgramFolder, const std::string& InstalledFolder,
                                        const std::string& Name);
+
+// The installed data folder (DataBase.Dat, Languages/) and driver folder of a program that runs from
+// ProgramFolder: share/vellcrest and lib/vellcrest under the prefix it runs from, else the folders the
+// build was configured for.
+[[nodiscard]] std::string InstalledDataFolder(const std::string& ProgramFolder);
+[[nodiscard]] std::string InstalledDriverFolder(const std::string& ProgramFolder);

@@ -81,7 +81,7 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
 
     const std::string driver =
         ConfigIni->ReadString(ConfigKeys::Config, ConfigKeys::DriverDLL, ConfigKeys::DriverDLLDefault);
-    Link.Library().SetSearchFolders({Folder.toStdString(), VELLCREST_DRIVER_DIR});
+    Link.Library().SetSearchFolders({Folder.toStdString(), InstalledDriverFolder(Folder.toStdString())});
     // The driver tells of plugging and unplugging on a thread of its own: act on it in the event loop.
     Link.SetPoster([this](TProgrammerLink::TTask Task) {
         QMetaObject::invokeMethod(

@@ -17,7 +17,7 @@ void TFrmMain::SetUpLanguages() {
                           static_cast<QObject*>(cbChipName)})
         SetComponentTag(*list, 2001);
     LangManager.LanguageStorage().SetLanguagePath(
-        DataLocation(Folder.toStdString(), VELLCREST_DATA_DIR, "Languages") + "/");
+        DataLocation(Folder.toStdString(), InstalledDataFolder(Folder.toStdString()), "Languages") + "/");
     LangManager.AddLanguageListener<&TFrmMain::RefreshTexts>(this);
     RegisterTranslatableStrings(MainTexts, [this](const std::string& Key, std::string& Text) {
         LangManager.RegisterTextVariable(Text, Key);

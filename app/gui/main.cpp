@@ -1,4 +1,5 @@
 // vellcrest: the programmer's main program. It takes no arguments.
+#include "ConfigLocation.h"
 #include "TDM.h"
 #include "TFrmMain.h"
 #include "TNqDBLoginForm.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     });
 
     const QString programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    TDM database(programFolder.toStdString(), VELLCREST_DATA_DIR);
+    TDM database(programFolder.toStdString(), InstalledDataFolder(programFolder.toStdString()));
     TFrmMain window(programFolder, database);
     window.show();
     return application.exec();
