@@ -1,5 +1,6 @@
 #include "TFrmAbout.h"
 
+#include "FormTranslation.h"
 #include "FormatText.h"
 #include "ToolbarIcons.h"
 
@@ -44,4 +45,6 @@ TFrmAbout::TFrmAbout(QWidget* Parent, const TMainTexts& Texts) : QDialog(Parent)
     layout->addLayout(top);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    SetFormClassName(*this, QStringLiteral("TFrmAbout"));
+    TranslateFormTexts(*this);
 }

@@ -1,5 +1,7 @@
 #include "TFrmOperOption.h"
 
+#include "FormTranslation.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -60,6 +62,8 @@ TFrmOperOption::TFrmOperOption(QWidget* Parent) : QDialog(Parent) {
     layout->addWidget(Group(this, "GroupBox3", "自动编程选项", {CL}));
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    SetFormClassName(*this, QStringLiteral("TFrmOperOption"));
+    TranslateFormTexts(*this);
 }
 
 void TFrmOperOption::SetOptions(const TOperationOptions& Options) {
