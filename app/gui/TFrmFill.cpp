@@ -62,9 +62,13 @@ TFrmFill::TFrmFill(QWidget* Parent, const TMainTexts& Texts, uint32_t BufferSize
     GB2->setObjectName("GB2");
     txtBegin = HexField(GB2, "txtBegin", 8, QStringLiteral("0"));
     txtEnd = HexField(GB2, "txtEnd", 8, QString::fromStdString(AddressText(MaxAddress)));
+    auto* lbBegin = new QLabel(Text("开始地址:"), GB2);
+    lbBegin->setObjectName("lbBegin");
+    auto* lbEnd = new QLabel(Text("结束地址:"), GB2);
+    lbEnd->setObjectName("lbEnd");
     auto* range = new QFormLayout(GB2);
-    range->addRow(Text("开始地址:"), txtBegin);
-    range->addRow(Text("结束地址:"), txtEnd);
+    range->addRow(lbBegin, txtBegin);
+    range->addRow(lbEnd, txtEnd);
 
     auto* Btns = new QDialogButtonBox(this);
     Btns->setObjectName("Btns");

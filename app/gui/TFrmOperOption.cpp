@@ -70,19 +70,20 @@ void TFrmOperOption::SetOptions(const TOperationOptions& Options) {
     ChkWriteCompleteVerify->setChecked(Options.IsWriteCompleteVerify);
     ChkUseFastRead->setChecked(Options.UseFastRead);
     ChkUseAAI->setChecked(Options.UseAAI);
+    Stored = Options;
     const bool steps[] = {Options.IsClean, Options.IsChkBlank, Options.IsProgramming, Options.IsVerify};
-    for (int i = 0; i < 4; ++i)
+    // A translation may have given the list another number of lines: only the lines there are count.
+    for (int i = 0; i < 4 && i < CL->count(); ++i)
         CL->item(i)->setCheckState(steps[i] ? Qt::Checked : Qt::Unchecked);
 }
 
 TOperationOptions TFrmOperOption::Options() const {
-    TOperationOptions options;
+    TOperationOptions options = Stored;
     options.IsWriteCompleteVerify = ChkWriteCompleteVerify->isChecked();
     options.UseFastRead = ChkUseFastRead->isChecked();
     options.UseAAI = ChkUseAAI->isChecked();
-    options.IsClean = CL->item(0)->checkState() == Qt::Checked;
-    options.IsChkBlank = CL->item(1)->checkState() == Qt::Checked;
-    options.IsProgramming = CL->item(2)->checkState() == Qt::Checked;
-    options.IsVerify = CL->item(3)->checkState() == Qt::Checked;
+    bool* steps[] = {&options.IsClean, &options.IsChkBlank, &options.IsProgramming, &options.IsVerify};
+    for (int i = 0; i < 4 && i < CL->count(); ++i)
+        *steps[i] = CL->item(i)->checkState() == Qt::Checked;
     return options;
 }

@@ -23,4 +23,5 @@ private:
     QCheckBox* ChkUseFastRead;
     QCheckBox* ChkUseAAI;
     QListWidget* CL;
+    TOperationOptions Stored;
 };

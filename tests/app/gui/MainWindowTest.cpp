@@ -3,6 +3,7 @@
 #include "BufferFiles.h"
 #include "TDM.h"
 #include "TFrmMain.h"
+#include "TFrmOperOption.h"
 #include "THexEditorEx.h"
 #include "TMessageBoxes.h"
 #include "TNqDBLoginForm.h"
@@ -16,6 +17,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLockFile>
 #include <QProgressBar>
 #include <QStandardPaths>
@@ -384,6 +386,23 @@ TEST_F(MainWindowTest, BufferCommands) {
     Window->OpenBufferFile(hex);
     EXPECT_EQ(editor.GetByte(0x10), 0x5A);
     EXPECT_FALSE(editor.DataModified());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, AnOptionsListShortenedByATranslationLosesNoOption) {
+    SetUpTestSuite();
+    TFrmOperOption dialog(nullptr);
+    delete dialog.findChild<QListWidget*>("CL")->takeItem(3); // as a language file with three lines leaves it
+    TOperationOptions options;
+    options.IsVerify = false;
+    options.IsClean = false;
+    dialog.SetOptions(options);
+    const TOperationOptions back = dialog.Options();
+    EXPECT_FALSE(back.IsClean);
+    EXPECT_FALSE(back.IsVerify) << "the option without a line must keep its value";
 }
 
 } // namespace
