@@ -100,14 +100,23 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
     SyncChipLists();
 
     setAcceptDrops(true);
-    connect(qApp, &QApplication::focusChanged, this, [this] { ApplicationIdle(); });
+    FocusConnection = connect(qApp, &QApplication::focusChanged, this, [this] { ApplicationIdle(); });
     IdleTimer.setInterval(200);
     connect(&IdleTimer, &QTimer::timeout, this, &TFrmMain::ApplicationIdle);
     IdleTimer.start();
     ApplicationIdle();
 }
 
-TFrmMain::~TFrmMain() = default;
+// The members go before the widget base class tears down the children and the window, so nothing
+// may call back into this window from there.
+TFrmMain::~TFrmMain() {
+    disconnect(FocusConnection);
+    IdleTimer.stop();
+    LangManager.RemoveLanguageListener<&TFrmMain::RefreshTexts>(this);
+    HexEditor->SetSelectionChangedHandler({});
+    delete HexEditor;
+    HexEditor = nullptr;
+}
 
 void TFrmMain::CreateEditor() {
     HexEditor = new THexEditorEx(this);

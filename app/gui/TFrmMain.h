@@ -168,6 +168,7 @@ private:
     bool Closed = false;
     int Language = 2052;
     QTimer IdleTimer;
+    QMetaObject::Connection FocusConnection;
     TLangManager LangManager;
     std::unique_ptr<TLanguageMenu> LanguageMenu;
     TFindState Find;
