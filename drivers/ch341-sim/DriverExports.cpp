@@ -1,5 +1,6 @@
 // The driver library's entry points, reached by the program through DriverExportByOrdinal only.
 #include "DriverAbi.h"
+#include "DriverExportTable.h"
 #include "SimLibrary.h"
 
 namespace {
@@ -47,31 +48,12 @@ int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t l
     return IsOurDevice(index) && Device().WriteEeprom(model, address, length, buffer);
 }
 
-// Keeps the signatures checked against the ABI's function types.
-template <typename TFunction>
-void* Entry(TFunction function) {
-    return reinterpret_cast<void*>(function);
-}
+// The signatures are checked against the ABI's function types here.
+const TDriverApi EntryPoints{RegisterDeviceNotify, OpenDevice, CloseDevice, SetStreamMode,
+                             SpiTransfer,          ReadEeprom, WriteEeprom};
 
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(unsigned ordinal) {
-    switch (ordinal) {
-    case DRIVER_ORDINAL_REGISTER_DEVICE_NOTIFY:
-        return Entry<DriverRegisterDeviceNotifyFn>(RegisterDeviceNotify);
-    case DRIVER_ORDINAL_OPEN_DEVICE:
-        return Entry<DriverOpenDeviceFn>(OpenDevice);
-    case DRIVER_ORDINAL_CLOSE_DEVICE:
-        return Entry<DriverCloseDeviceFn>(CloseDevice);
-    case DRIVER_ORDINAL_SET_STREAM_MODE:
-        return Entry<DriverSetStreamModeFn>(SetStreamMode);
-    case DRIVER_ORDINAL_SPI_TRANSFER:
-        return Entry<DriverSpiTransferFn>(SpiTransfer);
-    case DRIVER_ORDINAL_READ_EEPROM:
-        return Entry<DriverReadEepromFn>(ReadEeprom);
-    case DRIVER_ORDINAL_WRITE_EEPROM:
-        return Entry<DriverWriteEepromFn>(WriteEeprom);
-    default:
-        return nullptr;
-    }
+    return DriverEntryByOrdinal(EntryPoints, ordinal);
 }

@@ -1,6 +1,7 @@
 #include "FakeDriverControl.h"
 
 #include "DriverAbi.h"
+#include "DriverExportTable.h"
 
 #include <thread>
 
@@ -79,22 +80,7 @@ extern "C" void* DriverExportByOrdinal(unsigned ordinal) {
     if (ordinal == FAKE_DRIVER_OMIT_ORDINAL)
         return nullptr;
 #endif
-    switch (ordinal) {
-    case DRIVER_ORDINAL_REGISTER_DEVICE_NOTIFY:
-        return reinterpret_cast<void*>(&RegisterDeviceNotify);
-    case DRIVER_ORDINAL_OPEN_DEVICE:
-        return reinterpret_cast<void*>(&OpenDevice);
-    case DRIVER_ORDINAL_CLOSE_DEVICE:
-        return reinterpret_cast<void*>(&CloseDevice);
-    case DRIVER_ORDINAL_SET_STREAM_MODE:
-        return reinterpret_cast<void*>(&SetStreamMode);
-    case DRIVER_ORDINAL_SPI_TRANSFER:
-        return reinterpret_cast<void*>(&SpiTransfer);
-    case DRIVER_ORDINAL_READ_EEPROM:
-        return reinterpret_cast<void*>(&ReadEeprom);
-    case DRIVER_ORDINAL_WRITE_EEPROM:
-        return reinterpret_cast<void*>(&WriteEeprom);
-    default:
-        return nullptr;
-    }
+    static const TDriverApi entryPoints{RegisterDeviceNotify, OpenDevice, CloseDevice, SetStreamMode,
+                                        SpiTransfer,          ReadEeprom, WriteEeprom};
+    return DriverEntryByOrdinal(entryPoints, ordinal);
 }
