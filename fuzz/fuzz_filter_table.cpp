@@ -48,16 +48,16 @@ struct TFixture {
             const char* names[] = {"W25Q64", "AT24C02", "", "中文", "x%_'"};
             for (int i = 0; i < 5; ++i) {
                 const std::string notes = std::string("notes ") + names[i];
-                table.AppendRecord(
-                    TNqFieldBuffers{{true, IntegerSlot(ftInteger, i - 2)},
-                                    {true, StringSlot(names[i], 16)},
-                                    {true, StringSlot(i % 2 ? "Winbond" : "Atmel", 16)},
-                                    {true, IntegerSlot(ftLargeint, (std::int64_t{1} << 62) * (i - 2))},
-                                    {true, FloatSlot(ftFloat, i == 3 ? 1e308 : -0.5 * i)},
-                                    {true, IntegerSlot(ftBoolean, i % 2)},
-                                    {true, IntegerSlot(ftDate, i == 0 ? 0 : 730000 + i)},
-                                    {true, FloatSlot(ftDateTime, i == 4 ? -1.0 : 6.3e13 * i)},
-                                    {true, TBytes(notes.begin(), notes.end())}});
+                table.AppendRecord(TNqFieldBuffers{
+                    {true, IntegerSlot(ftInteger, i - 2)},
+                    {true, StringSlot(names[i], 16)},
+                    {true, StringSlot(i % 2 ? "Winbond" : "Atmel", 16)},
+                    {true, IntegerSlot(ftLargeint, i == 0 ? INT64_MIN : (std::int64_t{1} << 61) * (i - 2))},
+                    {true, FloatSlot(ftFloat, i == 3 ? 1e308 : -0.5 * i)},
+                    {true, IntegerSlot(ftBoolean, i % 2)},
+                    {true, IntegerSlot(ftDate, i == 0 ? 0 : 730000 + i)},
+                    {true, FloatSlot(ftDateTime, i == 4 ? -1.0 : 6.3e13 * i)},
+                    {true, TBytes(notes.begin(), notes.end())}});
             }
         }
         Database.SetDatabaseName(Stream.Name());

@@ -269,8 +269,10 @@ std::int64_t FloorDiv(std::int64_t Value, std::int64_t Divisor) {
     return (Value % Divisor != 0 && ((Value < 0) != (Divisor < 0))) ? Quotient - 1 : Quotient;
 }
 
+// Computed from the remainder, so values near the ends of the range cannot overflow.
 std::int64_t FloorMod(std::int64_t Value, std::int64_t Divisor) {
-    return Value - FloorDiv(Value, Divisor) * Divisor;
+    const std::int64_t Remainder = Value % Divisor;
+    return (Remainder != 0 && ((Remainder < 0) != (Divisor < 0))) ? Remainder + Divisor : Remainder;
 }
 
 TDateConstant ConvertDateConstant(std::string_view Text, const TFilterLocale& Locale) {

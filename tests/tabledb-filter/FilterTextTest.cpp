@@ -169,3 +169,23 @@ TEST(FilterCalendar, DateConstantsTakeTheirKindFromTheirText) {
 }
 
 } // namespace
+
+namespace {
+
+// Time of day from a date-time as milliseconds: a floored remainder, also at the ends of the range
+// (a fuzzed HOUR() of an extreme date-time overflowed here).
+TEST(FilterDateTimeArithmetic, FlooredRemainderNeverOverflows) {
+    constexpr std::int64_t day = 86400000;
+    const std::pair<std::int64_t, std::int64_t> cases[] = {
+        {0, 0},
+        {day + 5, 5},
+        {-1, day - 1},
+        {-day, 0},
+        {INT64_MAX, INT64_MAX % day},
+        {INT64_MIN, day + INT64_MIN % day},
+    };
+    for (const auto& [value, remainder] : cases)
+        EXPECT_EQ(FloorMod(value, day), remainder) << value;
+}
+
+} // namespace
