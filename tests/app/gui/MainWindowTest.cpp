@@ -14,17 +14,20 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDropEvent>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLockFile>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -403,6 +406,35 @@ TEST_F(MainWindowTest, AnOptionsListShortenedByATranslationLosesNoOption) {
     const TOperationOptions back = dialog.Options();
     EXPECT_FALSE(back.IsClean);
     EXPECT_FALSE(back.IsVerify) << "the option without a line must keep its value";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsLoaded) {
+    Start();
+    Choose("cbChipType", "24 EEPROM");
+    Choose("cbManufacture", "Atmel");
+    Choose("cbChipName", "AT24C02");
+    const auto first = Folder / "first.bin", second = Folder / "second.bin";
+    std::ofstream(first, std::ios::binary) << "\x11\x22";
+    std::ofstream(second, std::ios::binary) << "\x33";
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(first.string())),
+                  QUrl::fromLocalFile(QString::fromStdString(second.string()))});
+    // The drag enters the window before it is dropped there.
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Window.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Window.get(), &drop);
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+    // Only the first file of a drop counts.
+    EXPECT_EQ(Window->Editor().Core().GetByte(0), 0x11);
+    EXPECT_EQ(Window->Editor().Core().GetByte(1), 0x22);
+    EXPECT_EQ(Window->Editor().Core().GetByte(2), 0xFF);
 }
 
 } // namespace
