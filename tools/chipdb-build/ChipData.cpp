@@ -122,6 +122,15 @@ std::string Scaled(int64_t Value, const char* const Units[], int Count) {
     return std::to_string(Value) + " " + Units[unit];
 }
 
+// The fields every row has.
+TChipRow NamedRow(const TLineReader& Field) {
+    TChipRow row;
+    row.Manufacture = Field.Text("Manufacture");
+    row.ChipName = Field.Text("ChipName");
+    row.Size = Field.Count("Size", 1);
+    return row;
+}
+
 } // namespace
 
 std::string CapacityText(int64_t Bytes) {
@@ -130,14 +139,21 @@ std::string CapacityText(int64_t Bytes) {
     return Scaled(Bytes * 8, bitUnits, 4) + " (" + Scaled(Bytes, byteUnits, 4) + ")";
 }
 
+namespace {
+
+void Keep(TChipData& Data, TChipRow Row, const std::string& FileName, int LineNumber) {
+    Row.ChipSize = CapacityText(Row.Size);
+    Data.Chips.push_back(std::move(Row));
+    Data.Origins.push_back(FileName + ":" + std::to_string(LineNumber));
+}
+
+} // namespace
+
 void AddSpiFlashCsv(TChipData& Data, const std::string& Text, const std::string& FileName) {
     std::vector<std::string> header;
     for (const auto& line : Lines(Text, FileName, header)) {
         const TLineReader field(FileName, header, line);
-        TChipRow row;
-        row.Manufacture = field.Text("Manufacture");
-        row.ChipName = field.Text("ChipName");
-        row.Size = field.Count("Size", 1);
+        TChipRow row = NamedRow(field);
         row.SectorSize = field.Count("SectorSize", 0);
         row.ChipType = 0;
         row.ManufactureID = field.Byte("ManufactureID", false);
@@ -152,9 +168,7 @@ void AddSpiFlashCsv(TChipData& Data, const std::string& Text, const std::string&
             ++Data.SkippedLarge;
             continue;
         }
-        row.ChipSize = CapacityText(row.Size);
-        Data.Chips.push_back(row);
-        Data.Origins.push_back(FileName + ":" + std::to_string(line.Number));
+        Keep(Data, row, FileName, line.Number);
     }
 }
 
@@ -162,18 +176,13 @@ void AddEepromCsv(TChipData& Data, const std::string& Text, const std::string& F
     std::vector<std::string> header;
     for (const auto& line : Lines(Text, FileName, header)) {
         const TLineReader field(FileName, header, line);
-        TChipRow row;
-        row.Manufacture = field.Text("Manufacture");
-        row.ChipName = field.Text("ChipName");
-        row.Size = field.Count("Size", 1);
+        TChipRow row = NamedRow(field);
         row.SectorSize = field.Count("PageSize", 1);
         const int32_t model = field.Count("Model", 0);
         if (model > 12)
             throw EChipDataError(field.Where() + "malformed Model '" + std::to_string(model) + "'");
         row.ChipType = model + 1;
-        row.ChipSize = CapacityText(row.Size);
-        Data.Chips.push_back(row);
-        Data.Origins.push_back(FileName + ":" + std::to_string(line.Number));
+        Keep(Data, row, FileName, line.Number);
     }
 }
 
