@@ -4,6 +4,7 @@
 
 #include "ConfigLocation.h"
 #include "FormTranslation.h"
+#include "StartupLanguage.h"
 #include "TLanguageMenu.h"
 
 #include <QComboBox>
@@ -18,6 +19,7 @@ void TFrmMain::SetUpLanguages() {
         SetComponentTag(*list, 2001);
     LangManager.LanguageStorage().SetLanguagePath(
         DataLocation(Folder.toStdString(), InstalledDataFolder(Folder.toStdString()), "Languages") + "/");
+    Language = StartupLanguageID(*ConfigIni, LangManager.LanguageStorage());
     LangManager.AddLanguageListener<&TFrmMain::RefreshTexts>(this);
     RegisterTranslatableStrings(MainTexts, [this](const std::string& Key, std::string& Text) {
         LangManager.RegisterTextVariable(Text, Key);
