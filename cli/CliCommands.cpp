@@ -6,6 +6,7 @@
 #include "ConfigKeys.h"
 #include "ConfigLocation.h"
 #include "SpiCommandTable.h"
+#include "StartupLanguage.h"
 #include "TChipOperations.h"
 #include "TCliHost.h"
 #include "TDM.h"
@@ -140,18 +141,17 @@ void PrintChipInfo(const TChipInfo& Info) {
         std::printf("%s=0x%02X\n", name, value);
 }
 
-// The texts in the language of --lang, else of Config.ini.
+// The texts in the language of --lang, else of Config.ini, else of the locale.
 void ApplyLanguage(TMainTexts& Texts, const TCliArguments& Arguments, TLangManager& Manager) {
-    int language =
-        Config().ReadInteger(ConfigKeys::Config, ConfigKeys::Language, ConfigKeys::LanguageDefault);
+    Manager.LanguageStorage().SetLanguagePath(
+        DataLocation(ProgramFolder(), InstalledDataFolder(ProgramFolder()), "Languages") + "/");
+    int language = StartupLanguageID(Config(), Manager.LanguageStorage());
     if (Arguments.Has("--lang")) {
         const std::string text = Arguments.Value("--lang");
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), language);
         if (error != std::errc() || end != text.data() + text.size())
             throw ECliUsage("--lang takes a language identifier such as 1033");
     }
-    Manager.LanguageStorage().SetLanguagePath(
-        DataLocation(ProgramFolder(), InstalledDataFolder(ProgramFolder()), "Languages") + "/");
     RegisterTranslatableStrings(Texts, [&Manager](const std::string& Key, std::string& Text) {
         Manager.RegisterTextVariable(Text, Key);
     });
