@@ -55,6 +55,18 @@ case $status in
   ;;
 esac
 
+# bash-completion loads the package's scripts on demand from where the package put them.
+loaded=$(XDG_DATA_DIRS="$root/usr/share" bash -c '. /usr/share/bash-completion/bash_completion
+  for program in vellcrest-cli nqdb; do _completion_loader $program; complete -p $program; done' 2>&1)
+echo "$loaded"
+case $loaded in
+*"-F _vellcrest_cli vellcrest-cli"*"-F _nqdb nqdb"*) ;;
+*)
+  echo "package: bash-completion does not find the completion of vellcrest-cli and nqdb"
+  exit 1
+  ;;
+esac
+
 # lintian fails on errors; warnings and notes are shown.
 echo "lintian $deb"
 lintian --fail-on error "$deb"
