@@ -3,6 +3,7 @@
 #include "BufferFiles.h"
 #include "ChipSchema.h"
 #include "ChipState.h"
+#include "CliOutput.h"
 #include "ConfigKeys.h"
 #include "ConfigLocation.h"
 #include "SpiCommandTable.h"
@@ -63,10 +64,13 @@ std::unique_ptr<TDM> OpenDatabase(const TCliArguments& Arguments) {
                                  Arguments.Value("--db"));
 }
 
-int PrintRows(const std::vector<TChipListRow>& Rows) {
+int PrintRows(const std::vector<TChipListRow>& Rows, const TCliOutput& Output) {
     for (const auto& row : Rows)
-        std::printf("%s\t%s\t%s\t%s\t%d\n", FamilyName(row.ChipType), row.Manufacture.c_str(),
-                    row.ChipName.c_str(), row.ChipSize.c_str(), row.Size);
+        if (Output.Json)
+            PrintJsonLine(ChipRowJson(row));
+        else
+            std::printf("%s\t%s\t%s\t%s\t%d\n", FamilyName(row.ChipType), row.Manufacture.c_str(),
+                        row.ChipName.c_str(), row.ChipSize.c_str(), row.Size);
     return Rows.empty() ? ceNothingFound : ceOk;
 }
 
@@ -116,28 +120,7 @@ void PrintChipInfo(const TChipInfo& Info) {
     std::printf("ID=%d\nChipName=%s\nChipSize=%s\nManufacture=%s\nSize=%d\nSectorSize=%d\nChipType=%d\n",
                 Info.ID, Info.ChipName.c_str(), Info.ChipSize.c_str(), Info.Manufacture.c_str(), Info.Size,
                 Info.SectorSize, Info.ChipType);
-    const std::pair<const char*, uint16_t> bytes[] = {{"ManufactureID", Info.ManufactureID},
-                                                      {"TypeID", Info.TypeID},
-                                                      {"CapacityID", Info.CapacityID},
-                                                      {"DeviceID", Info.DeviceID},
-                                                      {"WREN", Info.WREN},
-                                                      {"WRDI", Info.WRDI},
-                                                      {"RDSR", Info.RDSR},
-                                                      {"EWSR", Info.EWSR},
-                                                      {"WRSR", Info.WRSR},
-                                                      {"WP", Info.WP},
-                                                      {"READ", Info.READ},
-                                                      {"FASTREAD", Info.FASTREAD},
-                                                      {"AAI", Info.AAI},
-                                                      {"PP", Info.PP},
-                                                      {"SE", Info.SE},
-                                                      {"BE", Info.BE},
-                                                      {"CE", Info.CE},
-                                                      {"DP", Info.DP},
-                                                      {"RES", Info.RES},
-                                                      {"RDID", Info.RDID},
-                                                      {"RMDI", Info.RMDI}};
-    for (const auto& [name, value] : bytes)
+    for (const auto& [name, value] : ChipInfoBytes(Info))
         std::printf("%s=0x%02X\n", name, value);
 }
 
@@ -169,11 +152,27 @@ std::string Driver(const TCliArguments& Arguments) {
 }
 
 bool OpenProgrammer(TCliHost& Host, const TCliArguments& Arguments) {
+    const TCliOutput output = TCliOutput::Of(Arguments);
     Host.Link.Library().SetSearchFolders({ProgramFolder(), InstalledDriverFolder(ProgramFolder())});
+    output.Detail("driver " + Driver(Arguments) + ", looked up in " + ProgramFolder() + " and " +
+                  InstalledDriverFolder(ProgramFolder()));
     Host.Link.OpenProgrammer(Driver(Arguments));
     if (!Host.Link.Library().Loaded())
         std::fprintf(stderr, "%s\n", Host.Link.Library().LoadError().c_str());
+    else
+        output.Detail("driver library " + Host.Link.Library().LoadedPath() + ": " +
+                      (Host.Link.Connected() ? "device " + std::to_string(Host.Link.DeviceHandle()) + " open"
+                                             : std::string("no device")));
     return Host.Link.Connected();
+}
+
+// The three answer bytes of the SPI command 0x9F, as hex digits ("EF4017").
+std::string ReadJedecId(TCliHost& Host) {
+    std::array<uint8_t, TransferBufferSize> buffer{};
+    SpiCommandTable.Opcode(spiReadId)(Host.Link.DriverApi(), 0, buffer, 0x9F);
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", buffer[0], buffer[1], buffer[2]);
+    return text;
 }
 
 int Status(const TCliArguments& Arguments, const TMainTexts& Texts) {
@@ -183,13 +182,20 @@ int Status(const TCliArguments& Arguments, const TMainTexts& Texts) {
     const auto at = text.find("%s");
     if (at != std::string::npos)
         text.replace(at, 2, Texts.sConnectionStatus[connected ? 1 : 0]);
-    std::printf("%s\n", text.c_str());
-    if (!connected)
-        return ceNoProgrammer;
-    std::array<uint8_t, TransferBufferSize> buffer{};
-    SpiCommandTable.Opcode(spiReadId)(host.Link.DriverApi(), 0, buffer, 0x9F);
-    std::printf("JEDEC ID: %02X %02X %02X\n", buffer[0], buffer[1], buffer[2]);
-    return ceOk;
+    const std::string jedec = connected ? ReadJedecId(host) : "";
+    if (TCliOutput::Of(Arguments).Json) {
+        TJsonObject status;
+        status.Add("command", "status").Add("connected", connected).Add("message", text);
+        if (connected)
+            status.Add("jedec_id", jedec);
+        PrintJsonLine(status.Add("exit", connected ? ceOk : ceNoProgrammer));
+    } else {
+        std::printf("%s\n", text.c_str());
+        if (connected)
+            std::printf("JEDEC ID: %s %s %s\n", jedec.substr(0, 2).c_str(), jedec.substr(2, 2).c_str(),
+                        jedec.substr(4, 2).c_str());
+    }
+    return connected ? ceOk : ceNoProgrammer;
 }
 
 std::string RequiredWord(const TCliArguments& Arguments, const char* What) {
@@ -224,6 +230,76 @@ TOperationOptions OperationOptions(const TCliArguments& Arguments) {
     return options;
 }
 
+// Loads the file a command writes or compares, opens the programmer and runs the command; returns the
+// exit status.
+int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCliHost& Host,
+                    const std::string& File) {
+    const std::string& command = Arguments.Command;
+    const bool loadsFile = command == "write" || command == "verify" || command == "auto";
+    if (loadsFile)
+        LoadBufferFile(Host.Buffer, File, static_cast<uint32_t>(BufferSize), Texts.sIgnoreLengthRange,
+                       [&Host](const std::string& Text) {
+                           Host.EndProgressLine();
+                           std::fprintf(stderr, "%s\n", Text.c_str());
+                       });
+
+    if (!OpenProgrammer(Host, Arguments)) {
+        Host.ShowError(Texts.Operation.sNoCH341);
+        return ceNoProgrammer;
+    }
+    if (ChipTypeIndex == ctSpiFlash25)
+        TCliOutput::Of(Arguments).Detail("JEDEC ID " + ReadJedecId(Host));
+    const TOperationOptions options = OperationOptions(Arguments);
+    TChipOperations operations(Host.Link, Host, Host, Host, options, Texts.Operation);
+    if (command == "detect")
+        operations.Detect(true);
+    else if (command == "read")
+        operations.Read();
+    else if (command == "write")
+        operations.Program();
+    else if (command == "verify")
+        operations.Verify();
+    else if (command == "erase")
+        operations.Erase();
+    else if (command == "blank")
+        operations.BlankCheck();
+    else
+        operations.Auto();
+    Host.EndProgressLine();
+
+    if (operations.LastFailed())
+        return Host.Link.Connected() ? ceChipFailure : ceNoProgrammer;
+    if (command == "read")
+        SaveBufferFile(Host.Buffer, File, static_cast<uint32_t>(BufferSize));
+    if (command == "detect")
+        return Host.DetectedChip.empty() ? ceChipFailure : ceOk;
+    return ceOk;
+}
+
+// The outcome of a chip command as one JSON object.
+TJsonObject ChipOutcomeJson(const TCliArguments& Arguments, TCliHost& Host, const std::string& File,
+                            int Exit) {
+    TJsonObject outcome;
+    outcome.Add("command", Arguments.Command);
+    if (Arguments.Has("--chip"))
+        outcome.Add("family", FamilyNumber(ChipInfo.ChipType))
+            .Add("manufacturer", ChipInfo.Manufacture)
+            .Add("chip", ChipInfo.ChipName)
+            .Add("size", ChipInfo.Size);
+    if (!File.empty())
+        outcome.Add("file", File);
+    if (const auto tab = Host.DetectedChip.find('\t'); tab != std::string::npos)
+        outcome.Add("detected", TJsonObject()
+                                    .Add("manufacturer", Host.DetectedChip.substr(0, tab))
+                                    .Add("chip", Host.DetectedChip.substr(tab + 1)));
+    const char* result = Exit == ceOk ? "ok" : Exit == ceNoProgrammer ? "no-programmer" : "failed";
+    return outcome.Add("result", result)
+        .Add("exit", Exit)
+        .Add("milliseconds", static_cast<int64_t>(Host.TickCount()))
+        .Add("messages", Host.Infos)
+        .Add("errors", Host.Errors);
+}
+
 int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     const std::string& command = Arguments.Command;
     const bool takesFile =
@@ -248,43 +324,18 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
         throw ECliUsage(command + " needs --chip NAME");
     }
 
-    const bool loadsFile = command == "write" || command == "verify" || command == "auto";
-    if (loadsFile)
-        LoadBufferFile(host.Buffer, file, static_cast<uint32_t>(BufferSize), Texts.sIgnoreLengthRange,
-                       [&host](const std::string& Text) {
-                           host.EndProgressLine();
-                           std::fprintf(stderr, "%s\n", Text.c_str());
-                       });
+    const TCliOutput output = TCliOutput::Of(Arguments);
+    host.Quiet = output.Quiet;
+    host.PrintOutcome = !output.Json;
+    if (Arguments.Has("--chip"))
+        output.Detail("chip " + ChipInfo.Manufacture + " " + ChipInfo.ChipName + ": " +
+                      std::to_string(ChipInfo.Size) + " bytes, family " +
+                      std::to_string(FamilyNumber(ChipInfo.ChipType)));
 
-    if (!OpenProgrammer(host, Arguments)) {
-        std::printf("%s\n", Texts.Operation.sNoCH341.c_str());
-        return ceNoProgrammer;
-    }
-    const TOperationOptions options = OperationOptions(Arguments);
-    TChipOperations operations(host.Link, host, host, host, options, Texts.Operation);
-    if (command == "detect")
-        operations.Detect(true);
-    else if (command == "read")
-        operations.Read();
-    else if (command == "write")
-        operations.Program();
-    else if (command == "verify")
-        operations.Verify();
-    else if (command == "erase")
-        operations.Erase();
-    else if (command == "blank")
-        operations.BlankCheck();
-    else
-        operations.Auto();
-    host.EndProgressLine();
-
-    if (operations.LastFailed())
-        return host.Link.Connected() ? ceChipFailure : ceNoProgrammer;
-    if (command == "read")
-        SaveBufferFile(host.Buffer, file, static_cast<uint32_t>(BufferSize));
-    if (command == "detect")
-        return host.DetectedChip.empty() ? ceChipFailure : ceOk;
-    return ceOk;
+    const int exit = RunOnProgrammer(Arguments, Texts, host, file);
+    if (output.Json)
+        PrintJsonLine(ChipOutcomeJson(Arguments, host, file, exit));
+    return exit;
 }
 
 uint32_t ParseSize(const std::string& Text, const char* What) {
@@ -298,6 +349,8 @@ uint32_t ParseSize(const std::string& Text, const char* What) {
 }
 
 int Convert(const TCliArguments& Arguments, const TMainTexts& Texts) {
+    if (Arguments.Has("--json"))
+        throw ECliUsage("convert has no --json output");
     if (Arguments.Words.size() != 2 || !Arguments.Has("--size"))
         throw ECliUsage("convert takes IN OUT --size N [--fill 0xFF]");
     const uint32_t size = ParseSize(Arguments.Value("--size"), "--size");
@@ -313,23 +366,26 @@ int Convert(const TCliArguments& Arguments, const TMainTexts& Texts) {
 } // namespace
 
 void PrintCliUsage() {
-    std::fputs("usage: vellcrest-cli [--driver NAME] [--db FILE] [--lang ID] COMMAND ...\n"
-               "chip database:\n"
-               "  list [--family 24|25] [--manufacturer NAME]   one chip per line\n"
-               "  info CHIP [--manufacturer NAME] [--family 24|25]\n"
-               "  search PATTERN                                 '*' matches any run of characters\n"
-               "programmer (--chip NAME [--manufacturer NAME] [--family 24|25]):\n"
-               "  status                      connection state and the SPI flash's JEDEC ID\n"
-               "  detect                      identify the SPI flash in the socket (--chip optional)\n"
-               "  read FILE | write FILE [--no-verify] | verify FILE | erase | blank\n"
-               "  auto FILE [--steps erase,blank,program,verify]\n"
-               "  options: --fast-read, --aai\n"
-               "files:\n"
-               "  convert IN OUT --size N [--fill 0xFF]      raw binary <-> Intel HEX (.hex)\n"
-               "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
-               "programmer. Exit status: 0 done, 1 chip failure or nothing found, 2 usage, file or database\n"
-               "error, 3 no programmer.\n",
-               stderr);
+    std::fputs(
+        "usage: vellcrest-cli [--driver NAME] [--db FILE] [--lang ID] [--json] [--quiet] [-v] COMMAND ...\n"
+        "chip database:\n"
+        "  list [--family 24|25] [--manufacturer NAME]   one chip per line\n"
+        "  info CHIP [--manufacturer NAME] [--family 24|25]\n"
+        "  search PATTERN                                 '*' matches any run of characters\n"
+        "programmer (--chip NAME [--manufacturer NAME] [--family 24|25]):\n"
+        "  status                      connection state and the SPI flash's JEDEC ID\n"
+        "  detect                      identify the SPI flash in the socket (--chip optional)\n"
+        "  read FILE | write FILE [--no-verify] | verify FILE | erase | blank\n"
+        "  auto FILE [--steps erase,blank,program,verify]\n"
+        "  options: --fast-read, --aai\n"
+        "files:\n"
+        "  convert IN OUT --size N [--fill 0xFF]      raw binary <-> Intel HEX (.hex)\n"
+        "--json: one JSON object per line (list, search, info, status and the chip commands);\n"
+        "--quiet: the outcome only; -v, --verbose: driver and probe details on stderr.\n"
+        "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
+        "programmer. Exit status: 0 done, 1 chip failure or nothing found, 2 usage, file or database\n"
+        "error, 3 no programmer.\n",
+        stderr);
 }
 
 int RunCliCommand(const TCliArguments& Arguments) {
@@ -352,19 +408,22 @@ int RunCliCommand(const TCliArguments& Arguments) {
             if ((!family || (row.ChipType == 0) == (*family == ctSpiFlash25)) &&
                 (maker.empty() || SameText(row.Manufacture, maker)))
                 rows.push_back(row);
-        return PrintRows(rows);
+        return PrintRows(rows, TCliOutput::Of(Arguments));
     }
     if (command == "search") {
         auto database = OpenDatabase(Arguments);
         database->OpenChipSearch(TDM::ChipSearchFilter(Upper(RequiredWord(Arguments, "a PATTERN"))));
-        return PrintRows(database->ReadChipRows());
+        return PrintRows(database->ReadChipRows(), TCliOutput::Of(Arguments));
     }
     if (command == "info") {
         auto database = OpenDatabase(Arguments);
         const TChipListRow chip = FindChip(*database, RequiredWord(Arguments, "a CHIP name"), Arguments);
         TChipInfo info;
         database->GetChipInfoList(chip.ID, chip.ChipType == 0 ? 1 : 0, info);
-        PrintChipInfo(info);
+        if (TCliOutput::Of(Arguments).Json)
+            PrintJsonLine(ChipInfoJson(info));
+        else
+            PrintChipInfo(info);
         return ceOk;
     }
     if (command == "detect" || command == "read" || command == "write" || command == "verify" ||

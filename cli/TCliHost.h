@@ -29,6 +29,10 @@ public:
     std::vector<std::string> Infos;
     // The chip detection moved the selection to: "manufacturer\tname", empty when nothing was found.
     std::string DetectedChip;
+    // --quiet: no progress or status lines. --json: the outcome texts are only collected (Errors,
+    // Infos), for the JSON line.
+    bool Quiet = false;
+    bool PrintOutcome = true;
 
     // TOperationWindow
     void SetProgress(int Percent) override;

@@ -43,9 +43,11 @@ for program in vellcrest-cli nqdb; do
     check "$program: options found in the usage text" "$([ -n "$options" ]; echo $?)"
     for word in $commands $options; do
         grep -qF -- "*$word*" "$page"
-        check "$program: $word is in $(basename "$page")" $?
+        found=$?
+        check "$program: $word is in ${page##*/}" $found
         grep -qE -- "(^|[ \"])$word([ \"]|\$)" "$completion"
-        check "$program: $word is in $(basename "$completion")" $?
+        found=$?
+        check "$program: $word is in ${completion##*/}" $found
     done
 done
 
