@@ -51,7 +51,9 @@ $datadir/man/man1/vellcrest.1.gz
 $datadir/man/man1/vellcrest-cli.1.gz
 $datadir/man/man1/nqdb.1.gz
 $datadir/bash-completion/completions/vellcrest-cli
-$datadir/bash-completion/completions/nqdb"
+$datadir/bash-completion/completions/nqdb
+$datadir/zsh/vendor-completions/_vellcrest-cli
+$datadir/zsh/vendor-completions/_nqdb"
 
 missing=0
 echo "Installed under DESTDIR with prefix /usr:"

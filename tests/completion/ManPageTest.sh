@@ -1,5 +1,5 @@
 # Every command and option that vellcrest-cli and nqdb name in their usage text is in their manual
-# page and their bash completion, and every page renders without warnings.
+# page and their bash and zsh completion, and every page renders without warnings.
 # Environment: SOURCE_DIR, MAN_DIR (built pages), CLI, NQDB.
 set -u
 passed=0
@@ -36,7 +36,6 @@ for program in vellcrest-cli nqdb; do
         prefix=''
     fi
     page="$SOURCE_DIR/man/$program.1.scd"
-    completion="$SOURCE_DIR/completion/$program.bash"
     commands=$(commands_of "$usage" "$prefix")
     options=$(grep -o -- '--[a-z][a-z-]*' "$usage" | sort -u)
     check "$program: commands found in the usage text" "$([ -n "$commands" ]; echo $?)"
@@ -45,9 +44,11 @@ for program in vellcrest-cli nqdb; do
         grep -qF -- "*$word*" "$page"
         found=$?
         check "$program: $word is in ${page##*/}" $found
-        grep -qE -- "(^|[ \"])$word([ \"]|\$)" "$completion"
-        found=$?
-        check "$program: $word is in ${completion##*/}" $found
+        for completion in "$SOURCE_DIR/completion/$program.bash" "$SOURCE_DIR/completion/_$program"; do
+            grep -qE -- "(^|[^a-z-])$word([^a-z-]|\$)" "$completion"
+            found=$?
+            check "$program: $word is in ${completion##*/}" $found
+        done
     done
 done
 
