@@ -240,6 +240,7 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
         LoadBufferFile(Host.Buffer, File, static_cast<uint32_t>(BufferSize), Texts.sIgnoreLengthRange,
                        [&Host](const std::string& Text) {
                            Host.EndProgressLine();
+                           Host.Warnings.push_back(Text);
                            std::fprintf(stderr, "%s\n", Text.c_str());
                        });
 
@@ -297,6 +298,7 @@ TJsonObject ChipOutcomeJson(const TCliArguments& Arguments, TCliHost& Host, cons
         .Add("exit", Exit)
         .Add("milliseconds", static_cast<int64_t>(Host.TickCount()))
         .Add("messages", Host.Infos)
+        .Add("warnings", Host.Warnings)
         .Add("errors", Host.Errors);
 }
 

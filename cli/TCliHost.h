@@ -27,6 +27,7 @@ public:
     THexEditorCoreEx Buffer;
     std::vector<std::string> Errors;
     std::vector<std::string> Infos;
+    std::vector<std::string> Warnings; // about the file loaded, e.g. longer than the chip
     // The chip detection moved the selection to: "manufacturer\tname", empty when nothing was found.
     std::string DetectedChip;
     // --quiet: no progress or status lines. --json: the outcome texts are only collected (Errors,

@@ -278,7 +278,17 @@ TEST_F(CliTest, JsonOutcomesOfTheProgrammerCommands) {
     EXPECT_EQ(objects[0]["result"].toString(), "ok");
     EXPECT_TRUE(objects[0]["milliseconds"].isDouble());
     EXPECT_EQ(objects[0]["messages"].toArray().size(), 1);
+    EXPECT_TRUE(objects[0]["warnings"].toArray().isEmpty());
     EXPECT_TRUE(objects[0]["errors"].toArray().isEmpty());
+
+    // A file longer than the chip: the warning is in the outcome.
+    run = Run("write '" + Write("long.bin", std::string(300, 'A')) + "' --chip 24C02" + sim);
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    objects = JsonLines(run.Out);
+    ASSERT_EQ(objects.size(), 1u) << run.Out;
+    EXPECT_EQ(objects[0]["size"].toInt(), 256);
+    EXPECT_EQ(objects[0]["warnings"].toArray().at(0).toString(),
+              QString::fromUtf8("文件长度超出范围, 超出部份将被忽略!"));
 
     // A chip that differs: failed, exit 1, the message among the errors and nowhere else on stdout.
     run = Run("verify '" + Write("other.bin", std::string(4096, 'x')) + "' --chip W25Q64FV" + sim);
