@@ -221,6 +221,8 @@ void TFrmMain::ApplyEnabledState() {
         control->setProperty("enabled", editing);
     for (QObject* control : StopControls)
         control->setProperty("enabled", OperationRunning);
+    if (BtnStopPlace != nullptr)
+        BtnStopPlace->setVisible(OperationRunning);
     // The chip is written from and read into the buffer: it may be looked at, not changed, meanwhile.
     HexEditor->Core().SetReadOnlyView(OperationRunning);
     update();

@@ -205,6 +205,9 @@ private:
     QAction* mAuto = nullptr;
     QAction* mDetect = nullptr;
     QAction* mStop = nullptr;
+    // The Stop button's place on the toolbar: shown only while an operation runs, so that the toolbar
+    // keeps its width (and its Exit button) at the window's smallest size.
+    QAction* BtnStopPlace = nullptr;
     QAction* mCopy = nullptr;
     QAction* mCopyAsHex = nullptr;
     QAction* N7 = nullptr;

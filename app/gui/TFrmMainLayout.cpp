@@ -142,12 +142,12 @@ void TFrmMain::BuildToolbar() {
         }
         auto* action = findChild<QAction*>(QString::fromLatin1(b.Command));
         auto* button = AddButton(b.Name, Text(b.Caption), action);
-        toolbar->addWidget(button);
+        QAction* placed = toolbar->addWidget(button);
         const QString command = QString::fromLatin1(b.Command);
         if (command == "mOpen" || command == "mSave" || command == "mFill" || command == "mSwap")
             EditingControls.push_back(button);
         else if (command == "mStop")
-            StopControls.push_back(button);
+            BtnStopPlace = placed;
         else if (command != "mHelpContent" && command != "mAbout" && command != "mExit")
             OperationControls.push_back(button);
         Buttons[b.Name] = button;

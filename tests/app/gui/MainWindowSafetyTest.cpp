@@ -122,6 +122,8 @@ TEST_F(MainWindowSafetyTest, WhileAnOperationRunsTheBufferAndTheOptionsStayAsThe
         EXPECT_TRUE(editor.ReadOnlyView());
         EXPECT_TRUE(Window->Editor().isEnabled()) << "the buffer can still be looked at";
         EXPECT_FALSE(Find<QAction>("mOpterOption")->isEnabled());
+        QCoreApplication::processEvents(); // the toolbar lays itself out
+        EXPECT_TRUE(Find<QToolButton>("BtnStop")->isVisible());
         EXPECT_TRUE(Find<QToolButton>("BtnStop")->isEnabled());
         QTest::keyClicks(&Window->Editor(), "12");
     });
@@ -133,7 +135,9 @@ TEST_F(MainWindowSafetyTest, WhileAnOperationRunsTheBufferAndTheOptionsStayAsThe
     // Afterwards everything is back, and the same typing edits the buffer.
     EXPECT_FALSE(editor.ReadOnlyView());
     EXPECT_TRUE(Find<QAction>("mOpterOption")->isEnabled());
-    EXPECT_FALSE(Find<QToolButton>("BtnStop")->isEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Find<QToolButton>("BtnStop")->isVisible());
+    EXPECT_TRUE(Find<QToolButton>("BtnExit")->isVisible()) << "the toolbar lost its Exit button";
     QTest::keyClicks(&Window->Editor(), "12");
     EXPECT_EQ(editor.GetByte(0), 0x12);
 }
@@ -164,7 +168,13 @@ TEST_F(MainWindowSafetyTest, StopEndsTheOperationAndSaysWhere) {
     Simulator("[spi]\nsize = 16777216\n");
     const std::pair<const char*, std::function<void()>> ways[] = {
         {"Esc", [this] { QTest::keyClick(&Window->Editor(), Qt::Key_Escape); }},
-        {"button", [this] { QTest::mouseClick(Find<QToolButton>("BtnStop"), Qt::LeftButton); }},
+        {"button",
+         [this] {
+             QCoreApplication::processEvents(); // the toolbar shows the button
+             auto* stop = Find<QToolButton>("BtnStop");
+             ASSERT_TRUE(stop->isVisible() && stop->isEnabled());
+             QTest::mouseClick(stop, Qt::LeftButton);
+         }},
     };
     for (const auto& [name, press] : ways) {
         Start();
@@ -177,14 +187,16 @@ TEST_F(MainWindowSafetyTest, StopEndsTheOperationAndSaysWhere) {
         editor.SetByte(0, 0x33);
         const auto before = Bytes(editor);
         Boxes.clear();
-        EXPECT_FALSE(Find<QToolButton>("BtnStop")->isEnabled()) << name;
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Find<QToolButton>("BtnStop")->isVisible()) << name;
         QTimer::singleShot(0, press);
         QTest::mouseClick(Find<QToolButton>("BtnRead"), Qt::LeftButton);
         ASSERT_EQ(Boxes.size(), 1u) << name;
         EXPECT_EQ(Boxes[0].Text.rfind("操作已停止于 0x", 0), 0u) << name << ": " << Boxes[0].Text;
         EXPECT_TRUE(Bytes(editor) == before) << name;
         EXPECT_EQ(UseTime(), QString::fromUtf8("读取 - 失败")) << name;
-        EXPECT_FALSE(Find<QToolButton>("BtnStop")->isEnabled()) << name;
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Find<QToolButton>("BtnStop")->isVisible()) << name;
         EXPECT_TRUE(Find<QAction>("mRead")->isEnabled()) << name;
         editor.SetDataModified(false);
     }
