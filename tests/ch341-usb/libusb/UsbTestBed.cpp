@@ -73,6 +73,8 @@ void TUsbTestBed::Unplug() {
     if (attached_)
         (void)umockdev_testbed_detach_ioctl(bed_, DevNode, nullptr);
     attached_ = false;
+    // umockdev 0.17 removes the device without a uevent of its own.
+    umockdev_testbed_uevent(bed_, sysPath_.c_str(), "remove");
     umockdev_testbed_remove_device(bed_, sysPath_.c_str());
 }
 

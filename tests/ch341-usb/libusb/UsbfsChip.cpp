@@ -92,8 +92,8 @@ gboolean TUsbfsChip::Handle(UMockdevIoctlClient* client) {
     GError* error = nullptr;
     // Requests without a size (discard) carry their value in the argument itself.
     const gsize size = _IOC_SIZE(request);
-    UMockdevIoctlData* data = size > 0 ? umockdev_ioctl_data_resolve(arg, 0, size, &error)
-                                       : UMOCKDEV_IOCTL_DATA(g_object_ref(arg));
+    UMockdevIoctlData* data =
+        size > 0 ? umockdev_ioctl_data_resolve(arg, 0, size, &error) : UMOCKDEV_IOCTL_DATA(g_object_ref(arg));
     if (data == nullptr) {
         g_clear_error(&error);
         Complete(client, -1, EFAULT);
