@@ -306,7 +306,8 @@ int SelfTest(const TCliArguments& Arguments) {
     }
     TCliHost host(database.get());
     if (!OpenProgrammer(host, Arguments)) {
-        std::printf("vellcrest-cli selftest\nFAIL programmer not found (driver %s)\n", Driver(Arguments).c_str());
+        std::printf("vellcrest-cli selftest\nFAIL programmer not found (driver %s)\n",
+                    Driver(Arguments).c_str());
         return ceNoProgrammer;
     }
     return RunSelfTest(host.Link.DriverApi(), Driver(Arguments), chip) ? ceOk : ceChipFailure;
