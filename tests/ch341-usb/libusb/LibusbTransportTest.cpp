@@ -10,9 +10,15 @@
 
 #include <array>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -234,6 +240,35 @@ TEST_F(LibusbTransportTest, AProgrammerPresentWhenWatchingStartsIsReportedWhileN
     transport_->Watch(log.Sink());
     EXPECT_TRUE(log.Await(true)) << "plugged in before the registration, seen without a replug";
     transport_->Watch({});
+}
+
+TEST_F(LibusbTransportTest, TheCommandLineSelfTestAgreesThroughLibusb) {
+#ifndef CLI_PATH
+    GTEST_SKIP() << "vellcrest-cli is not part of this build";
+#else
+    TFakeConfig config;
+    config.eepromPresent = false; // an SPI flash alone in the socket
+    Start(config);
+    transport_.reset();
+    // The program runs in a process of its own that inherits the preload and the test bed; its usbdevfs
+    // requests come back to this process's handler. A sanitized program is told not to insist on its
+    // runtime coming before the preload.
+    const std::string out = testing::TempDir() + "selftest-" + std::to_string(getpid()) + ".txt";
+    const std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" '" CLI_PATH
+                                "' --driver USBIOX.DLL selftest >'" +
+                                out + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(out.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
+    for (const char* line : {"     USB: 1a86:5512 on bus 1 device 2, port path 1-1, release 3.04\n",
+                             "ok   JEDEC ID read three times: EF 40 17, EF 40 17, EF 40 17 (equal)\n",
+                             "ok   the first 65536 bytes read twice: equal\n",
+                             "ok   EEPROM probe of the empty I2C socket: no answer, as it should be\n"})
+        EXPECT_NE(text.str().find(line), std::string::npos) << line << text.str();
+#endif
 }
 
 } // namespace
