@@ -52,13 +52,17 @@ TEST_F(SelfTestCliTest, AHealthyProgrammerAgreesOnEveryCheck) {
         {"", "ok   the first 65536 bytes read twice: equal"},
         {"", "     USB: emulated programmer, no USB device"},
         {"--chip W25Q64FV", "ok   W25Q64FV has JEDEC ID EF 40 17"},
+        {"--chip 24C02", "ok   EEPROM probe: 24C02 answered"},
+        {"--chip 24C02", "ok   the first 256 bytes read twice: equal"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.arguments + " / " + c.line);
         EXPECT_EQ(Run("", c.arguments), 0) << Out;
         EXPECT_NE(Out.find(c.line + "\n"), std::string::npos) << Out;
         EXPECT_NE(Out.find("result: every check agrees"), std::string::npos);
-        EXPECT_NE(Out.find("SPI clock estimate from the timing: at least "), std::string::npos);
+        const bool eeprom = c.arguments.find("24C") != std::string::npos;
+        EXPECT_EQ(Out.find("SPI clock estimate from the timing: at least ") != std::string::npos, !eeprom);
+        EXPECT_EQ(Out.find("JEDEC ID") != std::string::npos, !eeprom);
     }
 }
 
@@ -72,6 +76,7 @@ TEST_F(SelfTestCliTest, WhatDisagreesIsNamedAndFailsTheRun) {
         {"[spi]\njedec = C22017\n", "--chip W25Q64FV", "FAIL W25Q64FV has JEDEC ID EF 40 17"},
         {"[spi]\njedec = none\n", "", "FAIL no SPI flash answered the JEDEC ID command"},
         {"[eeprom]\nmodel = 0\n", "", "FAIL EEPROM probe of the empty I2C socket: something answered"},
+        {"[eeprom]\nmodel = 3\n", "--chip 24C02", "FAIL the first 256 bytes read twice: a read failed"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.line);
