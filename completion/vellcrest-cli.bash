@@ -34,7 +34,7 @@ _vellcrest_cli() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
 
-    local commands="list info search status detect read write verify erase blank auto convert"
+    local commands="list info search status detect read write verify erase blank auto convert selftest"
     local value_options="--driver --db --lang --chip --manufacturer --family --steps --size --fill"
     local flag_options="--no-verify --fast-read --aai --json --quiet --verbose --help"
 

@@ -79,6 +79,7 @@ info
 list
 read
 search
+selftest
 status
 verify
 write"
