@@ -221,8 +221,10 @@ void TChipOperations::Auto() {
     Guarded(&TChipOperations::RunAuto);
 }
 
-void TChipOperations::Finish(const std::string& StatusText) {
-    Window.ShowOperationStatus(StatusText);
+// A failed run gets its failure line instead of a timing line that would look like a completed run.
+void TChipOperations::Finish(const std::string& StatusText, bool Succeeded) {
+    if (Succeeded)
+        Window.ShowOperationStatus(StatusText);
     Window.SetOperationsEnabled(true);
 }
 
@@ -251,7 +253,7 @@ void TChipOperations::RunBlankCheck() {
     if (blank)
         Window.SetProgress(100);
     if (Tag == ssIdle)
-        Finish(UseTimeText(Texts.BtnChkEmpty));
+        Finish(UseTimeText(Texts.BtnChkEmpty), blank);
     if (!blank)
         Fail(FailureText(Texts.sNoChipEmpty));
     else if (Tag == ssIdle)
@@ -283,7 +285,7 @@ void TChipOperations::RunRead() {
         Buffer.Refresh();
         Window.SetProgress(100);
     }
-    Finish(SpeedText(Texts.BtnRead));
+    Finish(SpeedText(Texts.BtnRead), complete);
     if (complete)
         return;
     std::string text = FailureText(Texts.sTransferFailed);
@@ -303,7 +305,7 @@ void TChipOperations::RunVerify() {
     if (same)
         Window.SetProgress(100);
     if (Tag == ssIdle)
-        Finish(UseTimeText(Texts.BtnVerify));
+        Finish(UseTimeText(Texts.BtnVerify), same);
     if (!same)
         Fail(FailureText(Texts.sChipContentDifferent));
     else if (Tag == ssIdle)
@@ -385,7 +387,7 @@ void TChipOperations::RunProgram() {
     if (Tag == ssIdle) {
         const std::string caption =
             Options.IsWriteCompleteVerify ? Texts.BtnWrite + "|" + Texts.BtnVerify : Texts.BtnWrite;
-        Finish(SpeedText(caption));
+        Finish(SpeedText(caption), programmed && same);
     }
     if (Stopped || !LinkFailure.empty())
         Fail(FailureText({}));
@@ -451,7 +453,8 @@ void TChipOperations::RunErase() {
             Fail(failure);
         return;
     }
-    Window.ShowOperationStatus(UseTimeText(Texts.BtnClean));
+    if (erased)
+        Window.ShowOperationStatus(UseTimeText(Texts.BtnClean));
     if (erased)
         Window.ShowInfo(Texts.sEraseOk);
     else

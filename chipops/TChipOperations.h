@@ -81,7 +81,7 @@ private:
     bool WaitEraseReady();
     void Refuse(const std::string& Text);
     void Fail(const std::string& Text);
-    void Finish(const std::string& StatusText);
+    void Finish(const std::string& StatusText, bool Succeeded);
     [[nodiscard]] std::string UseTimeText(const std::string& Caption) const;
     [[nodiscard]] std::string SpeedText(const std::string& Caption) const;
 
