@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTest>
@@ -162,6 +163,16 @@ TEST_F(MainWindowSafetyTest, AFailedReadKeepsTheBufferAndShowsTheFailure) {
     EXPECT_EQ(Find<QProgressBar>("PB")->text(), QString::fromUtf8("失败"));
     EXPECT_EQ(UseTime(), QString::fromUtf8("读取 - 失败"));
     EXPECT_TRUE(Find<QComboBox>("cbChipName")->isEnabled());
+
+    // The next use of the bar, a fill, no longer says the read failed.
+    AnswerNextDialog(true, [](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("txtbit1")->setText("5A");
+        dialog.findChild<QLineEdit*>("txtBegin")->setText("10");
+        dialog.findChild<QLineEdit*>("txtEnd")->setText("1F");
+    });
+    Window->mFillClick();
+    EXPECT_EQ(editor.GetByte(0x10), 0x5A);
+    EXPECT_FALSE(Find<QProgressBar>("PB")->isTextVisible());
 }
 
 TEST_F(MainWindowSafetyTest, StopEndsTheOperationAndSaysWhere) {
