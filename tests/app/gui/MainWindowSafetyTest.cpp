@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTest>
@@ -165,12 +164,7 @@ TEST_F(MainWindowSafetyTest, AFailedReadKeepsTheBufferAndShowsTheFailure) {
     EXPECT_TRUE(Find<QComboBox>("cbChipName")->isEnabled());
 
     // The next use of the bar, a fill, no longer says the read failed.
-    AnswerNextDialog(true, [](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>("txtbit1")->setText("5A");
-        dialog.findChild<QLineEdit*>("txtBegin")->setText("10");
-        dialog.findChild<QLineEdit*>("txtEnd")->setText("1F");
-    });
-    Window->mFillClick();
+    Fill5AFrom10To1F();
     EXPECT_EQ(editor.GetByte(0x10), 0x5A);
     EXPECT_FALSE(Find<QProgressBar>("PB")->isTextVisible());
 }
