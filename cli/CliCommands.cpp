@@ -3,6 +3,7 @@
 #include "BufferFiles.h"
 #include "ChipSchema.h"
 #include "ChipState.h"
+#include "CliSelfTest.h"
 #include "ConfigKeys.h"
 #include "ConfigLocation.h"
 #include "SpiCommandTable.h"
@@ -320,6 +321,31 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     return ceOk;
 }
 
+int SelfTest(const TCliArguments& Arguments) {
+    if (!Arguments.Words.empty())
+        throw ECliUsage("selftest takes no words; name the chip in the socket with --chip");
+    std::unique_ptr<TDM> database;
+    std::optional<TSelfTestChip> chip;
+    if (Arguments.Has("--chip")) {
+        database = OpenDatabase(Arguments);
+        const TChipListRow row = FindChip(*database, Arguments.Value("--chip"), Arguments);
+        TChipInfo info;
+        database->GetChipInfoList(row.ID, row.ChipType == 0 ? ctSpiFlash25 : ctEeprom24, info);
+        chip = TSelfTestChip{row.ChipName, row.ChipType != 0, info.EepromModel(),
+                             static_cast<uint32_t>(std::max(info.Size, 0)), std::nullopt};
+        if (!chip->Eeprom && (info.ManufactureID | info.TypeID | info.CapacityID) != 0)
+            chip->JedecId = {static_cast<uint8_t>(info.ManufactureID), static_cast<uint8_t>(info.TypeID),
+                             static_cast<uint8_t>(info.CapacityID)};
+    }
+    TCliHost host(database.get());
+    if (!OpenProgrammer(host, Arguments)) {
+        std::printf("vellcrest-cli selftest\nFAIL programmer not found (driver %s)\n",
+                    Driver(Arguments).c_str());
+        return ceNoProgrammer;
+    }
+    return RunSelfTest(host.Link.DriverApi(), Driver(Arguments), chip) ? ceOk : ceChipFailure;
+}
+
 uint32_t ParseSize(const std::string& Text, const char* What) {
     uint64_t value = 0;
     const bool hex = Text.rfind("0x", 0) == 0 || Text.rfind("0X", 0) == 0;
@@ -356,6 +382,7 @@ void PrintCliUsage() {
                "  detect                      identify the SPI flash in the socket (--chip optional)\n"
                "  read FILE | write FILE [--no-verify] | verify FILE | erase | blank\n"
                "  auto FILE [--steps erase,blank,program,verify]\n"
+               "  selftest [--chip NAME]      checks of the programmer to paste into a bug report\n"
                "  options: --fast-read, --aai\n"
                "files:\n"
                "  convert IN OUT --size N [--fill 0xFF]      raw binary <-> Intel HEX (.hex)\n"
@@ -375,6 +402,8 @@ int RunCliCommand(const TCliArguments& Arguments) {
         return Status(Arguments, texts);
     if (command == "convert")
         return Convert(Arguments, texts);
+    if (command == "selftest")
+        return SelfTest(Arguments);
     if (command == "list") {
         if (!Arguments.Words.empty())
             throw ECliUsage("list takes no words; use --family and --manufacturer");
