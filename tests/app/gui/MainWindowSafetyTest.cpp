@@ -64,6 +64,9 @@ TEST_F(MainWindowSafetyTest, AnOperationOnABufferOfAnotherLengthAsksFirst) {
     Start();
     SelectW25Q80();
     auto& editor = Window->Editor().Core();
+    // Choosing the chip is not an edit that Ctrl+Z could take back, emptying the buffer.
+    QTest::keyClick(&Window->Editor(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.DataLength(), 1048576);
     editor.DeleteBytes(100, 1); // as Ctrl+Delete does in overwrite mode
     ASSERT_EQ(editor.DataLength(), 1048575);
 
