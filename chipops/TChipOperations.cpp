@@ -44,6 +44,14 @@ uint32_t TChipOperations::EraseTimeLimitMs(int32_t ChipSize) {
     return static_cast<uint32_t>(std::max<uint64_t>(60000, bySize));
 }
 
+uint32_t TChipOperations::OperationTick() const {
+    // An emulated programmer runs ahead of the host: its own clock is the one the chip's times and the
+    // speeds shown are measured on.
+    if (const DriverCurrentTimeUsFn clock = Link.Library().CurrentTimeUs())
+        return static_cast<uint32_t>(clock() / 1000);
+    return Window.TickCount();
+}
+
 // Frame steps before the chunk loop; false when the operation must not run.
 bool TChipOperations::StartFrame(TWorkStatus Busy) {
     if (Tag == ssIdle)
@@ -59,7 +67,7 @@ bool TChipOperations::StartFrame(TWorkStatus Busy) {
     Window.ShowOperationStatus(Texts.WorkStatus[Busy]);
     Window.SetOperationsEnabled(false);
     if (Tag == ssIdle)
-        StartTick = Window.TickCount();
+        StartTick = OperationTick();
     LastYieldTick = Window.TickCount();
     return true;
 }
@@ -144,12 +152,12 @@ void TChipOperations::Finish(const std::string& StatusText) {
 }
 
 std::string TChipOperations::UseTimeText(const std::string& Caption) const {
-    const uint32_t elapsed = Window.TickCount() - StartTick;
+    const uint32_t elapsed = OperationTick() - StartTick;
     return FormatText(Texts.sUseTime, {Caption, ElapsedText(elapsed)});
 }
 
 std::string TChipOperations::SpeedText(const std::string& Caption) const {
-    const uint32_t elapsed = Window.TickCount() - StartTick;
+    const uint32_t elapsed = OperationTick() - StartTick;
     const auto size = static_cast<uint32_t>(std::max(BufferSize, 0));
     return FormatText(Texts.sRW_UseTime,
                       {Caption, int64_t{SpeedOf(size, elapsed)}, int64_t{BufferSize}, ElapsedText(elapsed)});
@@ -176,7 +184,7 @@ void TChipOperations::BlankCheck() {
 void TChipOperations::Read() {
     if (!StartFrame(wsRead))
         return;
-    StartTick = Window.TickCount();
+    StartTick = OperationTick();
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
     const int32_t chunk = TransferChunkSize(true);
@@ -304,7 +312,7 @@ void TChipOperations::Program() {
 bool TChipOperations::WaitEraseReady() {
     const TDriverApi& api = Check->Api();
     const uint32_t limit = EraseTimeLimitMs(BufferSize);
-    const uint32_t start = Window.TickCount();
+    const uint32_t start = OperationTick();
     std::array<uint8_t, 4> status{};
     for (;;) {
         SpiCommandTable.Opcode(spiReadStatus)(api, DeviceIndex, status, Low(ChipInfo.RDSR));
@@ -312,7 +320,7 @@ bool TChipOperations::WaitEraseReady() {
             return false;
         if ((status[0] & 0x01) == 0)
             return true;
-        if (Window.TickCount() - start > limit)
+        if (OperationTick() - start > limit)
             return false;
         YieldEvery1K(1);
         if (ChunkFailed())
@@ -412,7 +420,7 @@ void TChipOperations::Auto() {
     Tag = ssRunning;
     Window.SetOperationsEnabled(false);
     Window.ShowOperationStatus("");
-    StartTick = Window.TickCount();
+    StartTick = OperationTick();
     if (Options.IsClean)
         Erase();
     if (Tag != ssAborted && Options.IsChkBlank)

@@ -13,15 +13,25 @@ TSimFlash::TSimFlash(const TSpiConfig& config)
 
 void TSimFlash::UpdateSettings(const TSpiConfig& config) {
     config_.pageProgramUs = config.pageProgramUs;
+    config_.byteProgramUs = config.byteProgramUs;
     config_.sectorEraseMs = config.sectorEraseMs;
+    config_.block32EraseMs = config.block32EraseMs;
     config_.blockEraseMs = config.blockEraseMs;
     config_.chipEraseMs = config.chipEraseMs;
     config_.statusWriteMs = config.statusWriteMs;
     config_.stuckBusy = config.stuckBusy;
     config_.stuckBits = config.stuckBits;
+    config_.stuckZeroBits = config.stuckZeroBits;
 }
 
-void TSimFlash::PowerCycle() {
+void TSimFlash::PowerCycle(uint64_t nowUs) {
+    if (pending_.active) {
+        // The cells an interrupted program or erase reached by then stay as they are.
+        const uint64_t span = pending_.endUs - pending_.startUs;
+        const uint64_t ran = nowUs > pending_.startUs ? nowUs - pending_.startUs : 0;
+        ApplyChange(ran >= span ? pending_.length
+                                : static_cast<uint32_t>(uint64_t{pending_.length} * ran / span));
+    }
     writeEnabled_ = false;
     statusWriteEnabled_ = false;
     clearWelWhenReady_ = false;
@@ -31,6 +41,8 @@ void TSimFlash::PowerCycle() {
 }
 
 void TSimFlash::Settle(uint64_t nowUs) {
+    if (pending_.active && nowUs >= pending_.endUs)
+        ApplyChange(pending_.length);
     if (clearWelWhenReady_ && !Busy(nowUs)) {
         clearWelWhenReady_ = false;
         writeEnabled_ = false;
@@ -70,25 +82,33 @@ bool TSimFlash::Overlaps(uint32_t begin, uint32_t length) const {
     return begin < guarded.end && guarded.begin < begin + length;
 }
 
-void TSimFlash::Transfer(uint8_t* buffer, std::size_t length, uint64_t nowUs) {
+void TSimFlash::AnswerStatus(uint8_t* buffer, std::size_t length, uint64_t selectUs, uint64_t byteNs) {
+    ++statusReads_;
+    buffer[0] = 0xFF;
+    // The chip shifts out the status as it is while each byte is clocked, so a long read sees busy end.
+    for (std::size_t i = 1; i < length; ++i)
+        buffer[i] = Status(selectUs + i * byteNs / 1000);
+}
+
+void TSimFlash::Transfer(uint8_t* buffer, std::size_t length, uint64_t selectUs, uint64_t byteNs) {
     if (length == 0)
         return;
-    Settle(nowUs);
+    // The chip judges a command once its opcode is in; what it starts begins when chip select rises.
+    const uint64_t opcodeUs = selectUs + byteNs / 1000;
+    const uint64_t nowUs = selectUs + length * byteNs / 1000;
+    Settle(opcodeUs);
     const uint8_t opcode = buffer[0];
     const bool statusWriteEnabled = statusWriteEnabled_;
     statusWriteEnabled_ = false;
     if (opcode == ReadStatus && !deepPowerDown_) {
-        ++statusReads_;
-        const uint8_t status = Status(nowUs);
-        std::fill(buffer, buffer + length, status);
-        buffer[0] = 0xFF;
+        AnswerStatus(buffer, length, selectUs, byteNs);
         return;
     }
     if (deepPowerDown_ && opcode != ReleasePowerDown) {
         std::fill(buffer, buffer + length, 0xFF);
         return;
     }
-    if (Busy(nowUs) ||
+    if (Busy(opcodeUs) ||
         (aaiActive_ && opcode != WriteDisable && opcode != AaiByteProgram && opcode != AaiWordProgram)) {
         std::fill(buffer, buffer + length, 0xFF);
         return;
@@ -105,18 +125,21 @@ void TSimFlash::Transfer(uint8_t* buffer, std::size_t length, uint64_t nowUs) {
     case ReleasePowerDown:
         AnswerIdentification(opcode, buffer, length);
         return;
+    // One-byte commands take effect only when chip select rises right after their eighth bit.
     case WriteEnable:
-        writeEnabled_ = true;
+        writeEnabled_ = writeEnabled_ || length == 1;
         break;
     case WriteDisable:
-        writeEnabled_ = false;
-        aaiActive_ = false;
+        if (length == 1) {
+            writeEnabled_ = false;
+            aaiActive_ = false;
+        }
         break;
     case EnableWriteStatus:
-        statusWriteEnabled_ = true;
+        statusWriteEnabled_ = config_.ewsr && length == 1;
         break;
     case DeepPowerDown:
-        deepPowerDown_ = true;
+        deepPowerDown_ = deepPowerDown_ || length == 1;
         break;
     case WriteStatus:
         WriteStatusRegister(buffer, length, statusWriteEnabled, nowUs);
@@ -188,6 +211,7 @@ void TSimFlash::ReadContent(uint32_t address, uint32_t length, uint8_t* out) con
 }
 
 void TSimFlash::WriteContent(uint32_t address, uint32_t length, const uint8_t* data) {
+    // A change still running lands on top of what is written here.
     if (length > 0)
         std::memcpy(memory_->Data() + address, data, length);
     memory_->Commit(address, length);

@@ -96,3 +96,58 @@ TEST(SimConfigTest, FaultyTextIsRefusedNamingWhatIsWrong) {
         }
     }
 }
+
+TEST(SimConfigTest, TheTimingProfileSetsEveryBusyTimeNotGivenByItsOwnKey) {
+    struct TCase {
+        const char* text;
+        TTimingProfile fallback;
+        uint32_t pageProgramUs, sectorEraseMs, block32EraseMs, blockEraseMs, chipEraseMs, statusWriteMs,
+            writeCycleMs;
+    };
+    const TCase cases[] = {
+        {"", TTimingProfile::Typical, 700, 45, 120, 150, 20000, 10, 5},
+        {"[programmer]\ntiming = max\n", TTimingProfile::Typical, 3000, 400, 1600, 2000, 100000, 15, 10},
+        {"", TTimingProfile::Max, 3000, 400, 1600, 2000, 100000, 15, 10},
+        {"[programmer]\ntiming = Typical\n", TTimingProfile::Max, 700, 45, 120, 150, 20000, 10, 5},
+        // Chip erase grows with the size; a key of its own wins over the profile, wherever it stands.
+        {"[spi]\nsize = 4194304\nsector_erase_ms = 7\n[programmer]\ntiming = max\n[eeprom]\nwrite_cycle_ms = "
+         "3\n",
+         TTimingProfile::Typical, 3000, 7, 1600, 2000, 50000, 15, 3},
+        {"[spi]\nsize = 65536\nchip_erase_ms = 40\n", TTimingProfile::Max, 3000, 400, 1600, 2000, 40, 15, 10},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TSimConfig config = ParseSimConfig(c.text, {}, c.fallback);
+        EXPECT_EQ(config.spi.pageProgramUs, c.pageProgramUs);
+        EXPECT_EQ(config.spi.sectorEraseMs, c.sectorEraseMs);
+        EXPECT_EQ(config.spi.block32EraseMs, c.block32EraseMs);
+        EXPECT_EQ(config.spi.blockEraseMs, c.blockEraseMs);
+        EXPECT_EQ(config.spi.chipEraseMs, c.chipEraseMs);
+        EXPECT_EQ(config.spi.statusWriteMs, c.statusWriteMs);
+        EXPECT_EQ(config.eeprom.writeCycleMs, c.writeCycleMs);
+    }
+    EXPECT_EQ(ParseSimConfig("[spi]\nsize = 65536\n").spi.chipEraseMs, 156u) << "2.5 s per MiB";
+}
+
+TEST(SimConfigTest, EwsrBelongsToTheAaiFamilyUnlessSaidOtherwise) {
+    EXPECT_FALSE(ParseSimConfig("").spi.ewsr);
+    EXPECT_TRUE(ParseSimConfig("[spi]\naai = 1\n").spi.ewsr);
+    EXPECT_FALSE(ParseSimConfig("[spi]\naai = 2\newsr = 0\n").spi.ewsr);
+    EXPECT_TRUE(ParseSimConfig("[spi]\newsr = 1\n").spi.ewsr);
+}
+
+TEST(SimConfigTest, NewKeysAreCheckedLikeTheOthers) {
+    const TSimConfig config =
+        ParseSimConfig("[programmer]\nusb_packet_us = 5\n[spi]\nbyte_program_us = 9\n"
+                       "[faults]\nunerasable_bits = 0x20:0x10\nunplug_during_transfer = 3\n");
+    EXPECT_EQ(config.programmer.usbPacketUs, 5u);
+    EXPECT_EQ(config.spi.byteProgramUs, 9u);
+    EXPECT_EQ(config.spi.stuckZeroBits, (std::map<uint32_t, uint8_t>{{0x20, 0x10}}));
+    EXPECT_EQ(config.unplugDuringTransfer, 3u);
+    for (const char* text :
+         {"[programmer]\ntiming = fast\n", "[spi]\nsize = 65536\n[faults]\nunerasable_bits = 0x10000:1\n",
+          "[eeprom]\nwrite_cycle_ms = 1001\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW((void)ParseSimConfig(text), std::runtime_error);
+    }
+}
