@@ -1,5 +1,7 @@
 #include "SimDevice.h"
 
+#include "SimUsbCost.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -120,8 +122,7 @@ bool TSimDevice::SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* buff
     const uint64_t selectUs = startUs + programmer.usbRoundtripUs / 2 + programmer.usbPacketUs;
     const uint64_t byteNs =
         length == 0 ? 0 : (clockNs + dataSegments * programmer.usbPacketUs * 1000) / length;
-    const uint64_t costUs =
-        programmer.usbRoundtripUs + (1 + dataSegments) * programmer.usbPacketUs + CeilDiv(clockNs, 1000);
+    const uint64_t costUs = UsbExchangeUs(programmer, 1 + dataSegments) + CeilDiv(clockNs, 1000);
     if (CutOffNow()) {
         // The programmer goes while the bytes are on their way: the chip never sees chip select rise.
         clock_.Advance(costUs / 2);
@@ -195,7 +196,7 @@ uint64_t TSimDevice::I2cUs(const TI2cCost& cost) const {
     if (cost.writeCycles > 0) {
         // The driver polls the device byte after each write until the chip acknowledges it again; each
         // poll is one exchange, and the one that is answered ends the wait.
-        const uint64_t pollUs = programmer.usbRoundtripUs + programmer.usbPacketUs + CeilDiv(9 * 1000000, hz);
+        const uint64_t pollUs = UsbExchangeUs(programmer, 1) + CeilDiv(9 * 1000000, hz);
         us += cost.writeCycles *
               std::max<uint64_t>(1, CeilDiv(cost.writeCycleUs, std::max<uint64_t>(pollUs, 1))) * pollUs;
     }

@@ -1,6 +1,7 @@
 #include "FakeCh341.h"
 
 #include "Ch341Wire.h"
+#include "SimUsbCost.h"
 
 #include <algorithm>
 
@@ -151,13 +152,14 @@ bool TFakeCh341::Exchange(std::span<TBulkTransfer> transfers, unsigned timeoutMs
         return false;
 
     std::size_t ins = 0;
+    std::size_t segments = 0;
     for (TBulkTransfer& transfer : transfers) {
         if (transfer.direction == TBulkTransfer::TDirection::In) {
             ++ins;
             continue;
         }
         largestWrite_ = std::max(largestWrite_, transfer.length);
-        for (std::size_t at = 0; at < transfer.length; at += PacketSize)
+        for (std::size_t at = 0; at < transfer.length; at += PacketSize, ++segments)
             Segment(transfer.data + at, std::min(PacketSize, transfer.length - at));
         transfer.actual = transfer.length;
     }
@@ -170,7 +172,7 @@ bool TFakeCh341::Exchange(std::span<TBulkTransfer> transfers, unsigned timeoutMs
             ok = false;
             timedOut = timedOut || answers_.empty() || (answersLeft_ && *answersLeft_ == 0);
         }
-    clock_.Advance(config_.programmer.usbRoundtripUs + workUs_);
+    clock_.Advance(UsbExchangeUs(config_.programmer, segments) + workUs_);
     workUs_ = 0;
     if (timedOut)
         clock_.Advance(uint64_t{timeoutMs} * 1000);
