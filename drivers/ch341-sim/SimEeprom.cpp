@@ -44,13 +44,14 @@ bool TSimEeprom::Read(uint32_t model, uint32_t address, uint32_t length, uint8_t
     if (!Addresses(model, address, length))
         return false;
     // Each piece a random read: device byte, word address, repeated start with the device byte, then
-    // the data; one exchange with its commands going out and the data coming back.
+    // the data; one exchange.
     uint32_t done = 0;
     do {
         const uint32_t chunk = std::min(length - done, ReadPiece - (address + done) % ReadPiece);
         cost.busBytes += 2 + AddressBytes(model) + chunk;
         cost.roundTrips += 1;
-        cost.packets += 1 + (chunk == 0 ? 0 : Packets(chunk));
+        // A segment carries at most 32 answer bytes: the two device bytes' acknowledgements and the data.
+        cost.packets += Packets(2 + chunk);
         done += chunk;
     } while (done < length);
     if (length > 0)
