@@ -219,6 +219,17 @@ const std::map<std::string, std::map<std::string, TKeyHandler>>& KeyTable() {
                                TSimConfig& c) { c.spi.status = static_cast<uint8_t>(r.U32(0, 0xFF)); }},
                  {"image", [](const TConfigReader& r, TSimConfig& c) { c.spi.image = r.Text(); }},
                  {"ewsr", [](const TConfigReader& r, TSimConfig& c) { c.spi.ewsr = r.Flag(); }},
+                 {"block_protect",
+                  [](const TConfigReader& r, TSimConfig& c) {
+                      const std::string name = LowerAscii(r.Text());
+                      if (name != "tb_sec" && name != "bp3")
+                          r.Reject("expected tb_sec or bp3");
+                      c.spi.blockProtect =
+                          name == "bp3" ? TBlockProtect::Bp3 : TBlockProtect::TopBottomSector;
+                  }},
+                 {"sr2", [](const TConfigReader& r, TSimConfig& c) { c.spi.sr2 = r.Flag(); }},
+                 {"status2", [](const TConfigReader& r,
+                                TSimConfig& c) { c.spi.status2 = static_cast<uint8_t>(r.U32(0, 0xFF)); }},
              }},
             {"eeprom",
              {

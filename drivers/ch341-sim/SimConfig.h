@@ -26,6 +26,12 @@ struct TProgrammerConfig {
     TTimingProfile timing = TTimingProfile::Typical;
 };
 
+// How a flash's status register guards its memory.
+enum class TBlockProtect {
+    TopBottomSector, // BP2-BP0 in bits 4-2, TB (bit 5) for the bottom, SEC (bit 6) for 4 KiB units
+    Bp3,             // BP3-BP0 in bits 5-2, from the top only
+};
+
 // The SPI flash in the socket. Identity fields decide whether a re-read configuration describes the same
 // chip (which then keeps its content and state) or a new one.
 struct TSpiConfig {
@@ -40,6 +46,11 @@ struct TSpiConfig {
 
     // 1 = EWSR (0x50) enables the next status write, as on SST parts; other families ignore it.
     bool ewsr = false;
+    TBlockProtect blockProtect = TBlockProtect::TopBottomSector;
+    // A second status register (read with 0x35, written with 0x31 or as the second byte of 0x01); its
+    // CMP bit (6) turns the guarded area into the rest of the chip.
+    bool sr2 = false;
+    uint8_t status2 = 0x00;
 
     uint32_t pageProgramUs = 700;  // a whole page
     uint32_t byteProgramUs = 30;   // the first byte of a program; each further byte costs its share
@@ -56,7 +67,8 @@ struct TSpiConfig {
     [[nodiscard]] bool SameChip(const TSpiConfig& other) const {
         return present == other.present && jedec == other.jedec && rems == other.rems && size == other.size &&
                page == other.page && aai == other.aai && status == other.status && image == other.image &&
-               ewsr == other.ewsr;
+               ewsr == other.ewsr && blockProtect == other.blockProtect && sr2 == other.sr2 &&
+               status2 == other.status2;
     }
 };
 

@@ -9,7 +9,8 @@ using namespace simflash;
 
 TSimFlash::TSimFlash(const TSpiConfig& config)
     : config_(config), memory_(std::make_unique<TSimMemory>(config.size, config.image)),
-      statusRegister_(static_cast<uint8_t>(config.status & WritableStatusBits())) {}
+      statusRegister_(static_cast<uint8_t>(config.status & WritableStatusBits())),
+      statusRegister2_(config.status2) {}
 
 void TSimFlash::UpdateSettings(const TSpiConfig& config) {
     config_.pageProgramUs = config.pageProgramUs;
@@ -65,16 +66,39 @@ uint8_t TSimFlash::Status(uint64_t nowUs) {
     return status;
 }
 
-TSimFlash::TRange TSimFlash::ProtectedRange() const {
+TSimFlash::TRange TSimFlash::BlockProtectRange() const {
+    const uint32_t size = config_.size;
+    if (config_.aai == 0 && config_.blockProtect == TBlockProtect::Bp3) {
+        // BP3-BP0: level 1 guards the top 1/128, each level doubles it, 8 and up guard everything.
+        const unsigned level = (statusRegister_ >> 2) & 15;
+        if (level == 0)
+            return {0, 0};
+        return level >= 8 ? TRange{0, size} : TRange{size - (size >> (8 - level)), size};
+    }
     const unsigned level = (statusRegister_ >> 2) & 7;
     if (level == 0)
         return {0, 0};
     if (level == 7)
-        return {0, config_.size};
-    // Levels 1 to 6 guard 1/64 up to 1/2 of the chip, at the top or, with bit 5 set, at the bottom.
-    const uint32_t guarded = config_.size >> (7 - level);
+        return {0, size};
+    // Levels 1 to 6 guard 1/64 up to 1/2 of the chip, at the top or, with bit 5 set, at the bottom;
+    // with SEC (bit 6) they guard 4, 8, 16 or (levels 4 to 6) 32 KiB instead.
+    uint32_t guarded = size >> (7 - level);
+    if (config_.aai == 0 && (statusRegister_ & 0x40) != 0)
+        guarded = std::min(size, 4096u << std::min(level - 1, 3u));
     const bool bottom = config_.aai == 0 && (statusRegister_ & 0x20) != 0;
-    return bottom ? TRange{0, guarded} : TRange{config_.size - guarded, config_.size};
+    return bottom ? TRange{0, guarded} : TRange{size - guarded, size};
+}
+
+TSimFlash::TRange TSimFlash::ProtectedRange() const {
+    const TRange named = BlockProtectRange();
+    if (!config_.sr2 || (statusRegister2_ & 0x40) == 0)
+        return named;
+    // CMP guards what the block-protect bits leave free.
+    if (named.begin == named.end)
+        return {0, config_.size};
+    if (named.begin == 0)
+        return {named.end, config_.size};
+    return {0, named.begin};
 }
 
 bool TSimFlash::Overlaps(uint32_t begin, uint32_t length) const {
@@ -102,6 +126,11 @@ void TSimFlash::Transfer(uint8_t* buffer, std::size_t length, uint64_t selectUs,
     statusWriteEnabled_ = false;
     if (opcode == ReadStatus && !deepPowerDown_) {
         AnswerStatus(buffer, length, selectUs, byteNs);
+        return;
+    }
+    if (opcode == ReadStatus2 && config_.sr2 && !deepPowerDown_) {
+        std::fill(buffer, buffer + length, statusRegister2_);
+        buffer[0] = 0xFF;
         return;
     }
     if (deepPowerDown_ && opcode != ReleasePowerDown) {
@@ -142,6 +171,7 @@ void TSimFlash::Transfer(uint8_t* buffer, std::size_t length, uint64_t selectUs,
         deepPowerDown_ = deepPowerDown_ || length == 1;
         break;
     case WriteStatus:
+    case WriteStatus2:
         WriteStatusRegister(buffer, length, statusWriteEnabled, nowUs);
         break;
     case PageProgram:

@@ -63,6 +63,8 @@ private:
     // Carries out the first `done` bytes of the pending change.
     void ApplyChange(uint32_t done);
     [[nodiscard]] bool Busy(uint64_t nowUs) const { return nowUs < busyUntil_; }
+    // The area the block-protect bits name, and the area guarded after CMP.
+    [[nodiscard]] TRange BlockProtectRange() const;
     [[nodiscard]] TRange ProtectedRange() const;
     [[nodiscard]] bool Overlaps(uint32_t begin, uint32_t length) const;
     [[nodiscard]] uint8_t WritableStatusBits() const { return config_.aai != 0 ? 0xBC : 0xFC; }
@@ -73,6 +75,7 @@ private:
     void EraseArea(uint8_t opcode, const uint8_t* buffer, std::size_t length, uint64_t nowUs);
     void WriteStatusRegister(const uint8_t* buffer, std::size_t length, bool statusWriteEnabled,
                              uint64_t nowUs);
+    void WriteStatusRegister2(uint8_t value);
     void ProgramAai(const uint8_t* buffer, std::size_t length, uint64_t nowUs);
     void AnswerIdentification(uint8_t opcode, uint8_t* buffer, std::size_t length);
     void AnswerStatus(uint8_t* buffer, std::size_t length, uint64_t selectUs, uint64_t byteNs);
@@ -84,6 +87,7 @@ private:
     TSpiConfig config_;
     std::unique_ptr<TSimMemory> memory_;
     uint8_t statusRegister_;
+    uint8_t statusRegister2_;
     bool writeEnabled_ = false;
     bool statusWriteEnabled_ = false; // EWSR: valid for the next transaction only
     bool clearWelWhenReady_ = false;

@@ -69,13 +69,32 @@ void TSimFlash::ProgramCells(uint32_t address, const uint8_t* data, std::size_t 
 
 void TSimFlash::WriteStatusRegister(const uint8_t* buffer, std::size_t length, bool statusWriteEnabled,
                                     uint64_t nowUs) {
-    // Chip select must rise right after the status byte.
-    if (length != 2 || !(writeEnabled_ || statusWriteEnabled))
+    // Chip select must rise right after the value: one byte, or two (SR1 and SR2) on a chip with SR2;
+    // 0x31 writes SR2 alone.
+    const bool second = buffer[0] == WriteStatus2;
+    if (second && !config_.sr2)
         return;
-    const uint8_t writable = WritableStatusBits();
-    statusRegister_ = static_cast<uint8_t>((statusRegister_ & ~writable) | (buffer[1] & writable));
+    const std::size_t values = second ? 1 : (config_.sr2 && length == 3 ? 2 : 1);
+    if (length != 1 + values || !(writeEnabled_ || statusWriteEnabled))
+        return;
+    if (second) {
+        WriteStatusRegister2(buffer[1]);
+    } else {
+        const uint8_t writable = WritableStatusBits();
+        statusRegister_ = static_cast<uint8_t>((statusRegister_ & ~writable) | (buffer[1] & writable));
+        if (values == 2)
+            WriteStatusRegister2(buffer[2]);
+    }
     StartOperation(nowUs, uint64_t{config_.statusWriteMs} * 1000, false);
     clearWelWhenReady_ = writeEnabled_;
+}
+
+void TSimFlash::WriteStatusRegister2(uint8_t value) {
+    // SRP1, QE and CMP follow the value; the security-register locks (bits 5-3) can only be set.
+    constexpr uint8_t Writable = 0x43;
+    constexpr uint8_t OneTime = 0x38;
+    statusRegister2_ =
+        static_cast<uint8_t>((statusRegister2_ & ~Writable) | (value & Writable) | (value & OneTime));
 }
 
 void TSimFlash::ProgramPage(const uint8_t* buffer, std::size_t length, uint64_t nowUs) {
@@ -110,7 +129,8 @@ void TSimFlash::EraseArea(uint8_t opcode, const uint8_t* buffer, std::size_t len
     uint32_t size = config_.size;
     uint64_t durationUs = uint64_t{config_.chipEraseMs} * 1000;
     if (opcode == ChipEraseC7 || opcode == ChipErase60) {
-        if (length != 1 || ProtectedRange().end != 0)
+        const TRange guarded = ProtectedRange();
+        if (length != 1 || guarded.begin != guarded.end)
             return; // refused while any block is guarded
     } else {
         if (length != 4)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 TEST(SimConfigTest, EmptyTextGivesTheDefaultProgrammer) {
     const TSimConfig config = ParseSimConfig("");
     EXPECT_TRUE(config.programmer.present);
@@ -80,6 +83,8 @@ TEST(SimConfigTest, FaultyTextIsRefusedNamingWhatIsWrong) {
         {"[spi]\nrems = EF\n", "two bytes"},
         {"[spi]\naai = 3\n", "[spi] aai = '3'"},
         {"[spi]\nstatus = 0x100\n", "out of range"},
+        {"[spi]\nblock_protect = bp4\n", "tb_sec or bp3"},
+        {"[spi]\nstatus2 = 256\n", "out of range"},
         {"[programmer]\nspi_hz = 0\n", "spi_hz"},
         {"[eeprom]\nmodel = 13\n", "model"},
         {"[faults]\nstuck_bits = 0x10\n", "address:mask"},
@@ -150,4 +155,20 @@ TEST(SimConfigTest, NewKeysAreCheckedLikeTheOthers) {
         SCOPED_TRACE(text);
         EXPECT_THROW((void)ParseSimConfig(text), std::runtime_error);
     }
+}
+
+TEST(SimConfigTest, TheShippedExampleIsAValidFileThatShowsTheDefaults) {
+    std::ifstream file(CH341SIM_INI_EXAMPLE);
+    ASSERT_TRUE(file.good());
+    std::ostringstream text;
+    text << file.rdbuf();
+    const TSimConfig example = ParseSimConfig(text.str());
+    const TSimConfig defaults;
+    EXPECT_EQ(example.programmer.usbPacketUs, defaults.programmer.usbPacketUs);
+    EXPECT_EQ(example.programmer.timing, defaults.programmer.timing);
+    EXPECT_TRUE(example.spi.SameChip(defaults.spi));
+    EXPECT_EQ(example.spi.pageProgramUs, defaults.spi.pageProgramUs);
+    EXPECT_EQ(example.spi.chipEraseMs, defaults.spi.chipEraseMs);
+    EXPECT_TRUE(example.eeprom.SameChip(defaults.eeprom));
+    EXPECT_EQ(example.eeprom.writeCycleMs, defaults.eeprom.writeCycleMs);
 }
