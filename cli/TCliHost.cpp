@@ -14,7 +14,7 @@ uint32_t TCliHost::TickCount() {
 
 void TCliHost::SetProgress(int Percent) {
     // A progress line only makes sense on a terminal; a log gets the status lines alone.
-    if (Percent == LastPercent || !isatty(fileno(stderr)))
+    if (Quiet || Percent == LastPercent || !isatty(fileno(stderr)))
         return;
     LastPercent = Percent;
     std::fprintf(stderr, "\r%-24s %3d%%", Status.c_str(), Percent);
@@ -25,7 +25,7 @@ void TCliHost::SetProgress(int Percent) {
 void TCliHost::ShowOperationStatus(const std::string& Text) {
     Status = Text;
     LastPercent = -1;
-    if (Text.empty())
+    if (Text.empty() || Quiet)
         return;
     EndProgressLine();
     std::fprintf(stderr, "%s\n", Text.c_str());
@@ -40,6 +40,8 @@ void TCliHost::EndProgressLine() {
 void TCliHost::ShowError(const std::string& Text) {
     EndProgressLine();
     Errors.push_back(Text);
+    if (HoldErrors)
+        return;
     std::printf("%s\n", Text.c_str());
     std::fflush(stdout);
 }

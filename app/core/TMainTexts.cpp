@@ -32,6 +32,13 @@ void RegisterTranslatableStrings(
         {"TFrmAbout.sCopyright", &Texts.sCopyright},
         {"TFrmMain.sEraseTimeout", &op.sEraseTimeout},
         {"TFrmMain.sTransferFailed", &op.sTransferFailed},
+        {"TFrmMain.sBufferFileFilter", &Texts.sBufferFileFilter},
+        {"TFrmMain.sDriverNotLoaded", &Texts.sDriverNotLoaded},
+        {"TFrmMain.sDriverEntryMissing", &Texts.sDriverEntryMissing},
+        {"TFrmMain.sFindWrapAround", &Texts.sFindWrapAround},
+        {"TFrmMain.sAutoDone", &Texts.sAutoDone},
+        {"TFrmMain.sChipNotErased", &Texts.sChipNotErased},
+        {"TFrmMain.sChipDiffersAt", &Texts.sChipDiffersAt},
     };
     for (const auto& [key, text] : strings)
         Register(key, *text);

@@ -39,6 +39,8 @@ void TFrmMain::RunOperation(void (TChipOperations::*Operation)()) {
 
 void TFrmMain::mReadClick() {
     RunOperation(&TChipOperations::Read);
+    // The buffer holds the chip now: Save must not put it over the file it came from.
+    CurrentFileName.clear();
 }
 void TFrmMain::mWriteClick() {
     RunOperation(&TChipOperations::Program);
@@ -57,13 +59,13 @@ void TFrmMain::mAutoClick() {
 }
 
 void TFrmMain::mDetectClick(bool FromMenu) {
-    if (OperationRunning)
+    if (OperationRunning || !mDetect->isEnabled())
         return;
     Operations.Detect(FromMenu);
 }
 
 void TFrmMain::mOpterClick() {
-    mDetect->setEnabled(Selection.FamilyIndex() == ctSpiFlash25 && mAuto->isEnabled());
+    ApplyEnabledState();
 }
 
 void TFrmMain::mOpterOptionClick() {

@@ -198,7 +198,7 @@ TEST_F(OperationsSimTest, ASequenceWithNoStepsOnlyShowsItsSpeed) {
     Options.IsClean = Options.IsChkBlank = Options.IsProgramming = Options.IsVerify = false;
     Operations.Auto();
     EXPECT_EQ(Stats().transfers, 0u);
-    EXPECT_EQ(Window.Statuses.back(), "自动 - 速度: 0 字节/秒, 大小: 4096 字节, 用时: 00:00:00:000");
+    EXPECT_EQ(Window.Statuses.back(), "自动 - 速度: 0 字节/秒, 大小: 4096 字节, 用时: 00:00:00.000");
     EXPECT_TRUE(Window.Errors.empty());
 }
 

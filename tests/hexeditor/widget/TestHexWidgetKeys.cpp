@@ -394,3 +394,24 @@ TEST_F(THexWidgetTest, DoubleByteCharactersWriteTwoBytesAndFailOnTheLastByte) {
     EXPECT_EQ(InputErrors, std::vector<std::string>{"Data position/length out of data bounds"});
     EXPECT_EQ(Byte(63), 0xD6);
 }
+
+TEST_F(THexWidgetTest, ADoubleByteCharacterIsOneChangeAndInsertsBothBytes) {
+    const uint8_t before[2] = {Byte(10), Byte(11)};
+    Core().SetCaret(CharCaret(10));
+    Type(QString(QChar(0x4E2D)));
+    ASSERT_EQ(Byte(10), 0xD6);
+    Core().UndoLast(); // one step takes back both bytes
+    EXPECT_EQ(Byte(10), before[0]);
+    EXPECT_EQ(Byte(11), before[1]);
+
+    Core().SetInsertMode(true);
+    const int length = Core().DataLength();
+    Core().SetCaret(CharCaret(4));
+    Type(QString(QChar(0x4E2D)));
+    EXPECT_EQ(Core().DataLength(), length + 2);
+    EXPECT_EQ(Byte(4), 0xD6);
+    EXPECT_EQ(Byte(5), 0xD0);
+    EXPECT_EQ(Core().Caret(), CharCaret(6));
+    Core().UndoLast();
+    EXPECT_EQ(Core().DataLength(), length);
+}
