@@ -73,6 +73,8 @@ TEST_F(InterfaceDetailsTest, TheBuiltInChineseIsFirstInTheMenuAndComesBackWhole)
     auto* mOpen = Find<QAction>("mOpen");
     auto* spStatus = Find<QLabel>("spStatus");
     auto* BtnRead = Find<QToolButton>("BtnRead");
+    const QString size = Find<QLabel>("lbSize")->text();
+    ASSERT_FALSE(size.isEmpty());
     LanguageItem("English")->trigger();
     ASSERT_EQ(mOpen->text(), "&Open...");
     ASSERT_EQ(spStatus->text(), "Programmer: connected.");
@@ -86,7 +88,7 @@ TEST_F(InterfaceDetailsTest, TheBuiltInChineseIsFirstInTheMenuAndComesBackWhole)
     EXPECT_EQ(Window->Texts().sFindNotWords, "找不到 \"%s\"");
     EXPECT_EQ(Window->Texts().Operation.WorkStatus[1], "正在读取中...");
     // What the program writes itself is left alone by the way back.
-    EXPECT_EQ(Find<QLabel>("lbSize")->text().isEmpty(), false);
+    EXPECT_EQ(Find<QLabel>("lbSize")->text(), size);
 
     EXPECT_TRUE(Window->close());
     EXPECT_NE(ReadFile(Folder / "Config.ini").find("Language=2052"), std::string::npos);
