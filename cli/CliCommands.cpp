@@ -247,8 +247,9 @@ std::string AutoSteps(const TOperationOptions& Options, const TOperationTexts& T
 }
 
 // A programmed chip that differs from the buffer mostly was not erased first: programming only clears
-// bits, so a byte whose chip value lacks a bit the buffer wants set says so. The chip is read back to
-// tell where it differs and how much; the held errors are printed otherwise as they came.
+// bits, so a byte whose chip value lacks a bit the buffer wants set says so. The chip is read back (with
+// its own progress, as it takes a while) to tell where it differs and how much; the held errors are
+// printed otherwise as they came.
 void ExplainWriteFailure(TCliHost& Host, TChipOperations& Operations, const std::vector<uint8_t>& Written,
                          const TMainTexts& Texts) {
     std::vector<std::string> errors = std::move(Host.Errors);
@@ -260,9 +261,7 @@ void ExplainWriteFailure(TCliHost& Host, TChipOperations& Operations, const std:
             Host.ShowError(error);
         return;
     }
-    Host.Quiet = true;
     Operations.Read();
-    Host.Quiet = false;
     if (Operations.LastFailed())
         return; // the read told its own trouble
     std::vector<uint8_t> chip(Written.size());

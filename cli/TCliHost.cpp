@@ -14,7 +14,7 @@ uint32_t TCliHost::TickCount() {
 
 void TCliHost::SetProgress(int Percent) {
     // A progress line only makes sense on a terminal; a log gets the status lines alone.
-    if (Quiet || Percent == LastPercent || !isatty(fileno(stderr)))
+    if (Percent == LastPercent || !isatty(fileno(stderr)))
         return;
     LastPercent = Percent;
     std::fprintf(stderr, "\r%-24s %3d%%", Status.c_str(), Percent);
@@ -25,7 +25,7 @@ void TCliHost::SetProgress(int Percent) {
 void TCliHost::ShowOperationStatus(const std::string& Text) {
     Status = Text;
     LastPercent = -1;
-    if (Text.empty() || Quiet)
+    if (Text.empty())
         return;
     EndProgressLine();
     std::fprintf(stderr, "%s\n", Text.c_str());

@@ -28,8 +28,6 @@ public:
     std::vector<std::string> Errors;
     // While set, errors are only collected; the command prints them when it has looked at them.
     bool HoldErrors = false;
-    // While set, no busy text or progress is shown (a read-back the user did not ask for).
-    bool Quiet = false;
     std::vector<std::string> Infos;
     // The chip detection moved the selection to: "manufacturer\tname", empty when nothing was found.
     std::string DetectedChip;

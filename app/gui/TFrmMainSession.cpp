@@ -52,7 +52,7 @@ void TFrmMain::WriteWindowPlace() {
 }
 
 std::string TFrmMain::DriverFailureText() const {
-    const TDriverLibrary& library = const_cast<TProgrammerLink&>(Link).Library();
+    const TDriverLibrary& library = Link.Library();
     switch (library.Failure()) {
     case TDriverLoadFailure::None:
         return {};
