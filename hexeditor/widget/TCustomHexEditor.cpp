@@ -295,8 +295,9 @@ void TCustomHexEditor::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 QVariant TCustomHexEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
+    // The input method's window opens beside the caret (cells are placed in the viewport).
     if (query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle)
-        return CellRect(CaretCell());
+        return CellRect(CaretCell()).translated(viewport()->pos());
     if (query == Qt::ImEnabled)
         return true;
     return QAbstractScrollArea::inputMethodQuery(query);
