@@ -9,7 +9,7 @@
 #include "ChipState.h"
 #include "GotoText.h"
 #include "THexEditorEx.h"
-#include "TQuestionBox.h"
+#include "TMessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -147,8 +147,11 @@ void TFrmMain::mFindNextClick() {
     case TFindOutcome::foNotFound:
         // From the start there is nothing more to wrap to; past it, the user may go round once.
         if (HexEditor->Core().CaretPosition() > 0 &&
-            TQuestionBox::Ask(this, QString::fromStdString(MainTexts.Caption),
-                              QString::fromStdString(MainTexts.sFindWrapAround))) {
+            TMessageBoxes::Ask(
+                this, QString::fromStdString(MainTexts.Caption),
+                QString::fromStdString(MainTexts.sFindWrapAround),
+                {QString::fromStdString(MainTexts.sFindFromStart), QString::fromStdString(MainTexts.sCancel)},
+                1) == 0) {
             HexEditor->Core().MoveCaretTo(0);
             if (FindNext(HexEditor->Core(), Find) == TFindOutcome::foFound)
                 break;

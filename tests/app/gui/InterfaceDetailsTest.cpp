@@ -10,7 +10,6 @@
 #include "THexEditorEx.h"
 #include "TLanguageMenu.h"
 #include "TMessageBoxes.h"
-#include "TQuestionBox.h"
 #include "ch341sim.h"
 
 #include <QAction>
@@ -39,10 +38,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The main window with the shipped language files in its folder.
-class InterfaceDetailsTest : public TMainWindowFixture {
+class InterfaceDetailsTest : public MainWindowTest {
 protected:
     void SetUp() override {
-        TMainWindowFixture::SetUp();
+        MainWindowTest::SetUp();
         fs::create_directories(Folder / "Languages");
         for (const char* file : {"English.ini", "Russian.ini"})
             fs::copy_file(fs::path(SHIPPED_LANGUAGES) / file, Folder / "Languages" / file);
@@ -373,13 +372,15 @@ TEST_F(InterfaceDetailsTest, FindNextAtTheEndOffersToWrapAround) {
     editor.SetByte(0x08, 0x5A);
     editor.MoveCaretTo(0x40);
     AnswerNextDialog(true, [](QDialog& Dialog) { Dialog.findChild<QLineEdit*>("TxtFind")->setText("Z"); });
-    Answer = false;
+    Answers.push_back(1); // cancel
     Window->mFindClick();
-    EXPECT_EQ(Questions.size(), 1u);
+    ASSERT_EQ(Questions.size(), 1u);
+    EXPECT_EQ(Questions[0].Text, "已查找到缓冲区末尾, 是否从头开始继续查找?");
+    EXPECT_EQ(Questions[0].Buttons, (std::vector<std::string>{"从头查找", "取消"}));
     EXPECT_EQ(Texts(), (std::vector<std::string>{"找不到 \"Z\""}));
 
     Boxes.clear();
-    Answer = true;
+    Answers.push_back(0); // from the start
     editor.MoveCaretTo(0x40);
     Window->mFindNextClick();
     EXPECT_EQ(Questions.size(), 2u);

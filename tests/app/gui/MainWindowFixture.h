@@ -1,25 +1,34 @@
 #pragma once
-
-// The main window driven as a user drives it, with the emulated programmer and a program folder of the
-// test's own (Config.ini, DataBase.Dat): what the main window's test suites share.
+// The main window driven as a user drives it, with the emulated programmer, a program folder of the
+// test's own (Config.ini, DataBase.Dat) and a runtime folder of the test's own (the single-copy lock).
 #include "TDM.h"
 #include "TFrmMain.h"
+#include "THexEditorEx.h"
 #include "TMessageBoxes.h"
-#include "TQuestionBox.h"
 #include "ch341sim.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
+
+// A question the window asked: its text and its buttons' captions.
+struct TQuestion {
+    std::string Text;
+    std::vector<std::string> Buttons;
+};
 
 struct TBox {
     QMessageBox::Icon Icon;
@@ -44,12 +53,28 @@ inline void AnswerNextDialog(bool Accept, std::function<void(QDialog&)> Adjust =
     });
 }
 
-class TMainWindowFixture : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static int argc = 1;
         static char name[] = "appgui_tests";
         static char* argv[] = {name, nullptr};
+        // The program and every copy a test starts take their lock and socket from here, never from
+        // the user's session.
+        struct TRuntimeFolder {
+            std::filesystem::path Path =
+                std::filesystem::temp_directory_path() / ("vellcrest-runtime-" + std::to_string(getpid()));
+            TRuntimeFolder() {
+                std::filesystem::create_directories(Path);
+                chmod(Path.c_str(), 0700);
+                setenv("XDG_RUNTIME_DIR", Path.c_str(), 1);
+            }
+            ~TRuntimeFolder() {
+                std::error_code ignored;
+                std::filesystem::remove_all(Path, ignored);
+            }
+        };
+        static const TRuntimeFolder runtime;
         if (QApplication::instance() == nullptr)
             new QApplication(argc, argv);
     }
@@ -66,10 +91,19 @@ protected:
         TMessageBoxes::SetAnswerer([this](QMessageBox::Icon icon, const QString&, const QString& text) {
             Boxes.push_back({icon, text.toStdString()});
         });
-        // Find Next at the end asks whether to go round; the answer is Answer's.
-        TQuestionBox::SetAnswerer([this](const QString&, const QString& Text) {
-            Questions.push_back(Text.toStdString());
-            return Answer;
+        // A question nobody expected fails the test and is cancelled.
+        TMessageBoxes::SetQuestionAnswerer([this](const QString& text, const QStringList& buttons) {
+            TQuestion question{text.toStdString(), {}};
+            for (const auto& button : buttons)
+                question.Buttons.push_back(button.toStdString());
+            Questions.push_back(question);
+            if (Answers.empty()) {
+                ADD_FAILURE() << "unexpected question: " << question.Text;
+                return static_cast<int>(buttons.size()) - 1;
+            }
+            const int answer = Answers.front();
+            Answers.pop_front();
+            return answer;
         });
     }
     void TearDown() override {
@@ -77,7 +111,7 @@ protected:
         Window.reset();
         Database.reset();
         TMessageBoxes::SetAnswerer({});
-        TQuestionBox::SetAnswerer({});
+        TMessageBoxes::SetQuestionAnswerer({});
         std::filesystem::remove_all(Folder);
     }
 
@@ -105,12 +139,28 @@ protected:
     T* Find(const char* Name) {
         return Window->findChild<T*>(QString::fromLatin1(Name));
     }
+    QString Status() { return Find<QLabel>("spStatus")->text(); }
+    QString UseTime() { return Find<QLabel>("spUseTime")->text(); }
     void Choose(const char* List, const QString& Text) {
         auto* box = Find<QComboBox>(List);
         const int index = box->findText(Text);
         ASSERT_GE(index, 0) << Text.toStdString();
         box->setCurrentIndex(index);
         emit box->activated(index);
+    }
+    void SelectW25Q80() {
+        Choose("cbChipType", "25 SPI FLASH");
+        Choose("cbManufacture", "Winbond");
+        Choose("cbChipName", "W25Q80BV");
+    }
+    // The Fill command, writing the 8-bit constant 5A over 0x10..0x1F.
+    void Fill5AFrom10To1F() {
+        AnswerNextDialog(true, [](QDialog& dialog) {
+            dialog.findChild<QLineEdit*>("txtbit1")->setText("5A");
+            dialog.findChild<QLineEdit*>("txtBegin")->setText("10");
+            dialog.findChild<QLineEdit*>("txtEnd")->setText("1F");
+        });
+        Window->mFillClick();
     }
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
@@ -121,8 +171,9 @@ protected:
 
     std::filesystem::path Folder;
     std::vector<TBox> Boxes;
-    std::vector<std::string> Questions;
-    bool Answer = false;
+    std::vector<TQuestion> Questions;
+    // The buttons the next questions are answered with, by index.
+    std::deque<int> Answers;
     std::unique_ptr<TDM> Database;
     std::unique_ptr<TFrmMain> Window;
 };

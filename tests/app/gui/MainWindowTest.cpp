@@ -8,7 +8,6 @@
 #include "THexEditorEx.h"
 #include "TMessageBoxes.h"
 #include "TNqDBLoginForm.h"
-#include "TQuestionBox.h"
 #include "ch341sim.h"
 
 #include <QAction>
@@ -39,17 +38,6 @@
 #include <unistd.h>
 
 namespace {
-
-class MainWindowTest : public TMainWindowFixture {
-protected:
-    QString Status() { return Find<QLabel>("spStatus")->text(); }
-    QString UseTime() { return Find<QLabel>("spUseTime")->text(); }
-    void SelectW25Q80() {
-        Choose("cbChipType", "25 SPI FLASH");
-        Choose("cbManufacture", "Winbond");
-        Choose("cbChipName", "W25Q80BV");
-    }
-};
 
 TEST_F(MainWindowTest, WithoutAProgrammerOnlyTheChipCommandsAreOff) {
     Simulator("[programmer]\npresent = 0\n");
@@ -246,12 +234,7 @@ TEST_F(MainWindowTest, BufferCommands) {
     ASSERT_EQ(editor.DataLength(), 256);
 
     // Fill 0x10..0x1F with the 8-bit constant 5A.
-    AnswerNextDialog(true, [](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>("txtbit1")->setText("5A");
-        dialog.findChild<QLineEdit*>("txtBegin")->setText("10");
-        dialog.findChild<QLineEdit*>("txtEnd")->setText("1F");
-    });
-    Window->mFillClick();
+    Fill5AFrom10To1F();
     EXPECT_EQ(editor.GetByte(0x0F), 0xFF);
     EXPECT_EQ(editor.GetByte(0x10), 0x5A);
     EXPECT_EQ(editor.GetByte(0x1F), 0x5A);
@@ -288,6 +271,7 @@ TEST_F(MainWindowTest, BufferCommands) {
     Window->mCopyAsHexClick();
     EXPECT_EQ(QApplication::clipboard()->text(), "4142");
     Boxes.clear();
+    Answers.push_back(1); // not round to the start
     Window->mFindNextClick();
     EXPECT_EQ(Texts(), (std::vector<std::string>{"找不到 \"ab\""}));
 
