@@ -18,11 +18,43 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
 namespace {
+
+// The operation Ctrl+C stops; set only while one runs.
+TChipOperations* volatile StoppableOperation = nullptr;
+
+extern "C" void StopOnInterrupt(int) {
+    if (TChipOperations* operation = StoppableOperation)
+        operation->RequestStop();
+}
+
+// Ctrl+C stops the operation at its next safe point, so the chip is not left in the middle of a
+// command; the handler goes back to the default at once, so a second Ctrl+C ends the program.
+class TInterruptStops {
+public:
+    explicit TInterruptStops(TChipOperations& Operation) {
+        StoppableOperation = &Operation;
+        struct sigaction action {};
+        action.sa_handler = StopOnInterrupt;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &Previous);
+    }
+    ~TInterruptStops() {
+        sigaction(SIGINT, &Previous, nullptr);
+        StoppableOperation = nullptr;
+    }
+    TInterruptStops(const TInterruptStops&) = delete;
+    TInterruptStops& operator=(const TInterruptStops&) = delete;
+
+private:
+    struct sigaction Previous {};
+};
 
 const std::string& ProgramFolder() {
     static const std::string folder = ExecutableFolder();
@@ -263,6 +295,7 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     }
     const TOperationOptions options = OperationOptions(Arguments);
     TChipOperations operations(host.Link, host, host, host, options, Texts.Operation);
+    const TInterruptStops interrupt(operations);
     if (command == "detect")
         operations.Detect(true);
     else if (command == "read")
@@ -354,7 +387,8 @@ void PrintCliUsage() {
                "files:\n"
                "  convert IN OUT --size N [--fill 0xFF]      raw binary <-> Intel HEX (.hex)\n"
                "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
-               "programmer. Exit status: 0 done, 1 chip failure or nothing found, 2 usage, file or database\n"
+               "programmer. Ctrl+C stops a chip operation after the current page, sector or status poll.\n"
+               "Exit status: 0 done, 1 chip failure, stopped or nothing found, 2 usage, file or database\n"
                "error, 3 no programmer.\n",
                stderr);
 }

@@ -32,6 +32,20 @@ void RegisterTranslatableStrings(
         {"TFrmAbout.sCopyright", &Texts.sCopyright},
         {"TFrmMain.sEraseTimeout", &op.sEraseTimeout},
         {"TFrmMain.sTransferFailed", &op.sTransferFailed},
+        {"TFrmMain.sStoppedAt", &op.sStoppedAt},
+        {"TFrmMain.sReadStoppedAt", &op.sReadStoppedAt},
+        {"TFrmMain.sBufferUnchanged", &op.sBufferUnchanged},
+        {"TFrmMain.sFailedStatus", &op.sFailedStatus},
+        {"TFrmMain.sProgressFailed", &Texts.sProgressFailed},
+        {"TFrmMain.sNoChipSelected", &Texts.sNoChipSelected},
+        {"TFrmMain.sBufferShorter", &Texts.sBufferShorter},
+        {"TFrmMain.sBufferLonger", &Texts.sBufferLonger},
+        {"TFrmMain.sPadBuffer", &Texts.sPadBuffer},
+        {"TFrmMain.sCutBuffer", &Texts.sCutBuffer},
+        {"TFrmMain.sSaveChanges", &Texts.sSaveChanges},
+        {"TFrmMain.sSave", &Texts.sSave},
+        {"TFrmMain.sDiscard", &Texts.sDiscard},
+        {"TFrmMain.sCancel", &Texts.sCancel},
     };
     for (const auto& [key, text] : strings)
         Register(key, *text);
