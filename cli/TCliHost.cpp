@@ -40,10 +40,10 @@ void TCliHost::EndProgressLine() {
 void TCliHost::ShowError(const std::string& Text) {
     EndProgressLine();
     Errors.push_back(Text);
-    if (PrintOutcome) {
-        std::printf("%s\n", Text.c_str());
-        std::fflush(stdout);
-    }
+    if (HoldErrors || !PrintOutcome)
+        return;
+    std::printf("%s\n", Text.c_str());
+    std::fflush(stdout);
 }
 
 void TCliHost::ShowInfo(const std::string& Text) {

@@ -1,6 +1,7 @@
 // vellcrest-cli: the command-line front end over the chip database, the programmer and buffer files.
 #include "CliCommands.h"
 #include "CliOutput.h"
+#include "ProgramVersion.h"
 
 #include <algorithm>
 #include <clocale>
@@ -23,13 +24,20 @@ int main(int argc, char** argv) {
     try {
         const TCliArguments arguments = ParseCliArguments(words);
         if (arguments.Has("--help")) {
-            PrintCliUsage();
+            PrintCliUsage(stdout);
+            return ceOk;
+        }
+        if (arguments.Has("--version")) {
+            std::printf("vellcrest-cli %s\n", ProgramVersion);
             return ceOk;
         }
         return RunCliCommand(arguments);
+    } catch (const ECliNothingFound& error) {
+        std::fprintf(stderr, "vellcrest-cli: %s\n", error.what());
+        return ceNothingFound;
     } catch (const ECliUsage& error) {
         std::fprintf(stderr, "vellcrest-cli: %s\n", error.what());
-        PrintCliUsage();
+        PrintCliUsage(stderr);
         PrintJsonError(words, error.what());
         return ceUsage;
     } catch (const std::exception& error) {

@@ -32,7 +32,7 @@ for program in vellcrest-cli nqdb; do
         "$NQDB" >/dev/null 2>"$usage"
         prefix='nqdb '
     else
-        "$CLI" --help >/dev/null 2>"$usage"
+        "$CLI" --help >"$usage" 2>/dev/null
         prefix=''
     fi
     page="$SOURCE_DIR/man/$program.1.scd"

@@ -2,6 +2,7 @@
 // program's texts look up, carries no key that nothing looks up, and keeps the placeholders of every
 // format. And a running main window follows a change of language.
 #include "../lang/TLocaleEnvironment.h"
+#include "BufferFileName.h"
 #include "FormTranslation.h"
 #include "LangFileDecoding.h"
 #include "TDM.h"
@@ -11,6 +12,7 @@
 #include "TFrmFind.h"
 #include "TFrmMain.h"
 #include "TFrmOperOption.h"
+#include "TLangManager.h"
 #include "TLanguageFile.h"
 #include "TMessageBoxes.h"
 #include "ch341sim.h"
@@ -285,6 +287,17 @@ TEST_F(LanguageFilesTest, EachShippedFileTranslatesExactlyTheKeysTheProgramLooks
             }
         }
 
+        // Nothing of the built-in Chinese is left behind, and the file types keep their patterns (the
+        // dialogs and the default extension go by them).
+        for (const auto& [key, value] : table)
+            for (const QChar c : QString::fromStdString(value))
+                EXPECT_NE(c.script(), QChar::Script_Han) << key << "=" << value;
+        const auto types = SplitFileFilter(table.at("TFrmMain.sBufferFileFilter"));
+        const auto builtInTypes = SplitFileFilter(BufferFileFilter);
+        ASSERT_EQ(types.size(), builtInTypes.size());
+        for (size_t i = 0; i < types.size(); ++i)
+            EXPECT_EQ(types[i].Patterns, builtInTypes[i].Patterns) << types[i].Description;
+
         // The program reads the file to the same table.
         manager.SetCurrentLanguageIndex(index);
         EXPECT_TRUE(manager.LanguageStorage().Loaded()) << manager.LanguageStorage().LastError();
@@ -295,7 +308,7 @@ TEST_F(LanguageFilesTest, EachShippedFileTranslatesExactlyTheKeysTheProgramLooks
 TEST_F(LanguageFilesTest, TheRunningWindowFollowsTheLanguageChosen) {
     // A third language that translates only the Save item.
     std::ofstream(Folder / "Languages" / "Partial.ini")
-        << "[!Global]\n!LanguageID=1031\n!LanguageName=Deutsch\n[TFrmMain]\nmSave.Caption=&Speichern...\n";
+        << "[!Global]\n!LanguageID=1031\n!LanguageName=Deutsch\n[TFrmMain]\nmSave.Caption=&Speichern\n";
     Start();
     auto* mOpen = Find<QAction>("mOpen");
     auto* mSave = Find<QAction>("mSave");
@@ -319,13 +332,13 @@ TEST_F(LanguageFilesTest, TheRunningWindowFollowsTheLanguageChosen) {
 
     // A language that lacks a key keeps the text the previous language gave it.
     LanguageItem("Deutsch")->trigger();
-    EXPECT_EQ(mSave->text(), "&Speichern...");
+    EXPECT_EQ(mSave->text(), "&Speichern");
     EXPECT_EQ(mOpen->text(), "&Open...");
     EXPECT_EQ(spStatus->text(), "Programmer: connected.");
 
     LanguageItem(QString::fromUtf8("Русский"))->trigger();
     EXPECT_EQ(mOpen->text(), QString::fromUtf8("&Открыть..."));
-    EXPECT_EQ(mSave->text(), QString::fromUtf8("&Сохранить..."));
+    EXPECT_EQ(mSave->text(), QString::fromUtf8("&Сохранить"));
     ch341sim_unplug();
     ch341sim_flush_events();
     for (int i = 0; i < 5; ++i)
@@ -340,20 +353,21 @@ TEST_F(LanguageFilesTest, TheRunningWindowFollowsTheLanguageChosen) {
 // The language a start without Language in Config.ini takes from the locale, and what wins over it.
 TEST_F(LanguageFilesTest, WithoutLanguageInConfigTheLocaleChoosesWhenAFileFitsIt) {
     const QString russian = QString::fromUtf8("Русский");
+    const QString chinese = QString::fromUtf8(TLangManager::BuiltInLanguageName);
     struct TCase {
         const char* ConfigKeys;
         const char* LcAll;
         const char* Lang;
         const char* OpenCaption;
-        QString Checked; // the checked language item, empty for the built-in Chinese
+        QString Checked; // the checked language item
     };
     const TCase cases[] = {
         {"", nullptr, "ru_RU.UTF-8", "&Открыть...", russian},
         {"", "en_US.UTF-8", "ru_RU.UTF-8", "&Open...", "English"},
-        {"", nullptr, "de_DE.UTF-8", "打开(&O)", ""},
-        {"", nullptr, nullptr, "打开(&O)", ""},
+        {"", nullptr, "de_DE.UTF-8", "打开(&O)", chinese},
+        {"", nullptr, nullptr, "打开(&O)", chinese},
         {"Language=1033\n", nullptr, "ru_RU.UTF-8", "&Open...", "English"},
-        {"Language=2052\n", nullptr, "ru_RU.UTF-8", "打开(&O)", ""},
+        {"Language=2052\n", nullptr, "ru_RU.UTF-8", "打开(&O)", chinese},
     };
     const auto checked = [this] {
         for (QAction* item : Window->findChild<QMenu*>("mlanguages")->actions())
