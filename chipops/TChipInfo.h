@@ -60,6 +60,17 @@ struct TChipInfo {
     }
     // Whether the 4-byte commands do the work (no mode state in the chip); else EN4B/EX4B frame it.
     [[nodiscard]] bool UsesFourByteCommands() const {
-        return UsesFourByteAddresses() && READ4 != 0 && PP4 != 0 && (AddressMode == amFourByte || EN4B == 0);
+        return UsesFourByteAddresses() && READ4 != 0 && PP4 != 0;
+    }
+    // Whether EN4B/EX4B frame each operation (the chip switches modes and has no 4-byte commands).
+    [[nodiscard]] bool UsesModeSwitch() const { return UsesFourByteAddresses() && !UsesFourByteCommands(); }
+    // Whether the operations can reach every byte: a damaged or unknown row above 16 MiB without a
+    // usable method would otherwise wrap at 16 MiB and overwrite the start of the chip.
+    [[nodiscard]] bool ReachesWholeChip() const {
+        if (Size <= ThreeByteAddressLimit)
+            return true;
+        if (UsesFourByteCommands())
+            return true;
+        return UsesFourByteAddresses() && EN4B != 0 && EX4B != 0;
     }
 };

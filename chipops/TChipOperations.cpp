@@ -1,5 +1,6 @@
 #include "TChipOperations.h"
 
+#include "AddressModeScope.h"
 #include "ChipState.h"
 #include "FormatText.h"
 #include "OperationTiming.h"
@@ -23,6 +24,17 @@ uint8_t Low(uint16_t Field) {
 
 bool SameBytes(const TTransferBuffer& A, const TTransferBuffer& B, int32_t Length) {
     return std::memcmp(A.data(), B.data(), static_cast<size_t>(Length)) == 0;
+}
+
+// A read of a chip above 16 MiB: its 4-byte commands where it has them, else the usual ones in 4-byte
+// mode. Fast read falls back to the plain read when the chip has no 4-byte fast read.
+int32_t ReadChunk4(const TDriverApi& Api, uint32_t Address, uint32_t Count, bool Fast) {
+    const bool commands = ChipInfo.UsesFourByteCommands();
+    const uint16_t fast = commands ? ChipInfo.FASTREAD4 : ChipInfo.FASTREAD;
+    if (Fast && fast != 0)
+        return SpiFastRead4(Api, DeviceIndex, Address, Count, TransferBuffer, Low(fast));
+    return SpiRead4(Api, DeviceIndex, Address, Count, TransferBuffer,
+                    Low(commands ? ChipInfo.READ4 : ChipInfo.READ));
 }
 
 std::string Hex2(uint8_t Value) {
@@ -54,6 +66,10 @@ bool TChipOperations::StartFrame(TWorkStatus Busy) {
         // Inside the sequence the check was made before the first step; a programmer removed since
         // then fails the step.
         Fail(Texts.sNoCH341);
+        return false;
+    }
+    if (ChipTypeIndex == ctSpiFlash25 && !ChipInfo.ReachesWholeChip()) {
+        Fail(Texts.sNoFourByteMode);
         return false;
     }
     Window.ShowOperationStatus(Texts.WorkStatus[Busy]);
@@ -112,6 +128,8 @@ int32_t TChipOperations::ReadChunk(int32_t Position, int32_t Length) {
     if (ChipTypeIndex == ctSpiFlash25) {
         const auto address = static_cast<uint32_t>(Position);
         const auto count = static_cast<uint32_t>(Length);
+        if (ChipInfo.UsesFourByteAddresses())
+            return ReadChunk4(api, address, count, Options.UseFastRead);
         if (Options.UseFastRead)
             return SpiCommandTable.Read(spiFastRead)(api, DeviceIndex, address, count, TransferBuffer,
                                                      Low(ChipInfo.FASTREAD));
@@ -129,6 +147,16 @@ bool TChipOperations::ReadAndCompare(int32_t ChunkSize, bool WithBuffer) {
             Buffer.ReadRange(ScratchBuffer.data(), position, length);
         return SameBytes(TransferBuffer, ScratchBuffer, length);
     });
+}
+
+// Leaves 4-byte mode before anything is reported; false, with the cause in LinkFailure, when the chip
+// may still be in it.
+bool TChipOperations::LeaveAddressMode(TAddressModeScope& Mode) {
+    if (Mode.Leave())
+        return true;
+    if (LinkFailure.empty())
+        LinkFailure = Link.Connected() ? Texts.sTransferFailed : Texts.sNoCH341;
+    return false;
 }
 
 void TChipOperations::Fail(const std::string& Text) {
@@ -160,9 +188,11 @@ void TChipOperations::BlankCheck() {
         return;
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
+    TAddressModeScope mode(check, PendingModeExit);
     const int32_t chunk = TransferChunkSize(true);
     ScratchBuffer.fill(0xFF);
-    const bool blank = ReadAndCompare(chunk, false);
+    bool blank = ReadAndCompare(chunk, false);
+    blank = LeaveAddressMode(mode) && blank;
     Check = nullptr;
     Window.SetProgress(100);
     if (Tag == ssIdle)
@@ -179,14 +209,16 @@ void TChipOperations::Read() {
     StartTick = Window.TickCount();
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
+    TAddressModeScope mode(check, PendingModeExit);
     const int32_t chunk = TransferChunkSize(true);
-    const bool complete = RunChunks(chunk, [this, &check](int32_t position, int32_t length) {
+    bool complete = RunChunks(chunk, [this, &check](int32_t position, int32_t length) {
         ReadChunk(position, length);
         if (check.Failures() > 0)
             return false; // what arrived is not the chip's data
         Buffer.WriteRange(TransferBuffer.data(), position, length);
         return true;
     });
+    complete = LeaveAddressMode(mode) && complete;
     Check = nullptr;
     Window.SetProgress(100);
     // Only a complete read leaves the buffer marked as the chip's unmodified contents.
@@ -203,7 +235,9 @@ void TChipOperations::Verify() {
         return;
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
-    const bool same = ReadAndCompare(TransferChunkSize(true), true);
+    TAddressModeScope mode(check, PendingModeExit);
+    bool same = ReadAndCompare(TransferChunkSize(true), true);
+    same = LeaveAddressMode(mode) && same;
     Check = nullptr;
     Window.SetProgress(100);
     if (Tag == ssIdle)
@@ -237,7 +271,15 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length) {
     }
     const auto address = static_cast<uint32_t>(Position);
     const auto count = static_cast<uint32_t>(Length);
-    if (ChipInfo.AAI == 0 || Options.UseAAI) {
+    if (ChipInfo.UsesFourByteAddresses()) {
+        SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
+        const uint16_t opcode = ChipInfo.UsesFourByteCommands() ? ChipInfo.PP4 : ChipInfo.PP;
+        if (SpiPageProgram4(api, DeviceIndex, address, count, TransferBuffer, Low(opcode)) ==
+            SpiProgramRejected) {
+            LinkFailure = Texts.sTransferFailed;
+            return false;
+        }
+    } else if (ChipInfo.AAI == 0 || Options.UseAAI) {
         SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
         const int32_t result = SpiCommandTable.Program(spiProgram)(
             api, DeviceIndex, address, count, TransferBuffer, Low(ChipInfo.PP), Low(ChipInfo.AAI));
@@ -266,6 +308,7 @@ void TChipOperations::Program() {
         return;
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
+    TAddressModeScope mode(check, PendingModeExit);
     ScratchBuffer.fill(0x00);
     if (ChipTypeIndex == ctSpiFlash25)
         WriteStatusRegister();
@@ -279,6 +322,7 @@ void TChipOperations::Program() {
         Window.ShowOperationStatus(Texts.WorkStatus[wsVerify]);
         same = ReadAndCompare(TransferChunkSize(true), true);
     }
+    LeaveAddressMode(mode);
     Check = nullptr;
     Window.SetProgress(100);
     // The buffer is taken as written even after a time-out; not after a broken link.
@@ -325,6 +369,8 @@ void TChipOperations::Erase() {
         return;
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
+    // Erasing sends no address: only a mode owed from before is left.
+    TAddressModeScope::LeavePendingMode(check, PendingModeExit);
     ScratchBuffer.fill(0x00);
     const int32_t chunk = TransferChunkSize(false);
     bool erased = true;
@@ -367,6 +413,7 @@ void TChipOperations::Detect(bool FromMenu) {
         return;
     }
     TDriverCallCheck check(Link.DriverApi());
+    TAddressModeScope::LeavePendingMode(check, PendingModeExit);
     TransferBuffer.fill(0x00);
     SpiCommandTable.Opcode(spiReadId)(check.Api(), DeviceIndex, TransferBuffer, Low(ChipInfo.RDID));
     const uint8_t id0 = TransferBuffer[0], id1 = TransferBuffer[1], id2 = TransferBuffer[2];

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+class TAddressModeScope;
 class TDriverCallCheck;
 
 // The sequence state (the main window's Tag).
@@ -56,6 +57,7 @@ private:
     void WriteStatusRegister();
     bool ProgramChunk(int32_t Position, int32_t Length);
     bool WaitEraseReady();
+    bool LeaveAddressMode(TAddressModeScope& Mode);
     void Fail(const std::string& Text);
     void Finish(const std::string& StatusText);
     [[nodiscard]] std::string UseTimeText(const std::string& Caption) const;
@@ -75,4 +77,6 @@ private:
     // Set while a step runs: why the chunk loop stopped, when it stopped for a broken link.
     std::string LinkFailure;
     const TDriverCallCheck* Check = nullptr;
+    // The EX4B still owed to a chip left in 4-byte mode by a broken link (0 = none).
+    uint8_t PendingModeExit = 0;
 };

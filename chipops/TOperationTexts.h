@@ -18,6 +18,7 @@ struct TOperationTexts {
     std::string sChipVerfyOK = "芯片与缓冲区内容一致!";
     std::string sEraseTimeout = "擦除操作超时失败!";
     std::string sTransferFailed = "与编程器通讯失败!";
+    std::string sNoFourByteMode = "该芯片大于16MB, 但芯片数据中没有访问16MB以上地址的方法!";
 
     // Busy texts, by TWorkStatus.
     std::array<std::string, 5> WorkStatus{"正在查空中...", "正在读取中...", "正在编程中...", "正在校验中...",

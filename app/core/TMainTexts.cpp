@@ -32,6 +32,7 @@ void RegisterTranslatableStrings(
         {"TFrmAbout.sCopyright", &Texts.sCopyright},
         {"TFrmMain.sEraseTimeout", &op.sEraseTimeout},
         {"TFrmMain.sTransferFailed", &op.sTransferFailed},
+        {"TFrmMain.sNoFourByteMode", &op.sNoFourByteMode},
     };
     for (const auto& [key, text] : strings)
         Register(key, *text);
