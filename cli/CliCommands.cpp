@@ -135,9 +135,17 @@ void PrintChipInfo(const TChipInfo& Info) {
                                                       {"DP", Info.DP},
                                                       {"RES", Info.RES},
                                                       {"RDID", Info.RDID},
-                                                      {"RMDI", Info.RMDI}};
+                                                      {"RMDI", Info.RMDI},
+                                                      {"READ4", Info.READ4},
+                                                      {"FASTREAD4", Info.FASTREAD4},
+                                                      {"PP4", Info.PP4},
+                                                      {"SE4", Info.SE4},
+                                                      {"BE4", Info.BE4},
+                                                      {"EN4B", Info.EN4B},
+                                                      {"EX4B", Info.EX4B}};
     for (const auto& [name, value] : bytes)
         std::printf("%s=0x%02X\n", name, value);
+    std::printf("AddressMode=%d\n", Info.AddressMode);
 }
 
 // The texts in the language of --lang, else of Config.ini.

@@ -124,7 +124,8 @@ TEST_F(CliTest, IntelHexFilesAndShortFiles) {
 TEST_F(CliTest, DetectReportsTheChipOrUnknown) {
     auto run = Run("--driver CH341SIM.DLL detect");
     EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out.substr(0, 21), "Manufacture: Winbond\r");
+    // Several chips answer EF 40 17; detection names the first of them in the chip table.
+    EXPECT_EQ(run.Out.rfind("Manufacture: Spansion\r\nMemory Name: S25FL064K\r", 0), 0u) << run.Out;
     EXPECT_NE(
         run.Out.find("Manufacture ID: $EF\r\nMemory Type: $40\r\nMemory Capacity: $17\r\nDevice ID: $16"),
         std::string::npos)
@@ -171,6 +172,16 @@ TEST_F(CliTest, ChipDatabaseCommands) {
     EXPECT_NE(run.Out.find("ChipName=W25Q64FV\n"), std::string::npos);
     EXPECT_NE(run.Out.find("RDID=0x9F\n"), std::string::npos);
     EXPECT_NE(run.Out.find("DeviceID=0x16\n"), std::string::npos);
+    EXPECT_NE(run.Out.find("AddressMode=0\n"), std::string::npos);
+
+    // Chips above 16 MiB are listed with how they are addressed.
+    run = Run("info W25Q256JV");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_NE(run.Out.find("Size=33554432\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("EN4B=0xB7\nEX4B=0xE9\nAddressMode=1\n"), std::string::npos) << run.Out;
+    run = Run("info S25FL512S");
+    EXPECT_NE(run.Out.find("READ4=0x13\nFASTREAD4=0x0C\nPP4=0x12\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("AddressMode=2\n"), std::string::npos) << run.Out;
 
     run = Run("--db '" + (Folder / "missing.Dat").string() + "' list");
     EXPECT_EQ(run.Status, 2);
