@@ -10,27 +10,6 @@ using Bytes = std::vector<uint8_t>;
 constexpr int32_t MiB = 1 << 20;
 const Bytes Enter4{0xB7}, Exit4{0xE9}, Wren{0x06}, Wrdi{0x04};
 
-// A 3/4 chip (W25Q256JV-like): starts in 3-byte mode, switches with EN4B/EX4B.
-TChipInfo SwitchedChip(int32_t Size) {
-    TChipInfo chip = SpiChip(Size);
-    chip.AddressMode = amSwitched;
-    chip.EN4B = 0xB7;
-    chip.EX4B = 0xE9;
-    return chip;
-}
-
-// A chip with the 4-byte commands (S25FL512S-like).
-TChipInfo CommandChip(int32_t Size) {
-    TChipInfo chip = SpiChip(Size);
-    chip.AddressMode = amFourByte;
-    chip.READ4 = 0x13;
-    chip.FASTREAD4 = 0x0C;
-    chip.PP4 = 0x12;
-    chip.SE4 = 0xDC;
-    chip.BE4 = 0xDC;
-    return chip;
-}
-
 uint32_t AddressOf(const Bytes& Frame) {
     return uint32_t{Frame[1]} << 24 | uint32_t{Frame[2]} << 16 | uint32_t{Frame[3]} << 8 | Frame[4];
 }
