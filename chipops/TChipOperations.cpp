@@ -43,6 +43,12 @@ std::string Hex2(uint8_t Value) {
     return text;
 }
 
+std::string Hex8(uint32_t Value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(Value));
+    return text;
+}
+
 } // namespace
 
 TChipOperations::TChipOperations(TProgrammerLink& Link, TOperationWindow& Window, TChipBufferAccess& Buffer,
@@ -61,15 +67,16 @@ bool TChipOperations::StartFrame(TWorkStatus Busy) {
     if (Tag == ssIdle)
         Failed = false;
     LinkFailure.clear();
+    StopPosition = 0;
     Window.SetProgress(0);
     if (!Link.Connected()) {
         // Inside the sequence the check was made before the first step; a programmer removed since
         // then fails the step.
-        Fail(Texts.sNoCH341);
+        Refuse(Texts.sNoCH341);
         return false;
     }
     if (ChipTypeIndex == ctSpiFlash25 && !ChipInfo.ReachesWholeChip()) {
-        Fail(Texts.sNoFourByteMode);
+        Refuse(Texts.sNoFourByteMode);
         return false;
     }
     Window.ShowOperationStatus(Texts.WorkStatus[Busy]);
@@ -105,19 +112,41 @@ bool TChipOperations::ChunkFailed() {
     return false;
 }
 
+// A stop is honoured between two chunks or two status polls, when no command frame is open.
+bool TChipOperations::StopReached(uint32_t Position) {
+    if (!StopRequested.load())
+        return false;
+    Stopped = true;
+    StopPosition = Position;
+    LeaveChipWriteDisabled();
+    return true;
+}
+
+// Every step already ends with WRDI; one more makes the state certain whatever the chip made of the
+// last frame. A chip switched to 4-byte addresses is switched back when the step ends.
+void TChipOperations::LeaveChipWriteDisabled() {
+    if (ChipTypeIndex != ctSpiFlash25 || Check == nullptr || !LinkFailure.empty())
+        return;
+    SpiCommandTable.Opcode(spiWriteDisable)(Check->Api(), DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
+}
+
 bool TChipOperations::RunChunks(int32_t ChunkSize, const TChunkStep& Step) {
     const uint32_t end = static_cast<uint32_t>(std::max(BufferSize, 0));
     uint32_t position = 0;
     while (position < end) {
+        StopPosition = position;
         Window.SetProgress(static_cast<int>(MulThenDiv(position, 100, end)));
         const int32_t length =
             TransferLength(static_cast<int32_t>(position), ChunkSize, static_cast<int32_t>(end));
         const bool passed = Step(static_cast<int32_t>(position), length);
         if (ChunkFailed() || !passed)
             return false;
-        position += static_cast<uint32_t>(ChunkSize);
+        position = std::min(position + static_cast<uint32_t>(ChunkSize), end);
+        StopPosition = position;
         YieldEvery1K(position);
         if (ChunkFailed())
+            return false;
+        if (position < end && StopReached(position))
             return false;
     }
     return true;
@@ -159,11 +188,65 @@ bool TChipOperations::LeaveAddressMode(TAddressModeScope& Mode) {
     return false;
 }
 
-void TChipOperations::Fail(const std::string& Text) {
+void TChipOperations::Refuse(const std::string& Text) {
     Failed = true;
     Window.ShowError(Text);
     if (Tag == ssRunning)
         Tag = ssAborted;
+}
+
+// A failure after the operation started: the bar and the status pane say so before the error box.
+void TChipOperations::Fail(const std::string& Text) {
+    Window.ShowProgressFailed();
+    Window.ShowOperationStatus(FormatText(Texts.sFailedStatus, {Caption}));
+    Refuse(Text);
+}
+
+std::string TChipOperations::StoppedText() const {
+    return FormatText(Texts.sStoppedAt, {Hex8(StopPosition)});
+}
+
+std::string TChipOperations::FailureText(const std::string& ChipAnswer) const {
+    if (Stopped)
+        return StoppedText();
+    return LinkFailure.empty() ? ChipAnswer : LinkFailure;
+}
+
+void TChipOperations::Guarded(void (TChipOperations::*Body)()) {
+    const bool outermost = Tag == ssIdle;
+    if (outermost)
+        Stopped = false;
+    try {
+        (this->*Body)();
+    } catch (const std::exception& error) {
+        Check = nullptr;
+        Fail(error.what());
+        if (outermost) {
+            Tag = ssIdle;
+            Window.SetOperationsEnabled(true);
+        }
+    }
+    if (outermost)
+        StopRequested.store(false);
+}
+
+void TChipOperations::BlankCheck() {
+    Guarded(&TChipOperations::RunBlankCheck);
+}
+void TChipOperations::Read() {
+    Guarded(&TChipOperations::RunRead);
+}
+void TChipOperations::Verify() {
+    Guarded(&TChipOperations::RunVerify);
+}
+void TChipOperations::Program() {
+    Guarded(&TChipOperations::RunProgram);
+}
+void TChipOperations::Erase() {
+    Guarded(&TChipOperations::RunErase);
+}
+void TChipOperations::Auto() {
+    Guarded(&TChipOperations::RunAuto);
 }
 
 void TChipOperations::Finish(const std::string& StatusText) {
@@ -183,7 +266,8 @@ std::string TChipOperations::SpeedText(const std::string& Caption) const {
                       {Caption, int64_t{SpeedOf(size, elapsed)}, int64_t{BufferSize}, ElapsedText(elapsed)});
 }
 
-void TChipOperations::BlankCheck() {
+void TChipOperations::RunBlankCheck() {
+    Caption = Texts.BtnChkEmpty;
     if (!StartFrame(wsBlankCheck))
         return;
     TDriverCallCheck check(Link.DriverApi());
@@ -194,43 +278,54 @@ void TChipOperations::BlankCheck() {
     bool blank = ReadAndCompare(chunk, false);
     blank = LeaveAddressMode(mode) && blank;
     Check = nullptr;
-    Window.SetProgress(100);
+    if (blank)
+        Window.SetProgress(100);
     if (Tag == ssIdle)
         Finish(UseTimeText(Texts.BtnChkEmpty));
     if (!blank)
-        Fail(LinkFailure.empty() ? Texts.sNoChipEmpty : LinkFailure);
+        Fail(FailureText(Texts.sNoChipEmpty));
     else if (Tag == ssIdle)
         Window.ShowInfo(Texts.sChipBlank);
 }
 
-void TChipOperations::Read() {
+void TChipOperations::RunRead() {
+    Caption = Texts.BtnRead;
     if (!StartFrame(wsRead))
         return;
     StartTick = Window.TickCount();
+    // The chip's data reaches the ChipBuffer only when all of it has arrived.
+    std::vector<uint8_t> incoming(static_cast<size_t>(std::max(BufferSize, 0)));
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
     const int32_t chunk = TransferChunkSize(true);
-    bool complete = RunChunks(chunk, [this, &check](int32_t position, int32_t length) {
+    bool complete = RunChunks(chunk, [this, &check, &incoming](int32_t position, int32_t length) {
         ReadChunk(position, length);
         if (check.Failures() > 0)
             return false; // what arrived is not the chip's data
-        Buffer.WriteRange(TransferBuffer.data(), position, length);
+        std::memcpy(incoming.data() + position, TransferBuffer.data(), static_cast<size_t>(length));
         return true;
     });
     complete = LeaveAddressMode(mode) && complete;
     Check = nullptr;
-    Window.SetProgress(100);
-    // Only a complete read leaves the buffer marked as the chip's unmodified contents.
-    if (complete)
+    if (complete) {
+        if (!incoming.empty())
+            Buffer.WriteRange(incoming.data(), 0, BufferSize);
         Buffer.ClearModified();
-    Buffer.Refresh();
+        Buffer.Refresh();
+        Window.SetProgress(100);
+    }
     Finish(SpeedText(Texts.BtnRead));
-    if (!complete)
-        Fail(LinkFailure);
+    if (complete)
+        return;
+    std::string text = FailureText(Texts.sTransferFailed);
+    if (!Stopped)
+        text += "\n" + FormatText(Texts.sReadStoppedAt, {Hex8(StopPosition)});
+    Fail(text + "\n" + Texts.sBufferUnchanged);
 }
 
-void TChipOperations::Verify() {
+void TChipOperations::RunVerify() {
+    Caption = Texts.BtnVerify;
     if (!StartFrame(wsVerify))
         return;
     TDriverCallCheck check(Link.DriverApi());
@@ -239,11 +334,12 @@ void TChipOperations::Verify() {
     bool same = ReadAndCompare(TransferChunkSize(true), true);
     same = LeaveAddressMode(mode) && same;
     Check = nullptr;
-    Window.SetProgress(100);
+    if (same)
+        Window.SetProgress(100);
     if (Tag == ssIdle)
         Finish(UseTimeText(Texts.BtnVerify));
     if (!same)
-        Fail(LinkFailure.empty() ? Texts.sChipContentDifferent : LinkFailure);
+        Fail(FailureText(Texts.sChipContentDifferent));
     else if (Tag == ssIdle)
         Window.ShowInfo(Texts.sChipVerfyOK);
 }
@@ -303,7 +399,8 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length) {
     return SpiCommandTable.WaitReady(spiWaitReady)(api, DeviceIndex, Low(ChipInfo.RDSR));
 }
 
-void TChipOperations::Program() {
+void TChipOperations::RunProgram() {
+    Caption = Texts.BtnWrite;
     if (!StartFrame(wsProgram))
         return;
     TDriverCallCheck check(Link.DriverApi());
@@ -324,17 +421,18 @@ void TChipOperations::Program() {
     }
     LeaveAddressMode(mode);
     Check = nullptr;
-    Window.SetProgress(100);
-    // The buffer is taken as written even after a time-out; not after a broken link.
-    if (LinkFailure.empty())
+    if (programmed && same)
+        Window.SetProgress(100);
+    // The buffer is taken as written even after a time-out; not after a broken link or a stop.
+    if (LinkFailure.empty() && !Stopped)
         Buffer.ClearModified();
     if (Tag == ssIdle) {
         const std::string caption =
             Options.IsWriteCompleteVerify ? Texts.BtnWrite + "|" + Texts.BtnVerify : Texts.BtnWrite;
         Finish(SpeedText(caption));
     }
-    if (!LinkFailure.empty())
-        Fail(LinkFailure);
+    if (Stopped || !LinkFailure.empty())
+        Fail(FailureText({}));
     else if (!programmed)
         Fail(Texts.sWriteOperTimeout);
     else if (!same)
@@ -359,12 +457,13 @@ bool TChipOperations::WaitEraseReady() {
         if (Window.TickCount() - start > limit)
             return false;
         YieldEvery1K(1);
-        if (ChunkFailed())
+        if (ChunkFailed() || StopReached(0))
             return false;
     }
 }
 
-void TChipOperations::Erase() {
+void TChipOperations::RunErase() {
+    Caption = Texts.BtnClean;
     if (!StartFrame(wsErase))
         return;
     TDriverCallCheck check(Link.DriverApi());
@@ -390,8 +489,9 @@ void TChipOperations::Erase() {
         });
     }
     Check = nullptr;
-    Window.SetProgress(100);
-    const std::string failure = LinkFailure.empty() ? Texts.sEraseTimeout : LinkFailure;
+    if (erased)
+        Window.SetProgress(100);
+    const std::string failure = FailureText(Texts.sEraseTimeout);
     if (Tag != ssIdle) {
         if (!erased)
             Fail(failure);
@@ -409,7 +509,7 @@ void TChipOperations::Detect(bool FromMenu) {
     if (Tag == ssIdle)
         Failed = false;
     if (Tag == ssIdle && !Link.Connected()) {
-        Fail(Texts.sNoCH341);
+        Refuse(Texts.sNoCH341);
         return;
     }
     TDriverCallCheck check(Link.DriverApi());
@@ -422,7 +522,7 @@ void TChipOperations::Detect(bool FromMenu) {
     const uint8_t device = TransferBuffer[1];
     if (check.Failures() > 0) {
         // Bytes that never came from a chip identify nothing.
-        Fail(Texts.sTransferFailed);
+        Refuse(Texts.sTransferFailed);
         return;
     }
 
@@ -450,25 +550,39 @@ void TChipOperations::Detect(bool FromMenu) {
         Window.ShowInfo(text);
 }
 
-void TChipOperations::Auto() {
+void TChipOperations::RunAuto() {
+    Caption = Texts.BtnAuto;
     Failed = false;
     if (!Link.Connected()) {
-        Fail(Texts.sNoCH341);
+        Refuse(Texts.sNoCH341);
         return;
     }
     Tag = ssRunning;
     Window.SetOperationsEnabled(false);
     Window.ShowOperationStatus("");
     StartTick = Window.TickCount();
-    if (Options.IsClean)
+    // A stop that came while a step ended is honoured before the next step sends anything.
+    auto next = [this](bool Wanted) {
+        if (Tag == ssAborted || !Wanted)
+            return false;
+        if (!StopRequested.load())
+            return true;
+        Stopped = true;
+        StopPosition = 0;
+        Fail(StoppedText());
+        return false;
+    };
+    if (next(Options.IsClean))
         Erase();
-    if (Tag != ssAborted && Options.IsChkBlank)
+    if (next(Options.IsChkBlank))
         BlankCheck();
-    if (Tag != ssAborted && Options.IsProgramming)
+    if (next(Options.IsProgramming))
         Program();
-    if (Tag != ssAborted && Options.IsVerify)
+    if (next(Options.IsVerify))
         Verify();
-    Window.ShowOperationStatus(SpeedText(Texts.BtnAuto));
+    // A failed step has already put its failure line in the status pane.
+    if (!Failed)
+        Window.ShowOperationStatus(SpeedText(Texts.BtnAuto));
     Tag = ssIdle;
     Window.SetOperationsEnabled(true);
 }

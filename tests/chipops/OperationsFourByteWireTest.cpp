@@ -226,7 +226,8 @@ TEST_F(OperationsFourByteWireTest, AFailureStillLeaves4ByteModeAndABrokenLinkOwe
     ReadOpcode = 0x03;
     FailAfter = 20 * MiB; // transfers fail from above 20 MiB on
     Operations.Read();
-    EXPECT_EQ(Window.Errors, (std::vector<std::string>{"与编程器通讯失败!"}));
+    ASSERT_EQ(Window.Errors.size(), 1u);
+    EXPECT_EQ(Window.Errors[0].rfind("与编程器通讯失败!\n", 0), 0u) << Window.Errors[0];
     auto frames = AllFrames();
     ASSERT_GE(frames.size(), 3u);
     EXPECT_EQ(std::vector<Bytes>(frames.end() - 3, frames.end()), (std::vector<Bytes>{Wren, Exit4, Wrdi}))
@@ -251,6 +252,21 @@ TEST_F(OperationsFourByteWireTest, AFailureStillLeaves4ByteModeAndABrokenLinkOwe
     Lengths.clear();
     Operations.Detect(false);
     EXPECT_EQ(AllFrames().front()[0], 0x9F);
+}
+
+TEST_F(OperationsFourByteWireTest, AStopAbove16MiBStillLeaves4ByteMode) {
+    SelectForTest(SwitchedChip(32 * MiB), Buffer);
+    ReadOpcode = 0x03;
+    Window.OnProcessMessages = [this] {
+        Keep();
+        if (Operations.SequenceState() == ssIdle && !Kept.empty() && Lengths.size() > 5000)
+            Operations.RequestStop();
+    };
+    Operations.Read();
+    ASSERT_EQ(Window.Errors.size(), 1u);
+    EXPECT_EQ(Window.Errors[0].rfind("操作已停止于 0x01", 0), 0u) << Window.Errors[0];
+    const auto frames = AllFrames();
+    EXPECT_EQ(std::vector<Bytes>(frames.end() - 3, frames.end()), (std::vector<Bytes>{Wren, Exit4, Wrdi}));
 }
 
 TEST_F(OperationsFourByteWireTest, ALargeChipWithoutAWayAbove16MiBIsRefused) {

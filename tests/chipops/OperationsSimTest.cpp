@@ -1,47 +1,9 @@
 // The operations end to end against the emulated programmer, loaded like any driver library.
-#include "OperationHarness.h"
-#include "TProgrammerLink.h"
-#include "ch341sim.h"
-
-#include <gtest/gtest.h>
-
-#include <random>
+#include "SimOperationFixture.h"
 
 namespace {
 
-std::vector<uint8_t> RandomBytes(size_t Size, unsigned Seed) {
-    std::mt19937 random(Seed);
-    std::vector<uint8_t> bytes(Size);
-    for (auto& b : bytes)
-        b = static_cast<uint8_t>(random());
-    return bytes;
-}
-
-class OperationsSimTest : public ::testing::Test, protected OperationRig {
-protected:
-    void Configure(const std::string& Ini) {
-        ASSERT_NE(ch341sim_configure(Ini.c_str()), 0) << ch341sim_last_error();
-        ch341sim_follow_wall_time(0);
-        Link.CloseProgrammer();
-        Link.OpenProgrammer(CH341SIM_PATH);
-        ASSERT_TRUE(Link.Connected()) << Link.Library().LoadError();
-        Window.OnProcessMessages = [this] {
-            ch341sim_flush_events();
-            Link.DeliverPendingNotifications();
-        };
-        ch341sim_reset_stats();
-    }
-    std::vector<uint8_t> Flash() {
-        std::vector<uint8_t> content(ch341sim_flash_size());
-        ch341sim_flash_read(0, static_cast<uint32_t>(content.size()), content.data());
-        return content;
-    }
-    Ch341SimStats Stats() {
-        Ch341SimStats stats{};
-        ch341sim_get_stats(&stats);
-        return stats;
-    }
-};
+class OperationsSimTest : public SimOperationFixture {};
 
 TEST_F(OperationsSimTest, ReadsA1MiBFlashInWholeChunksAndOneShortOne) {
     Configure("[spi]\nsize = 1048576\n");
@@ -144,7 +106,9 @@ TEST_F(OperationsSimTest, AStuckChipTimesOut) {
     Buffer.Data = RandomBytes(65536, 5);
     Operations.Program();
     EXPECT_EQ(Window.Errors, (std::vector<std::string>{"写操作超时失败!"}));
-    EXPECT_EQ(Window.Progress.back(), 100);
+    EXPECT_LT(Window.Progress.back(), 100) << "a failed run must not show a full bar";
+    EXPECT_EQ(Window.FailedMarks, 1);
+    EXPECT_EQ(Window.Statuses.back(), "编程 - 失败");
     EXPECT_FALSE(Buffer.Modified);
 
     Window = RecordingWindow{};
@@ -208,7 +172,8 @@ TEST_F(OperationsSimTest, PullingTheProgrammerOutFailsTheOperation) {
     SelectForTest(SpiChip(1048576), Buffer);
     Buffer.Modified = true;
     Operations.Read();
-    EXPECT_EQ(Window.Errors, (std::vector<std::string>{"未发现有编程器连接到电脑!"}));
+    ASSERT_EQ(Window.Errors.size(), 1u);
+    EXPECT_EQ(Window.Errors[0].rfind("未发现有编程器连接到电脑!\n读取停止于 0x", 0), 0u) << Window.Errors[0];
     EXPECT_TRUE(Buffer.Modified);
     EXPECT_TRUE(Window.Infos.empty());
     EXPECT_EQ(Window.Enabled.back(), true);
