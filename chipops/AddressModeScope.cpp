@@ -35,18 +35,17 @@ TAddressModeScope::TAddressModeScope(const TDriverCallCheck& Check, uint8_t& Pen
 }
 
 bool TAddressModeScope::Leave() {
-    if (ExitOpcode == 0)
-        return PendingExit == 0;
-    if (SendModeCommand(Check, ExitOpcode))
-        PendingExit = 0;
-    ExitOpcode = 0;
-    return PendingExit == 0;
+    if (ExitOpcode != 0) {
+        if (SendModeCommand(Check, ExitOpcode))
+            PendingExit = 0;
+        ExitOpcode = 0;
+    }
+    return PendingExit == 0 || ChipTypeIndex != ctSpiFlash25;
 }
 
+// Owed to the SPI flash only: an EEPROM operation leaves it owed to the next SPI one.
 bool TAddressModeScope::LeavePendingMode(const TDriverCallCheck& Check, uint8_t& PendingExit) {
-    if (PendingExit == 0)
-        return true;
-    if (SendModeCommand(Check, PendingExit))
+    if (PendingExit != 0 && ChipTypeIndex == ctSpiFlash25 && SendModeCommand(Check, PendingExit))
         PendingExit = 0;
-    return PendingExit == 0;
+    return PendingExit == 0 || ChipTypeIndex != ctSpiFlash25;
 }

@@ -18,10 +18,11 @@ public:
     TAddressModeScope(const TAddressModeScope&) = delete;
     TAddressModeScope& operator=(const TAddressModeScope&) = delete;
 
-    // Sends EX4B now (once); true when the chip is known to be back in 3-byte mode.
+    // Sends EX4B now (once); true unless the SPI flash may still be in 4-byte mode.
     bool Leave();
 
-    // Sends the EX4B left over from an earlier operation, if any; true when none is left over.
+    // Sends the EX4B left over from an earlier operation, if any and an SPI flash is selected; true
+    // unless the SPI flash may still be in 4-byte mode.
     static bool LeavePendingMode(const TDriverCallCheck& Check, uint8_t& PendingExit);
 
 private:

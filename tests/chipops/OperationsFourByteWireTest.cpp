@@ -237,6 +237,14 @@ TEST_F(OperationsFourByteWireTest, AFailureStillLeaves4ByteModeAndABrokenLinkOwe
     // next operation, whatever chip is selected now, first leaves 4-byte mode.
     Driver->TransferResult = 1;
     FailAfter = UINT32_MAX;
+    // An EEPROM in between neither gets the SPI frame nor fails for it.
+    SelectForTest(EepromChip(256, 1), Buffer);
+    Kept.clear();
+    Lengths.clear();
+    Window = RecordingWindow{};
+    Operations.Read();
+    EXPECT_TRUE(Window.Errors.empty());
+    EXPECT_TRUE(AllFrames().empty());
     SelectForTest(SpiChip(4096), Buffer);
     Kept.clear();
     Lengths.clear();
