@@ -72,6 +72,11 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
     BuildPopupMenu();
     BuildCentralArea();
     PB->setValue(0);
+    // Other work that uses the bar (a fill) no longer shows the last operation's failure.
+    connect(PB, &QProgressBar::valueChanged, this, [this] {
+        if (!OperationRunning && PB->property("failed").toBool())
+            ClearProgressFailed();
+    });
 
     ConfigIni = std::make_unique<TIniFile>(ConfigFolder(Folder.toStdString()) + ConfigKeys::FileName);
     Language = ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::Language, ConfigKeys::LanguageDefault);
@@ -201,11 +206,8 @@ void TFrmMain::WriteConfigAtShutDown() {
 // --- Busy state and connection ---
 
 void TFrmMain::SetOperationsEnabled(bool Enabled) {
-    if (!Enabled && !OperationRunning) {
-        // A new operation starts: the previous failure is no longer shown.
-        PB->setTextVisible(false);
-        PB->setProperty("failed", false);
-    }
+    if (!Enabled && !OperationRunning)
+        ClearProgressFailed(); // a new operation starts
     OperationRunning = !Enabled;
     ApplyEnabledState();
 }
@@ -284,6 +286,11 @@ void TFrmMain::ShowProgressFailed() {
     PB->setFormat(Q(MainTexts.sProgressFailed));
     PB->setTextVisible(true);
     PB->setProperty("failed", true);
+}
+
+void TFrmMain::ClearProgressFailed() {
+    PB->setTextVisible(false);
+    PB->setProperty("failed", false);
 }
 
 void TFrmMain::ShowOperationStatus(const std::string& Text) {

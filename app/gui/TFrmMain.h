@@ -117,6 +117,7 @@ private:
     // TOperationWindow
     void SetProgress(int Percent) override;
     void ShowProgressFailed() override;
+    void ClearProgressFailed();
     void ShowOperationStatus(const std::string& Text) override;
     void ProcessMessages() override;
     uint32_t TickCount() override;

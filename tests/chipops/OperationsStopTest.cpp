@@ -25,6 +25,8 @@ protected:
         EXPECT_LT(Window.Progress.back(), 100) << "a failed run must not show a full bar";
         ASSERT_FALSE(Window.Statuses.empty());
         EXPECT_EQ(Window.Statuses.back(), Caption + " - 失败");
+        for (const auto& status : Window.Statuses)
+            EXPECT_EQ(status.find(" - 速度: "), std::string::npos) << "a completed-run line: " << status;
         EXPECT_EQ(Window.Enabled.back(), true);
         EXPECT_EQ(Operations.SequenceState(), ssIdle);
         EXPECT_TRUE(Operations.LastFailed());

@@ -241,6 +241,7 @@ TEST_F(CliTest, CtrlCStopsAReadAtASafePoint) {
     EXPECT_EQ(printed.rfind("操作已停止于 0x", 0), 0u) << printed;
     EXPECT_NE(printed.find("缓冲区保持不变."), std::string::npos) << printed;
     EXPECT_NE(err.find("读取 - 失败"), std::string::npos) << err;
+    EXPECT_EQ(err.find("读取 - 速度"), std::string::npos) << "a stopped read reported as complete\n" << err;
     EXPECT_FALSE(std::filesystem::exists(file)) << "a stopped read wrote its file";
 }
 

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -150,6 +151,15 @@ protected:
         Choose("cbChipType", "25 SPI FLASH");
         Choose("cbManufacture", "Winbond");
         Choose("cbChipName", "W25Q80BV");
+    }
+    // The Fill command, writing the 8-bit constant 5A over 0x10..0x1F.
+    void Fill5AFrom10To1F() {
+        AnswerNextDialog(true, [](QDialog& dialog) {
+            dialog.findChild<QLineEdit*>("txtbit1")->setText("5A");
+            dialog.findChild<QLineEdit*>("txtBegin")->setText("10");
+            dialog.findChild<QLineEdit*>("txtEnd")->setText("1F");
+        });
+        Window->mFillClick();
     }
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;

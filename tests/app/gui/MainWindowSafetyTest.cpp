@@ -64,6 +64,9 @@ TEST_F(MainWindowSafetyTest, AnOperationOnABufferOfAnotherLengthAsksFirst) {
     Start();
     SelectW25Q80();
     auto& editor = Window->Editor().Core();
+    // Choosing the chip is not an edit that Ctrl+Z could take back, emptying the buffer.
+    QTest::keyClick(&Window->Editor(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.DataLength(), 1048576);
     editor.DeleteBytes(100, 1); // as Ctrl+Delete does in overwrite mode
     ASSERT_EQ(editor.DataLength(), 1048575);
 
@@ -162,6 +165,11 @@ TEST_F(MainWindowSafetyTest, AFailedReadKeepsTheBufferAndShowsTheFailure) {
     EXPECT_EQ(Find<QProgressBar>("PB")->text(), QString::fromUtf8("失败"));
     EXPECT_EQ(UseTime(), QString::fromUtf8("读取 - 失败"));
     EXPECT_TRUE(Find<QComboBox>("cbChipName")->isEnabled());
+
+    // The next use of the bar, a fill, no longer says the read failed.
+    Fill5AFrom10To1F();
+    EXPECT_EQ(editor.GetByte(0x10), 0x5A);
+    EXPECT_FALSE(Find<QProgressBar>("PB")->isTextVisible());
 }
 
 TEST_F(MainWindowSafetyTest, StopEndsTheOperationAndSaysWhere) {

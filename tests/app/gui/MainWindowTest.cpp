@@ -234,12 +234,7 @@ TEST_F(MainWindowTest, BufferCommands) {
     ASSERT_EQ(editor.DataLength(), 256);
 
     // Fill 0x10..0x1F with the 8-bit constant 5A.
-    AnswerNextDialog(true, [](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>("txtbit1")->setText("5A");
-        dialog.findChild<QLineEdit*>("txtBegin")->setText("10");
-        dialog.findChild<QLineEdit*>("txtEnd")->setText("1F");
-    });
-    Window->mFillClick();
+    Fill5AFrom10To1F();
     EXPECT_EQ(editor.GetByte(0x0F), 0xFF);
     EXPECT_EQ(editor.GetByte(0x10), 0x5A);
     EXPECT_EQ(editor.GetByte(0x1F), 0x5A);
