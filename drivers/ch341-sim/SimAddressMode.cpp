@@ -25,10 +25,11 @@ TSimAddressMode::TCommand TSimAddressMode::Decode(uint8_t opcode) const {
     return {opcode, fourByte_ ? 4u : 3u};
 }
 
-bool TSimAddressMode::Switch(uint8_t opcode) {
+bool TSimAddressMode::Switch(uint8_t opcode, std::size_t length) {
     if ((opcode != Enter4 && opcode != Exit4) || !Large() || !Has(TAddr4Method::en4b))
         return false;
-    fourByte_ = opcode == Enter4;
+    if (length == 1)
+        fourByte_ = opcode == Enter4;
     return true;
 }
 

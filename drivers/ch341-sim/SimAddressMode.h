@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // How the emulated flash takes addresses. A chip of up to 16 MiB knows three address bytes only. A
@@ -22,8 +23,9 @@ public:
     };
     [[nodiscard]] TCommand Decode(uint8_t opcode) const;
 
-    // EN4B/EX4B on a chip that has them: switches the mode and returns true; false for any other byte.
-    bool Switch(uint8_t opcode);
+    // EN4B/EX4B on a chip that has them: true, and the mode switches when the opcode came alone (Length
+    // 1, chip select raised right after it); false for any other command.
+    bool Switch(uint8_t opcode, std::size_t length = 1);
 
     // The address the bytes name, within what the current command reaches.
     [[nodiscard]] uint32_t Address(const uint8_t* bytes, uint32_t addressBytes) const;

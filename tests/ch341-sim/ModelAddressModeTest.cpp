@@ -1,6 +1,9 @@
 // How the emulated flash takes addresses: 3-byte mode reaching the lowest 16 MiB, EN4B/EX4B and the
 // 4-byte commands by the part's methods, and the mode lost with power.
 #include "SimAddressMode.h"
+#include "SimFlash.h"
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,52 @@ TEST(SimAddressMode, ThreeByteAddressesReachTheLowest16MiBOnly) {
     TSimAddressMode small(8 * MiB, TAddr4Method::both);
     EXPECT_EQ(small.Address(top3, 3), 8 * MiB - 1);
     EXPECT_EQ(small.Reach(3), 8 * MiB);
+}
+
+// The flash itself: a 32 MiB part reads its lowest 16 MiB in 3-byte mode (wrapping there), its whole
+// size after EN4B or with 0x13, and is back in 3-byte mode after EX4B or a power cycle.
+TEST(SimAddressMode, AFlashAbove16MiBAnswersByItsMode) {
+    TSpiConfig config;
+    config.size = 32 * MiB;
+    TSimFlash flash(config);
+    const uint8_t marks[] = {0xA0, 0xA1, 0xA2};
+    flash.WriteContent(0x00FFFFFF, 1, &marks[0]);
+    flash.WriteContent(0x00000000, 1, &marks[1]);
+    flash.WriteContent(0x01000000, 1, &marks[2]);
+    auto send = [&](std::vector<uint8_t> frame) {
+        flash.Transfer(frame.data(), frame.size(), 0);
+        return frame;
+    };
+
+    auto answer = send({0x03, 0xFF, 0xFF, 0xFF, 0x00, 0x00});
+    EXPECT_EQ(answer[4], 0xA0);
+    EXPECT_EQ(answer[5], 0xA1) << "3-byte mode wraps at 16 MiB";
+    answer = send({0x13, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00});
+    EXPECT_EQ(answer[5], 0xA0);
+    EXPECT_EQ(answer[6], 0xA2) << "the 4-byte read runs on past 16 MiB";
+
+    send({0xB7, 0x00}); // not alone: no switch
+    EXPECT_FALSE(flash.FourByteMode());
+    send({0xB7});
+    EXPECT_TRUE(flash.FourByteMode());
+    answer = send({0x0B, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00});
+    EXPECT_EQ(answer[6], 0xA2);
+    send({0xE9});
+    EXPECT_FALSE(flash.FourByteMode());
+    send({0xB7});
+    flash.PowerCycle();
+    EXPECT_FALSE(flash.FourByteMode()) << "the mode does not survive a power cycle";
+
+    // Programming and erasing above 16 MiB in 4-byte mode.
+    send({0xB7});
+    send({0x06});
+    send({0x02, 0x01, 0x00, 0x00, 0x10, 0x5A});
+    uint8_t cell = 0;
+    flash.CatchUp(UINT64_MAX / 2);
+    flash.ReadContent(0x01000010, 1, &cell);
+    EXPECT_EQ(cell, 0x5A);
+    flash.ReadContent(0x00000010, 1, &cell);
+    EXPECT_EQ(cell, 0xFF) << "the page landed in the lowest 16 MiB";
 }
 
 } // namespace
