@@ -93,6 +93,34 @@ TEST_F(CliTest, AnImageWrittenWithAutoIsTheChipAndReadsBack) {
     EXPECT_EQ(run.Out, "芯片内容与缓冲区内容不一致.\n");
 }
 
+// A chip above 16 MiB through every chip command: the image lands whole, the upper half included.
+TEST_F(CliTest, EveryChipCommandWorksWithA32MiBChip) {
+    for (const char* addr4 : {"en4b", "opcodes"}) {
+        SimConfig("[spi]\nsize = 33554432\njedec = EF4019\nrems = EF18\naddr4 = " + std::string(addr4) +
+                  "\nimage = " + (Folder / "flash.bin").string() + "\n");
+        // W25Q256JV switches with EN4B; S25FL256S has the 4-byte commands.
+        const std::string sim = std::string(" --driver CH341SIM.DLL --chip ") +
+                                (std::string(addr4) == "en4b" ? "W25Q256JV " : "S25FL256S ");
+        const std::string image = RandomBytes(33554432);
+        const std::string in = Write("image.bin", image);
+
+        auto run = Run("write '" + in + "'" + sim);
+        ASSERT_EQ(run.Status, 0) << addr4 << run.Out << run.Err;
+        EXPECT_TRUE(ReadFile(Folder / "flash.bin") == image) << addr4;
+        run = Run("read '" + (Folder / "back.bin").string() + "' --fast-read" + sim);
+        ASSERT_EQ(run.Status, 0) << addr4 << run.Out << run.Err;
+        EXPECT_TRUE(ReadFile(Folder / "back.bin") == image) << addr4;
+        EXPECT_EQ(Run("verify '" + in + "'" + sim).Status, 0) << addr4;
+        EXPECT_EQ(Run("blank" + sim).Status, 1) << addr4;
+        EXPECT_EQ(Run("erase" + sim).Status, 0) << addr4;
+        EXPECT_EQ(Run("blank" + sim).Status, 0) << addr4;
+        run = Run("auto '" + in + "' --steps erase,blank,program,verify" + sim);
+        EXPECT_EQ(run.Status, 0) << addr4 << run.Out << run.Err;
+        EXPECT_TRUE(ReadFile(Folder / "flash.bin") == image) << addr4;
+        std::filesystem::remove(Folder / "flash.bin");
+    }
+}
+
 TEST_F(CliTest, IntelHexFilesAndShortFiles) {
     // A short binary file leaves the rest of the chip blank; convert gives the same data as Intel HEX.
     const std::string in = Write("short.bin", "\x01\x02\x03");
