@@ -25,6 +25,7 @@ struct TOperationTexts {
     std::string sBufferUnchanged = "缓冲区保持不变.";
     // The status pane after a failed or stopped operation, with its caption.
     std::string sFailedStatus = "%s - 失败";
+    std::string sNoFourByteMode = "该芯片大于16MB, 但芯片数据中没有访问16MB以上地址的方法!";
 
     // Busy texts, by TWorkStatus.
     std::array<std::string, 5> WorkStatus{"正在查空中...", "正在读取中...", "正在编程中...", "正在校验中...",

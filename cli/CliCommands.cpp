@@ -156,6 +156,7 @@ void PrintChipInfo(const TChipInfo& Info) {
                 Info.SectorSize, Info.ChipType);
     for (const auto& [name, value] : ChipInfoBytes(Info))
         std::printf("%s=0x%02X\n", name, value);
+    std::printf("AddressMode=%d\n", Info.AddressMode);
 }
 
 // The texts in the language of --lang, else of Config.ini, else of the locale.

@@ -35,7 +35,14 @@ std::vector<std::pair<const char*, uint16_t>> ChipInfoBytes(const TChipInfo& Inf
             {"DP", Info.DP},
             {"RES", Info.RES},
             {"RDID", Info.RDID},
-            {"RMDI", Info.RMDI}};
+            {"RMDI", Info.RMDI},
+            {"READ4", Info.READ4},
+            {"FASTREAD4", Info.FASTREAD4},
+            {"PP4", Info.PP4},
+            {"SE4", Info.SE4},
+            {"BE4", Info.BE4},
+            {"EN4B", Info.EN4B},
+            {"EX4B", Info.EX4B}};
 }
 
 int FamilyNumber(int32_t ChipType) {
@@ -64,7 +71,10 @@ TJsonObject ChipRowJson(const TChipListRow& Row) {
 
 TJsonObject ChipInfoJson(const TChipInfo& Info) {
     TJsonObject info = ChipJson(Info.ChipType, Info.Manufacture, Info.ChipName, Info.ChipSize, Info.Size);
-    info.Add("ID", Info.ID).Add("SectorSize", Info.SectorSize).Add("ChipType", Info.ChipType);
+    info.Add("ID", Info.ID)
+        .Add("SectorSize", Info.SectorSize)
+        .Add("ChipType", Info.ChipType)
+        .Add("AddressMode", Info.AddressMode);
     for (const auto& [name, value] : ChipInfoBytes(Info))
         info.Add(name, HexByte(value));
     return info;

@@ -117,6 +117,34 @@ TEST_F(CliTest, AnImageWrittenWithAutoIsTheChipAndReadsBack) {
     EXPECT_EQ(run.Out, "芯片内容与缓冲区内容不一致.\n");
 }
 
+// A chip above 16 MiB through every chip command: the image lands whole, the upper half included.
+TEST_F(CliTest, EveryChipCommandWorksWithA32MiBChip) {
+    for (const char* addr4 : {"en4b", "opcodes"}) {
+        SimConfig("[spi]\nsize = 33554432\njedec = EF4019\nrems = EF18\naddr4 = " + std::string(addr4) +
+                  "\nimage = " + (Folder / "flash.bin").string() + "\n");
+        // W25Q256JV switches with EN4B; S25FL256S has the 4-byte commands.
+        const std::string sim = std::string(" --driver CH341SIM.DLL --chip ") +
+                                (std::string(addr4) == "en4b" ? "W25Q256JV " : "S25FL256S ");
+        const std::string image = RandomBytes(33554432);
+        const std::string in = Write("image.bin", image);
+
+        auto run = Run("write '" + in + "'" + sim);
+        ASSERT_EQ(run.Status, 0) << addr4 << run.Out << run.Err;
+        EXPECT_TRUE(ReadFile(Folder / "flash.bin") == image) << addr4;
+        run = Run("read '" + (Folder / "back.bin").string() + "' --fast-read" + sim);
+        ASSERT_EQ(run.Status, 0) << addr4 << run.Out << run.Err;
+        EXPECT_TRUE(ReadFile(Folder / "back.bin") == image) << addr4;
+        EXPECT_EQ(Run("verify '" + in + "'" + sim).Status, 0) << addr4;
+        EXPECT_EQ(Run("blank" + sim).Status, 1) << addr4;
+        EXPECT_EQ(Run("erase" + sim).Status, 0) << addr4;
+        EXPECT_EQ(Run("blank" + sim).Status, 0) << addr4;
+        run = Run("auto '" + in + "' --steps erase,blank,program,verify" + sim);
+        EXPECT_EQ(run.Status, 0) << addr4 << run.Out << run.Err;
+        EXPECT_TRUE(ReadFile(Folder / "flash.bin") == image) << addr4;
+        std::filesystem::remove(Folder / "flash.bin");
+    }
+}
+
 TEST_F(CliTest, IntelHexFilesAndShortFiles) {
     // A short binary file leaves the rest of the chip blank; convert gives the same data as Intel HEX.
     const std::string in = Write("short.bin", "\x01\x02\x03");
@@ -149,7 +177,8 @@ TEST_F(CliTest, IntelHexFilesAndShortFiles) {
 TEST_F(CliTest, DetectReportsTheChipOrUnknown) {
     auto run = Run("--driver CH341SIM.DLL detect");
     EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out.substr(0, 21), "Manufacture: Winbond\r");
+    // Several chips answer EF 40 17; detection names the first of them in the chip table.
+    EXPECT_EQ(run.Out.rfind("Manufacture: Spansion\r\nMemory Name: S25FL064K\r", 0), 0u) << run.Out;
     EXPECT_NE(
         run.Out.find("Manufacture ID: $EF\r\nMemory Type: $40\r\nMemory Capacity: $17\r\nDevice ID: $16"),
         std::string::npos)
@@ -196,6 +225,16 @@ TEST_F(CliTest, ChipDatabaseCommands) {
     EXPECT_NE(run.Out.find("ChipName=W25Q64FV\n"), std::string::npos);
     EXPECT_NE(run.Out.find("RDID=0x9F\n"), std::string::npos);
     EXPECT_NE(run.Out.find("DeviceID=0x16\n"), std::string::npos);
+    EXPECT_NE(run.Out.find("AddressMode=0\n"), std::string::npos);
+
+    // Chips above 16 MiB are listed with how they are addressed.
+    run = Run("info W25Q256JV");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_NE(run.Out.find("Size=33554432\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("EN4B=0xB7\nEX4B=0xE9\nAddressMode=1\n"), std::string::npos) << run.Out;
+    run = Run("info S25FL512S");
+    EXPECT_NE(run.Out.find("READ4=0x13\nFASTREAD4=0x0C\nPP4=0x12\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("AddressMode=2\n"), std::string::npos) << run.Out;
 
     run = Run("--db '" + (Folder / "missing.Dat").string() + "' list");
     EXPECT_EQ(run.Status, 2);
