@@ -1,6 +1,7 @@
 #include "FormTranslation.h"
 
 #include "QtLangFont.h"
+#include "ScopeGuard.h"
 #include "TLangManager.h"
 #include "TLanguages.h"
 #include "TranslatableProperties.h"
@@ -93,11 +94,7 @@ void SetComponentTag(QObject& Object, int Tag) {
 void TranslateFormTexts(TLangManager& Manager, QWidget& Form) {
     const bool updates = Form.updatesEnabled();
     Form.setUpdatesEnabled(false);
-    struct TRestore {
-        QWidget& Form;
-        bool Updates;
-        ~TRestore() { Form.setUpdatesEnabled(Updates); }
-    } restore{Form, updates};
+    const TScopeGuard restore([&Form, updates] { Form.setUpdatesEnabled(updates); });
 
     const TIniLangFileStorage& storage = Manager.LanguageStorage();
     if (Manager.CurrentLanguageIndex() >= 0 && storage.Loaded()) {
