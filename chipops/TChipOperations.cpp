@@ -50,6 +50,14 @@ uint32_t TChipOperations::EraseTimeLimitMs(int32_t ChipSize) {
     return static_cast<uint32_t>(std::max<uint64_t>(60000, bySize));
 }
 
+uint32_t TChipOperations::OperationTick() const {
+    // An emulated programmer runs ahead of the host: its own clock is the one the chip's times and the
+    // speeds shown are measured on.
+    if (const DriverCurrentTimeUsFn clock = Link.Library().CurrentTimeUs())
+        return static_cast<uint32_t>(clock() / 1000);
+    return Window.TickCount();
+}
+
 // Frame steps before the chunk loop; false when the operation must not run.
 bool TChipOperations::StartFrame(TWorkStatus Busy) {
     if (Tag == ssIdle)
@@ -66,7 +74,7 @@ bool TChipOperations::StartFrame(TWorkStatus Busy) {
     Window.ShowOperationStatus(Texts.WorkStatus[Busy]);
     Window.SetOperationsEnabled(false);
     if (Tag == ssIdle)
-        StartTick = Window.TickCount();
+        StartTick = OperationTick();
     LastYieldTick = Window.TickCount();
     return true;
 }
@@ -229,12 +237,12 @@ void TChipOperations::Finish(const std::string& StatusText, bool Succeeded) {
 }
 
 std::string TChipOperations::UseTimeText(const std::string& Caption) const {
-    const uint32_t elapsed = Window.TickCount() - StartTick;
+    const uint32_t elapsed = OperationTick() - StartTick;
     return FormatText(Texts.sUseTime, {Caption, ElapsedText(elapsed)});
 }
 
 std::string TChipOperations::SpeedText(const std::string& Caption) const {
-    const uint32_t elapsed = Window.TickCount() - StartTick;
+    const uint32_t elapsed = OperationTick() - StartTick;
     const auto size = static_cast<uint32_t>(std::max(BufferSize, 0));
     return FormatText(Texts.sRW_UseTime,
                       {Caption, int64_t{SpeedOf(size, elapsed)}, int64_t{BufferSize}, ElapsedText(elapsed)});
@@ -264,7 +272,7 @@ void TChipOperations::RunRead() {
     Caption = Texts.BtnRead;
     if (!StartFrame(wsRead))
         return;
-    StartTick = Window.TickCount();
+    StartTick = OperationTick();
     // The chip's data reaches the ChipBuffer only when all of it has arrived.
     std::vector<uint8_t> incoming(static_cast<size_t>(std::max(BufferSize, 0)));
     TDriverCallCheck check(Link.DriverApi());
@@ -404,7 +412,7 @@ void TChipOperations::RunProgram() {
 bool TChipOperations::WaitEraseReady() {
     const TDriverApi& api = Check->Api();
     const uint32_t limit = EraseTimeLimitMs(BufferSize);
-    const uint32_t start = Window.TickCount();
+    const uint32_t start = OperationTick();
     std::array<uint8_t, 4> status{};
     for (;;) {
         SpiCommandTable.Opcode(spiReadStatus)(api, DeviceIndex, status, Low(ChipInfo.RDSR));
@@ -412,7 +420,7 @@ bool TChipOperations::WaitEraseReady() {
             return false;
         if ((status[0] & 0x01) == 0)
             return true;
-        if (Window.TickCount() - start > limit)
+        if (OperationTick() - start > limit)
             return false;
         YieldEvery1K(1);
         if (ChunkFailed() || StopReached(0))
@@ -516,7 +524,7 @@ void TChipOperations::RunAuto() {
     Tag = ssRunning;
     Window.SetOperationsEnabled(false);
     Window.ShowOperationStatus("");
-    StartTick = Window.TickCount();
+    StartTick = OperationTick();
     // A stop that came while a step ended is honoured before the next step sends anything.
     auto next = [this](bool Wanted) {
         if (Tag == ssAborted || !Wanted)

@@ -82,6 +82,9 @@ private:
     void Refuse(const std::string& Text);
     void Fail(const std::string& Text);
     void Finish(const std::string& StatusText, bool Succeeded);
+    // Milliseconds for elapsed times, speeds and time-outs: the driver's clock when it offers one, else
+    // the window's.
+    [[nodiscard]] uint32_t OperationTick() const;
     [[nodiscard]] std::string UseTimeText(const std::string& Caption) const;
     [[nodiscard]] std::string SpeedText(const std::string& Caption) const;
 

@@ -1,6 +1,9 @@
 // The operations end to end against the emulated programmer, loaded like any driver library.
 #include "SimOperationFixture.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 class OperationsSimTest : public SimOperationFixture {};
@@ -126,6 +129,39 @@ TEST_F(OperationsSimTest, EraseWaitsForTheWholeChipErase) {
     EXPECT_GT(Stats().status_polls, 3000u) << "the erase takes longer than the old limit of polls";
     const auto content = Flash();
     EXPECT_TRUE(std::all_of(content.begin(), content.end(), [](uint8_t b) { return b == 0xFF; }));
+}
+
+// The number after `Label` in a status text, such as the speed after "速度: ".
+uint64_t NumberAfter(const std::string& Text, const std::string& Label) {
+    const auto at = Text.find(Label);
+    return at == std::string::npos ? 0 : std::stoull(Text.substr(at + Label.size()));
+}
+
+// The elapsed time "hh:mm:ss:zzz" at the end of a status text, in milliseconds.
+uint64_t ElapsedMs(const std::string& Text) {
+    const auto at = Text.rfind("用时: ");
+    if (at == std::string::npos)
+        return 0;
+    unsigned h = 0, m = 0, s = 0, ms = 0;
+    if (std::sscanf(Text.c_str() + at + std::strlen("用时: "), "%u:%u:%u:%u", &h, &m, &s, &ms) != 4)
+        return 0;
+    return ((uint64_t{h} * 60 + m) * 60 + s) * 1000 + ms;
+}
+
+TEST_F(OperationsSimTest, SpeedAndTimeAreMeasuredOnTheProgrammersClock) {
+    // The host's clock stands still here; the emulated programmer's runs at the pace of a real CH341A.
+    Configure("[spi]\nsize = 4194304\njedec = EF4016\n");
+    ASSERT_NE(Link.Library().CurrentTimeUs(), nullptr);
+    SelectForTest(SpiChip(4194304), Buffer);
+    Operations.Read();
+    const std::string& read = Window.Statuses.back();
+    EXPECT_GT(NumberAfter(read, "速度: "), 120000u) << read;
+    EXPECT_LT(NumberAfter(read, "速度: "), 134000u) << read;
+    EXPECT_NEAR(static_cast<double>(ElapsedMs(read)), 33000.0, 1650.0) << read;
+
+    Configure("[spi]\nsize = 4194304\nchip_erase_ms = 10000\n");
+    Operations.Erase();
+    EXPECT_GE(ElapsedMs(Window.Statuses.back()), 10000u) << Window.Statuses.back();
 }
 
 TEST_F(OperationsSimTest, TheSequenceErasesChecksProgramsAndVerifies) {

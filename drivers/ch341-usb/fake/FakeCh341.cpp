@@ -201,6 +201,8 @@ std::size_t TFakeCh341::TakeOutLocked(const uint8_t* data, std::size_t length, s
         }
         const std::size_t packet = std::min(PacketSize, length - taken);
         Segment(data + taken, packet);
+        // Each segment costs its USB packets, as the emulated programmer charges them.
+        workUs_ += config_.programmer.usbPacketUs;
         taken += packet;
     }
     return taken;
