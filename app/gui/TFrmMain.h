@@ -169,7 +169,6 @@ private:
     void cbManufactureChange(int Index);
     void cbChipNameChange(int Index);
     void SyncOperationCaptions();
-    void ReadConfig();
     void WriteConfigAtShutDown();
     QString RunFileDialog(QFileDialog& Dialog);
     void UpdateWindowTitle();
