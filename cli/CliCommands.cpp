@@ -250,7 +250,7 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
 
     const bool loadsFile = command == "write" || command == "verify" || command == "auto";
     if (loadsFile)
-        LoadBufferFile(host.Buffer, file, static_cast<uint32_t>(BufferSize), Texts.sIgnoreLengthRange,
+        LoadBufferFile(host.Buffer, file, static_cast<uint32_t>(BufferSize), Texts.BufferFile,
                        [&host](const std::string& Text) {
                            host.EndProgressLine();
                            std::fprintf(stderr, "%s\n", Text.c_str());
@@ -305,7 +305,7 @@ int Convert(const TCliArguments& Arguments, const TMainTexts& Texts) {
     if (fill > 0xFF)
         throw ECliUsage("--fill takes a byte");
     ConvertBufferFile(Arguments.Words[0], Arguments.Words[1], size, static_cast<uint8_t>(fill),
-                      Texts.sIgnoreLengthRange,
+                      Texts.BufferFile,
                       [](const std::string& Text) { std::fprintf(stderr, "%s\n", Text.c_str()); });
     return ceOk;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TBufferFileTexts.h"
 #include "TOperationTexts.h"
 
 #include <array>
@@ -13,7 +14,6 @@ struct TMainTexts {
     std::string Caption = "Vellcrest";
     std::string sCH341_Status = "设备连接状态: %s.";
     std::string sEditorOffset = "位置: %s, %d";
-    std::string sIgnoreLengthRange = "文件长度超出范围, 超出部份将被忽略!";
     std::string sRangeAddress = "范围(0x00000000-0x%s)";
     std::string sBeginRange = "开始地址超出范围";
     std::string sEndRange = "结束地址超出范围";
@@ -30,6 +30,8 @@ struct TMainTexts {
     std::string sCopyright = "自由软件, 按原样提供, 不附带任何担保.";
     // Texts of the chip operations (shared with them), and their busy texts.
     TOperationTexts Operation;
+    // Texts of loading buffer files (shared with the loader).
+    TBufferFileTexts BufferFile;
     std::array<std::string, 2> sConnectionStatus{"未连接", "已连接"};
     std::array<std::string, 2> sInsertMode{"覆盖", "插入"};
 };

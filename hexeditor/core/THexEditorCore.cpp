@@ -390,6 +390,22 @@ void THexEditorCore::ReplaceSelectionWith(const void* source, int count, bool mo
     Changed();
 }
 
+void THexEditorCore::OverwriteRange(const void* source, int position, int count,
+                                    std::string_view description) {
+    if (count < 0 || (count > 0 && source == nullptr))
+        throw EHexEditor(hexdetail::sOutOfBounds);
+    (void)Data_.CheckedAt(position, count);
+    if (count == 0)
+        return;
+    CheckChangeAllowed(THexUndoKind::Replace, count, count);
+    std::vector<uint8_t> copy;
+    const uint8_t* bytes = StableSource(source, count, Data_, copy);
+    Record(THexUndoKind::Replace, position, description, count, count);
+    RawWrite(position, bytes, count);
+    SetModifiedFlag(true);
+    Changed();
+}
+
 void THexEditorCore::DeleteSelectedBytes(std::string_view description) {
     if (SelectionAvailable())
         DeleteBytes(Selection_.Low, SelectionLength(), description);

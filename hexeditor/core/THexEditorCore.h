@@ -53,6 +53,9 @@ public:
     void AppendBytes(const void* source, int count, bool moveCaret, std::string_view description = {});
     void ReplaceSelectionWith(const void* source, int count, bool moveCaret,
                               std::string_view description = {});
+    // Overwrites `count` bytes at `position` as one undoable step (a fill of millions of bytes is
+    // taken back at once); the length, the caret and the selection stay as they are.
+    void OverwriteRange(const void* source, int position, int count, std::string_view description = {});
     void DeleteSelectedBytes(std::string_view description = {});
     // Removes `count` bytes at `position` with history ("Remove data"); the caret and selection follow
     // as for DeleteSelectedBytes. Used by the keyboard's Delete and Backspace.

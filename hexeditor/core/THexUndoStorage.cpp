@@ -488,8 +488,13 @@ void THexUndoStorage::UndoOne() {
         e.RawRemove(entry.Position, entry.Count);
         break;
     case THexUndoKind::Replace:
-        e.RawRemove(entry.Position, entry.Count);
-        e.RawInsert(entry.Position, entry.Data, entry.Count2);
+        // Bytes of the same length are written back in place: no moving of the data behind them.
+        if (entry.Count == entry.Count2) {
+            e.RawWrite(entry.Position, entry.Data, entry.Count);
+        } else {
+            e.RawRemove(entry.Position, entry.Count);
+            e.RawInsert(entry.Position, entry.Data, entry.Count2);
+        }
         e.DropMarksFrom(entry.Position - 1);
         break;
     case THexUndoKind::AppendBuffer:
@@ -574,8 +579,13 @@ void THexUndoStorage::RedoLast() {
         e.RawInsert(image.Position, bytes, size);
         break;
     case THexUndoKind::Replace:
-        e.RawRemove(image.Position, image.Count2);
-        e.RawInsert(image.Position, bytes, size);
+        if (image.Count2 == size) {
+            e.RawWrite(image.Position, bytes, size);
+            e.DropMarksFrom(image.Position);
+        } else {
+            e.RawRemove(image.Position, image.Count2);
+            e.RawInsert(image.Position, bytes, size);
+        }
         break;
     case THexUndoKind::AppendBuffer:
         e.RawInsert(length, bytes, size);
