@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "BufferChecksums.h"
 #include "BufferFiles.h"
 #include "ChipSchema.h"
 #include "ChipState.h"
@@ -280,8 +281,12 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
 
     if (operations.LastFailed())
         return host.Link.Connected() ? ceChipFailure : ceNoProgrammer;
-    if (command == "read")
+    if (command == "read") {
         SaveBufferFile(host.Buffer, file, static_cast<uint32_t>(BufferSize));
+        std::fputs(
+            ChecksumLines(ComputeChecksums(host.Buffer.Data(), static_cast<size_t>(BufferSize))).c_str(),
+            stdout);
+    }
     if (command == "detect")
         return host.DetectedChip.empty() ? ceChipFailure : ceOk;
     return ceOk;
@@ -310,26 +315,44 @@ int Convert(const TCliArguments& Arguments, const TMainTexts& Texts) {
     return ceOk;
 }
 
+int Checksum(const TCliArguments& Arguments, const TMainTexts& Texts) {
+    if (Arguments.Words.size() != 1)
+        throw ECliUsage("checksum takes FILE [--size N] [--fill 0xFF]");
+    const std::string& file = Arguments.Words[0];
+    const uint32_t fill = ParseSize(Arguments.Value("--fill", "0xFF"), "--fill");
+    if (fill > 0xFF)
+        throw ECliUsage("--fill takes a byte");
+    const uint32_t size = Arguments.Has("--size") ? ParseSize(Arguments.Value("--size"), "--size")
+                                                  : BufferFileExtent(file, Texts.BufferFile);
+    const std::vector<uint8_t> image =
+        LoadBufferImage(file, size, static_cast<uint8_t>(fill), Texts.BufferFile,
+                        [](const std::string& Text) { std::fprintf(stderr, "%s\n", Text.c_str()); });
+    std::fputs(ChecksumLines(ComputeChecksums(image.data(), image.size())).c_str(), stdout);
+    return ceOk;
+}
+
 } // namespace
 
 void PrintCliUsage() {
-    std::fputs("usage: vellcrest-cli [--driver NAME] [--db FILE] [--lang ID] COMMAND ...\n"
-               "chip database:\n"
-               "  list [--family 24|25] [--manufacturer NAME]   one chip per line\n"
-               "  info CHIP [--manufacturer NAME] [--family 24|25]\n"
-               "  search PATTERN                                 '*' matches any run of characters\n"
-               "programmer (--chip NAME [--manufacturer NAME] [--family 24|25]):\n"
-               "  status                      connection state and the SPI flash's JEDEC ID\n"
-               "  detect                      identify the SPI flash in the socket (--chip optional)\n"
-               "  read FILE | write FILE [--no-verify] | verify FILE | erase | blank\n"
-               "  auto FILE [--steps erase,blank,program,verify]\n"
-               "  options: --fast-read, --aai\n"
-               "files:\n"
-               "  convert IN OUT --size N [--fill 0xFF]      raw binary <-> Intel HEX (.hex)\n"
-               "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
-               "programmer. Exit status: 0 done, 1 chip failure or nothing found, 2 usage, file or database\n"
-               "error, 3 no programmer.\n",
-               stderr);
+    std::fputs(
+        "usage: vellcrest-cli [--driver NAME] [--db FILE] [--lang ID] COMMAND ...\n"
+        "chip database:\n"
+        "  list [--family 24|25] [--manufacturer NAME]   one chip per line\n"
+        "  info CHIP [--manufacturer NAME] [--family 24|25]\n"
+        "  search PATTERN                                 '*' matches any run of characters\n"
+        "programmer (--chip NAME [--manufacturer NAME] [--family 24|25]):\n"
+        "  status                      connection state and the SPI flash's JEDEC ID\n"
+        "  detect                      identify the SPI flash in the socket (--chip optional)\n"
+        "  read FILE | write FILE [--no-verify] | verify FILE | erase | blank\n"
+        "  auto FILE [--steps erase,blank,program,verify]\n"
+        "  options: --fast-read, --aai\n"
+        "files:\n"
+        "  convert IN OUT --size N [--fill 0xFF]      raw binary, Intel HEX (.hex), S-records (.s19...)\n"
+        "  checksum FILE [--size N] [--fill 0xFF]     crc32, sha256 and sum16 of the buffer FILE makes\n"
+        "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
+        "programmer. Exit status: 0 done, 1 chip failure or nothing found, 2 usage, file or database\n"
+        "error, 3 no programmer.\n",
+        stderr);
 }
 
 int RunCliCommand(const TCliArguments& Arguments) {
@@ -341,6 +364,8 @@ int RunCliCommand(const TCliArguments& Arguments) {
         return Status(Arguments, texts);
     if (command == "convert")
         return Convert(Arguments, texts);
+    if (command == "checksum")
+        return Checksum(Arguments, texts);
     if (command == "list") {
         if (!Arguments.Words.empty())
             throw ECliUsage("list takes no words; use --family and --manufacturer");

@@ -87,6 +87,20 @@ void LoadBinary(THexEditorCore& Editor, const std::string& FileName, uint32_t Bo
         Editor.WriteRange(bytes.data(), 0, static_cast<int>(bytes.size()));
 }
 
+// Feeds the whole file to the reader, in pieces.
+void ReadRecordFile(TRecordTextReader& Reader, std::FILE* File, const std::string& FileName) {
+    std::vector<char> piece(ReadPiece);
+    for (;;) {
+        const size_t got = std::fread(piece.data(), 1, piece.size(), File);
+        Reader.Feed(piece.data(), got);
+        if (got < piece.size())
+            break;
+    }
+    if (std::ferror(File))
+        ReadFailed(FileName, errno);
+    Reader.Finish();
+}
+
 // Intel HEX and S-records: the file is read and checked whole, into a copy of the buffer, which replaces
 // it only when every line was read.
 template <typename TReader>
@@ -95,16 +109,7 @@ void LoadRecordText(THexEditorCore& Editor, const std::string& FileName, uint32_
     TFile file = OpenForReading(FileName);
     std::vector<uint8_t> image(Editor.Data(), Editor.Data() + Bound);
     TReader reader(image, FileName, Texts);
-    std::vector<char> piece(ReadPiece);
-    for (;;) {
-        const size_t got = std::fread(piece.data(), 1, piece.size(), file.get());
-        reader.Feed(piece.data(), got);
-        if (got < piece.size())
-            break;
-    }
-    if (std::ferror(file.get()))
-        ReadFailed(FileName, errno);
-    reader.Finish();
+    ReadRecordFile(reader, file.get(), FileName);
     if (!image.empty())
         Editor.WriteRange(image.data(), 0, static_cast<int>(image.size()));
     if (reader.PastEnd())
@@ -167,13 +172,57 @@ void SaveBufferFile(THexEditorCoreEx& Editor, const std::string& FileName, uint3
     Editor.SetDataModified(false);
 }
 
-void ConvertBufferFile(const std::string& InName, const std::string& OutName, uint32_t Size, uint8_t FillByte,
-                       const TBufferFileTexts& Texts, const TShowMessage& ShowWarning) {
+namespace {
+
+// A buffer of Size bytes of FillByte with InName loaded into it.
+std::unique_ptr<THexEditorCoreEx> LoadedBuffer(const std::string& InName, uint32_t Size, uint8_t FillByte,
+                                               const TBufferFileTexts& Texts,
+                                               const TShowMessage& ShowWarning) {
     if (Size > static_cast<uint32_t>(std::numeric_limits<int>::max()))
         throw EBufferFileError("Buffer size " + std::to_string(Size) + " is too large");
-    THexEditorCoreEx buffer;
-    buffer.SetGrowthFillByte(FillByte);
-    buffer.SetDataLength(static_cast<int>(Size));
-    LoadBufferFile(buffer, InName, Size, Texts, ShowWarning);
-    SaveBufferFile(buffer, OutName, Size);
+    auto buffer = std::make_unique<THexEditorCoreEx>();
+    buffer->SetGrowthFillByte(FillByte);
+    buffer->SetDataLength(static_cast<int>(Size));
+    LoadBufferFile(*buffer, InName, Size, Texts, ShowWarning);
+    return buffer;
+}
+
+template <typename TReader>
+uint64_t RecordExtent(const std::string& FileName, const TBufferFileTexts& Texts) {
+    TFile file = OpenForReading(FileName);
+    TReader reader(std::span<uint8_t>(), FileName, Texts);
+    ReadRecordFile(reader, file.get(), FileName);
+    return reader.Extent();
+}
+
+} // namespace
+
+uint32_t BufferFileExtent(const std::string& FileName, const TBufferFileTexts& Texts) {
+    uint64_t extent = 0;
+    if (IsIntelHexFileName(FileName)) {
+        extent = RecordExtent<TIntelHexReader>(FileName, Texts);
+    } else if (IsSRecordFileName(FileName)) {
+        extent = RecordExtent<TSRecordReader>(FileName, Texts);
+    } else {
+        TFile file = OpenForReading(FileName);
+        struct stat info {};
+        if (fstat(fileno(file.get()), &info) != 0)
+            ReadFailed(FileName, errno);
+        extent = static_cast<uint64_t>(info.st_size);
+    }
+    if (extent > static_cast<uint64_t>(std::numeric_limits<int>::max()))
+        throw EBufferFileError("Buffer size " + std::to_string(extent) + " is too large");
+    return static_cast<uint32_t>(extent);
+}
+
+std::vector<uint8_t> LoadBufferImage(const std::string& InName, uint32_t Size, uint8_t FillByte,
+                                     const TBufferFileTexts& Texts, const TShowMessage& ShowWarning) {
+    const auto buffer = LoadedBuffer(InName, Size, FillByte, Texts, ShowWarning);
+    return {buffer->Data(), buffer->Data() + buffer->DataLength()};
+}
+
+void ConvertBufferFile(const std::string& InName, const std::string& OutName, uint32_t Size, uint8_t FillByte,
+                       const TBufferFileTexts& Texts, const TShowMessage& ShowWarning) {
+    const auto buffer = LoadedBuffer(InName, Size, FillByte, Texts, ShowWarning);
+    SaveBufferFile(*buffer, OutName, Size);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class THexEditorCore;
 class THexEditorCoreEx;
@@ -30,6 +31,17 @@ void LoadBufferFile(THexEditorCore& Editor, const std::string& FileName, uint32_
 // name). The editor is unmodified afterwards. Raises EBufferFileError (record files) or the editor's file
 // errors (binary) when the file cannot be created or written.
 void SaveBufferFile(THexEditorCoreEx& Editor, const std::string& FileName, uint32_t BufferSize);
+
+// The size of the buffer a file makes when no size is given: a binary file's length, the end of the
+// highest data record of an Intel HEX or S-record file (which is read and checked whole for it). Raises
+// EBufferFileError as LoadBufferFile, and for a size beyond 2 GiB - 1.
+[[nodiscard]] uint32_t BufferFileExtent(const std::string& FileName, const TBufferFileTexts& Texts);
+
+// The bytes of a buffer of Size bytes that starts filled with FillByte after InName was loaded into it,
+// with the warnings and errors of LoadBufferFile.
+[[nodiscard]] std::vector<uint8_t> LoadBufferImage(const std::string& InName, uint32_t Size, uint8_t FillByte,
+                                                   const TBufferFileTexts& Texts,
+                                                   const TShowMessage& ShowWarning);
 
 // Loads InName into a buffer of Size bytes that starts filled with FillByte and saves it as OutName,
 // with the warnings and errors of LoadBufferFile and SaveBufferFile.

@@ -10,11 +10,10 @@
 
 #include <algorithm>
 #include <random>
-#include <vector>
 
 namespace {
 
-// Bytes made between two progress reports.
+// Bytes made by one pass of the pattern loop; a piece starts at an even offset from Begin.
 constexpr size_t FillPiece = size_t{1} << 20;
 
 uint32_t ReadHexField(std::string_view Text, size_t MaxDigits) {
@@ -91,44 +90,43 @@ void FillBuffer(THexEditorCore& Editor, const TFillPlan& Plan, const TFillProgre
     if (Plan.End < Plan.Begin || Plan.End >= static_cast<uint32_t>(std::max(Editor.DataLength(), 0)))
         throw EHexEditor(hexdetail::sOutOfBounds);
     const size_t count = size_t{Plan.End} - Plan.Begin + 1;
-    // The whole range is made first and written at once: one undo step, one repaint, and the editor
-    // never holds a half-filled range.
-    std::vector<uint8_t> bytes(count);
     std::mt19937_64 generator(std::random_device{}());
-    for (size_t done = 0; done < count;) {
-        const size_t size = std::min(FillPiece, count - done);
-        uint8_t* out = bytes.data() + done;
-        // The pieces start at even offsets from Begin, so the 16-bit units stay aligned to Begin.
-        switch (Plan.Mode) {
-        case TFillMode::fmConstant8:
-            std::fill_n(out, size, Plan.Pattern[0]);
-            break;
-        case TFillMode::fmConstant16:
-            for (size_t i = 0; i < size; ++i)
-                out[i] = Plan.Pattern[i % 2];
-            break;
-        case TFillMode::fmRandom:
-            // Every bit of the generator's output is uniform, so each of its eight bytes is too.
-            for (size_t i = 0; i < size; i += 8) {
-                const uint64_t value = generator();
-                for (size_t k = 0; k < 8 && i + k < size; ++k)
-                    out[i + k] = static_cast<uint8_t>(value >> (8 * k));
+    // The pattern is made straight into the data after the undo step kept the old bytes: one undo step,
+    // one repaint, no copy of the new bytes.
+    const auto make = [&](uint8_t* Range) {
+        for (size_t done = 0; done < count;) {
+            const size_t size = std::min(FillPiece, count - done);
+            uint8_t* out = Range + done;
+            // The pieces start at even offsets from Begin, so the 16-bit units stay aligned to Begin.
+            switch (Plan.Mode) {
+            case TFillMode::fmConstant8:
+                std::fill_n(out, size, Plan.Pattern[0]);
+                break;
+            case TFillMode::fmConstant16:
+                for (size_t i = 0; i < size; ++i)
+                    out[i] = Plan.Pattern[i % 2];
+                break;
+            case TFillMode::fmRandom:
+                // Every bit of the generator's output is uniform, so each of its eight bytes is too.
+                for (size_t i = 0; i < size; i += 8) {
+                    const uint64_t value = generator();
+                    for (size_t k = 0; k < 8 && i + k < size; ++k)
+                        out[i + k] = static_cast<uint8_t>(value >> (8 * k));
+                }
+                break;
+            case TFillMode::fmSequence8:
+                for (size_t i = 0; i < size; ++i)
+                    out[i] = static_cast<uint8_t>(done + i);
+                break;
+            case TFillMode::fmSequence16:
+                for (size_t i = 0; i < size; ++i)
+                    out[i] = (done + i) % 2 == 0 ? static_cast<uint8_t>((done + i) / 2) : 0;
+                break;
             }
-            break;
-        case TFillMode::fmSequence8:
-            for (size_t i = 0; i < size; ++i)
-                out[i] = static_cast<uint8_t>(done + i);
-            break;
-        case TFillMode::fmSequence16:
-            for (size_t i = 0; i < size; ++i)
-                out[i] = (done + i) % 2 == 0 ? static_cast<uint8_t>((done + i) / 2) : 0;
-            break;
+            done += size;
         }
-        done += size;
-        if (Progress && done < count)
-            Progress(static_cast<int>(done * 100 / count));
-    }
-    Editor.OverwriteRange(bytes.data(), static_cast<int>(Plan.Begin), static_cast<int>(count));
+    };
+    Editor.OverwriteRange(static_cast<int>(Plan.Begin), static_cast<int>(count), make);
     if (Progress)
         Progress(100);
     Editor.Refresh();

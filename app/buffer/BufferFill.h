@@ -62,8 +62,9 @@ struct TFillPlan {
 // Bytes written per step of the pattern: 2 for the 16-bit modes, else 1.
 [[nodiscard]] int FillUnit(TFillMode Mode);
 
-// Called with the percentage done (0..100) after each mebibyte of the pattern is made, and once with 100
-// after it was written; the program updates its progress bar and lets pending window messages run.
+// Called once with 100 when the fill was written (16 MiB take well under a fifth of a second, so there is
+// nothing to show between); the program updates its progress bar and lets pending window messages run.
+// Never called while the data is half written.
 using TFillProgress = std::function<void(int Percent)>;
 
 // Fills Begin..End of the editor's data as one undoable step (no change marks; the data is marked

@@ -232,6 +232,8 @@ void TRecordTextReader::ReadLine() {
 }
 
 void TRecordTextReader::Store(uint64_t Address, const uint8_t* Data, size_t Count) {
+    if (Count > 0)
+        Extent_ = std::max(Extent_, Address + Count);
     for (size_t i = 0; i < Count; ++i) {
         if (Address + i < Image_.size())
             Image_[Address + i] = Data[i];

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] bool PastEnd() const { return PastEnd_; }
     // No end record was read.
     [[nodiscard]] bool NoEndRecord() const { return !SawEnd_; }
+    // One past the highest address a data record reached, inside the image or not.
+    [[nodiscard]] uint64_t Extent() const { return Extent_; }
 
 protected:
     // The image must outlive the reader; SourceName is used in error texts.
@@ -91,4 +93,5 @@ private:
     bool PastEnd_ = false;
     bool SawEnd_ = false;
     uint64_t RecordCount_ = 0;
+    uint64_t Extent_ = 0;
 };

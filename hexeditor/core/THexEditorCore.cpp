@@ -390,18 +390,17 @@ void THexEditorCore::ReplaceSelectionWith(const void* source, int count, bool mo
     Changed();
 }
 
-void THexEditorCore::OverwriteRange(const void* source, int position, int count,
+void THexEditorCore::OverwriteRange(int position, int count, const std::function<void(uint8_t* range)>& make,
                                     std::string_view description) {
-    if (count < 0 || (count > 0 && source == nullptr))
+    if (count < 0 || !make)
         throw EHexEditor(hexdetail::sOutOfBounds);
-    (void)Data_.CheckedAt(position, count);
+    uint8_t* at = Data_.CheckedAt(position, count);
     if (count == 0)
         return;
     CheckChangeAllowed(THexUndoKind::Replace, count, count);
-    std::vector<uint8_t> copy;
-    const uint8_t* bytes = StableSource(source, count, Data_, copy);
     Record(THexUndoKind::Replace, position, description, count, count);
-    RawWrite(position, bytes, count);
+    make(at);
+    Notify([&](THexModelListener& l) { l.BytesChanged(position, count); });
     SetModifiedFlag(true);
     Changed();
 }

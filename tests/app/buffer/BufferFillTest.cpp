@@ -185,21 +185,18 @@ TEST(BufferFill, RandomBytesAreUniformOverAllValues) {
     EXPECT_NE(Bytes(*editor), first);
 }
 
-TEST(BufferFill, ProgressAfterEveryMebibyteAndAtTheEnd) {
+TEST(BufferFill, ProgressOnlyOnceTheFillIsWritten) {
     const int size = 5 * 512 * 1024;
     auto editor = MakeBuffer(size);
     std::vector<int> reports;
     FillBuffer(*editor, MakeFillPlan({TFillMode::fmConstant8, "00", "", "0", AddressText(size - 1)}),
                [&](int Percent) {
                    reports.push_back(Percent);
-                   // The buffer is written only after the last report before 100.
-                   EXPECT_EQ(editor->GetByte(0), Percent == 100 ? 0x00 : 0xFF);
+                   // The window may repaint and take input here: the whole range is already written.
+                   EXPECT_EQ(editor->GetByte(0), 0x00);
+                   EXPECT_EQ(editor->GetByte(size - 1), 0x00);
+                   EXPECT_TRUE(editor->UndoAvailable());
                });
-    EXPECT_EQ(reports, (std::vector<int>{40, 80, 100}));
-
-    reports.clear();
-    FillBuffer(*editor, MakeFillPlan({TFillMode::fmConstant8, "00", "", "10", "270F"}),
-               [&](int Percent) { reports.push_back(Percent); });
     EXPECT_EQ(reports, std::vector<int>{100});
 }
 
