@@ -31,6 +31,12 @@ std::string Hex2(uint8_t Value) {
     return text;
 }
 
+std::string Hex8(uint32_t Value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(Value));
+    return text;
+}
+
 } // namespace
 
 TChipOperations::TChipOperations(TProgrammerLink& Link, TOperationWindow& Window, TChipBufferAccess& Buffer,
@@ -44,22 +50,31 @@ uint32_t TChipOperations::EraseTimeLimitMs(int32_t ChipSize) {
     return static_cast<uint32_t>(std::max<uint64_t>(60000, bySize));
 }
 
+uint32_t TChipOperations::OperationTick() const {
+    // An emulated programmer runs ahead of the host: its own clock is the one the chip's times and the
+    // speeds shown are measured on.
+    if (const DriverCurrentTimeUsFn clock = Link.Library().CurrentTimeUs())
+        return static_cast<uint32_t>(clock() / 1000);
+    return Window.TickCount();
+}
+
 // Frame steps before the chunk loop; false when the operation must not run.
 bool TChipOperations::StartFrame(TWorkStatus Busy) {
     if (Tag == ssIdle)
         Failed = false;
     LinkFailure.clear();
+    StopPosition = 0;
     Window.SetProgress(0);
     if (!Link.Connected()) {
         // Inside the sequence the check was made before the first step; a programmer removed since
         // then fails the step.
-        Fail(Texts.sNoCH341);
+        Refuse(Texts.sNoCH341);
         return false;
     }
     Window.ShowOperationStatus(Texts.WorkStatus[Busy]);
     Window.SetOperationsEnabled(false);
     if (Tag == ssIdle)
-        StartTick = Window.TickCount();
+        StartTick = OperationTick();
     LastYieldTick = Window.TickCount();
     return true;
 }
@@ -89,19 +104,41 @@ bool TChipOperations::ChunkFailed() {
     return false;
 }
 
+// A stop is honoured between two chunks or two status polls, when no command frame is open.
+bool TChipOperations::StopReached(uint32_t Position) {
+    if (!StopRequested.load())
+        return false;
+    Stopped = true;
+    StopPosition = Position;
+    LeaveChipWriteDisabled();
+    return true;
+}
+
+// Every step already ends with WRDI; one more makes the state certain whatever the chip made of the
+// last frame. The program never switches a chip to 4-byte addresses, so it stays in 3-byte mode.
+void TChipOperations::LeaveChipWriteDisabled() {
+    if (ChipTypeIndex != ctSpiFlash25 || Check == nullptr || !LinkFailure.empty())
+        return;
+    SpiCommandTable.Opcode(spiWriteDisable)(Check->Api(), DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
+}
+
 bool TChipOperations::RunChunks(int32_t ChunkSize, const TChunkStep& Step) {
     const uint32_t end = static_cast<uint32_t>(std::max(BufferSize, 0));
     uint32_t position = 0;
     while (position < end) {
+        StopPosition = position;
         Window.SetProgress(static_cast<int>(MulThenDiv(position, 100, end)));
         const int32_t length =
             TransferLength(static_cast<int32_t>(position), ChunkSize, static_cast<int32_t>(end));
         const bool passed = Step(static_cast<int32_t>(position), length);
         if (ChunkFailed() || !passed)
             return false;
-        position += static_cast<uint32_t>(ChunkSize);
+        position = std::min(position + static_cast<uint32_t>(ChunkSize), end);
+        StopPosition = position;
         YieldEvery1K(position);
         if (ChunkFailed())
+            return false;
+        if (position < end && StopReached(position))
             return false;
     }
     return true;
@@ -131,31 +168,88 @@ bool TChipOperations::ReadAndCompare(int32_t ChunkSize, bool WithBuffer) {
     });
 }
 
-void TChipOperations::Fail(const std::string& Text) {
+void TChipOperations::Refuse(const std::string& Text) {
     Failed = true;
     Window.ShowError(Text);
     if (Tag == ssRunning)
         Tag = ssAborted;
 }
 
-void TChipOperations::Finish(const std::string& StatusText) {
-    Window.ShowOperationStatus(StatusText);
+// A failure after the operation started: the bar and the status pane say so before the error box.
+void TChipOperations::Fail(const std::string& Text) {
+    Window.ShowProgressFailed();
+    Window.ShowOperationStatus(FormatText(Texts.sFailedStatus, {Caption}));
+    Refuse(Text);
+}
+
+std::string TChipOperations::StoppedText() const {
+    return FormatText(Texts.sStoppedAt, {Hex8(StopPosition)});
+}
+
+std::string TChipOperations::FailureText(const std::string& ChipAnswer) const {
+    if (Stopped)
+        return StoppedText();
+    return LinkFailure.empty() ? ChipAnswer : LinkFailure;
+}
+
+void TChipOperations::Guarded(void (TChipOperations::*Body)()) {
+    const bool outermost = Tag == ssIdle;
+    if (outermost)
+        Stopped = false;
+    try {
+        (this->*Body)();
+    } catch (const std::exception& error) {
+        Check = nullptr;
+        Fail(error.what());
+        if (outermost) {
+            Tag = ssIdle;
+            Window.SetOperationsEnabled(true);
+        }
+    }
+    if (outermost)
+        StopRequested.store(false);
+}
+
+void TChipOperations::BlankCheck() {
+    Guarded(&TChipOperations::RunBlankCheck);
+}
+void TChipOperations::Read() {
+    Guarded(&TChipOperations::RunRead);
+}
+void TChipOperations::Verify() {
+    Guarded(&TChipOperations::RunVerify);
+}
+void TChipOperations::Program() {
+    Guarded(&TChipOperations::RunProgram);
+}
+void TChipOperations::Erase() {
+    Guarded(&TChipOperations::RunErase);
+}
+void TChipOperations::Auto() {
+    Guarded(&TChipOperations::RunAuto);
+}
+
+// A failed run gets its failure line instead of a timing line that would look like a completed run.
+void TChipOperations::Finish(const std::string& StatusText, bool Succeeded) {
+    if (Succeeded)
+        Window.ShowOperationStatus(StatusText);
     Window.SetOperationsEnabled(true);
 }
 
 std::string TChipOperations::UseTimeText(const std::string& Caption) const {
-    const uint32_t elapsed = Window.TickCount() - StartTick;
+    const uint32_t elapsed = OperationTick() - StartTick;
     return FormatText(Texts.sUseTime, {Caption, ElapsedText(elapsed)});
 }
 
 std::string TChipOperations::SpeedText(const std::string& Caption) const {
-    const uint32_t elapsed = Window.TickCount() - StartTick;
+    const uint32_t elapsed = OperationTick() - StartTick;
     const auto size = static_cast<uint32_t>(std::max(BufferSize, 0));
     return FormatText(Texts.sRW_UseTime,
                       {Caption, int64_t{SpeedOf(size, elapsed)}, int64_t{BufferSize}, ElapsedText(elapsed)});
 }
 
-void TChipOperations::BlankCheck() {
+void TChipOperations::RunBlankCheck() {
+    Caption = Texts.BtnChkEmpty;
     if (!StartFrame(wsBlankCheck))
         return;
     TDriverCallCheck check(Link.DriverApi());
@@ -164,52 +258,64 @@ void TChipOperations::BlankCheck() {
     ScratchBuffer.fill(0xFF);
     const bool blank = ReadAndCompare(chunk, false);
     Check = nullptr;
-    Window.SetProgress(100);
+    if (blank)
+        Window.SetProgress(100);
     if (Tag == ssIdle)
-        Finish(UseTimeText(Texts.BtnChkEmpty));
+        Finish(UseTimeText(Texts.BtnChkEmpty), blank);
     if (!blank)
-        Fail(LinkFailure.empty() ? Texts.sNoChipEmpty : LinkFailure);
+        Fail(FailureText(Texts.sNoChipEmpty));
     else if (Tag == ssIdle)
         Window.ShowInfo(Texts.sChipBlank);
 }
 
-void TChipOperations::Read() {
+void TChipOperations::RunRead() {
+    Caption = Texts.BtnRead;
     if (!StartFrame(wsRead))
         return;
-    StartTick = Window.TickCount();
+    StartTick = OperationTick();
+    // The chip's data reaches the ChipBuffer only when all of it has arrived.
+    std::vector<uint8_t> incoming(static_cast<size_t>(std::max(BufferSize, 0)));
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
     const int32_t chunk = TransferChunkSize(true);
-    const bool complete = RunChunks(chunk, [this, &check](int32_t position, int32_t length) {
+    const bool complete = RunChunks(chunk, [this, &check, &incoming](int32_t position, int32_t length) {
         ReadChunk(position, length);
         if (check.Failures() > 0)
             return false; // what arrived is not the chip's data
-        Buffer.WriteRange(TransferBuffer.data(), position, length);
+        std::memcpy(incoming.data() + position, TransferBuffer.data(), static_cast<size_t>(length));
         return true;
     });
     Check = nullptr;
-    Window.SetProgress(100);
-    // Only a complete read leaves the buffer marked as the chip's unmodified contents.
-    if (complete)
+    if (complete) {
+        if (!incoming.empty())
+            Buffer.WriteRange(incoming.data(), 0, BufferSize);
         Buffer.ClearModified();
-    Buffer.Refresh();
-    Finish(SpeedText(Texts.BtnRead));
-    if (!complete)
-        Fail(LinkFailure);
+        Buffer.Refresh();
+        Window.SetProgress(100);
+    }
+    Finish(SpeedText(Texts.BtnRead), complete);
+    if (complete)
+        return;
+    std::string text = FailureText(Texts.sTransferFailed);
+    if (!Stopped)
+        text += "\n" + FormatText(Texts.sReadStoppedAt, {Hex8(StopPosition)});
+    Fail(text + "\n" + Texts.sBufferUnchanged);
 }
 
-void TChipOperations::Verify() {
+void TChipOperations::RunVerify() {
+    Caption = Texts.BtnVerify;
     if (!StartFrame(wsVerify))
         return;
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
     const bool same = ReadAndCompare(TransferChunkSize(true), true);
     Check = nullptr;
-    Window.SetProgress(100);
+    if (same)
+        Window.SetProgress(100);
     if (Tag == ssIdle)
-        Finish(UseTimeText(Texts.BtnVerify));
+        Finish(UseTimeText(Texts.BtnVerify), same);
     if (!same)
-        Fail(LinkFailure.empty() ? Texts.sChipContentDifferent : LinkFailure);
+        Fail(FailureText(Texts.sChipContentDifferent));
     else if (Tag == ssIdle)
         Window.ShowInfo(Texts.sChipVerfyOK);
 }
@@ -261,7 +367,8 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length) {
     return SpiCommandTable.WaitReady(spiWaitReady)(api, DeviceIndex, Low(ChipInfo.RDSR));
 }
 
-void TChipOperations::Program() {
+void TChipOperations::RunProgram() {
+    Caption = Texts.BtnWrite;
     if (!StartFrame(wsProgram))
         return;
     TDriverCallCheck check(Link.DriverApi());
@@ -280,17 +387,18 @@ void TChipOperations::Program() {
         same = ReadAndCompare(TransferChunkSize(true), true);
     }
     Check = nullptr;
-    Window.SetProgress(100);
-    // The buffer is taken as written even after a time-out; not after a broken link.
-    if (LinkFailure.empty())
+    if (programmed && same)
+        Window.SetProgress(100);
+    // The buffer is taken as written even after a time-out; not after a broken link or a stop.
+    if (LinkFailure.empty() && !Stopped)
         Buffer.ClearModified();
     if (Tag == ssIdle) {
         const std::string caption =
             Options.IsWriteCompleteVerify ? Texts.BtnWrite + "|" + Texts.BtnVerify : Texts.BtnWrite;
-        Finish(SpeedText(caption));
+        Finish(SpeedText(caption), programmed && same);
     }
-    if (!LinkFailure.empty())
-        Fail(LinkFailure);
+    if (Stopped || !LinkFailure.empty())
+        Fail(FailureText({}));
     else if (!programmed)
         Fail(Texts.sWriteOperTimeout);
     else if (!same)
@@ -304,7 +412,7 @@ void TChipOperations::Program() {
 bool TChipOperations::WaitEraseReady() {
     const TDriverApi& api = Check->Api();
     const uint32_t limit = EraseTimeLimitMs(BufferSize);
-    const uint32_t start = Window.TickCount();
+    const uint32_t start = OperationTick();
     std::array<uint8_t, 4> status{};
     for (;;) {
         SpiCommandTable.Opcode(spiReadStatus)(api, DeviceIndex, status, Low(ChipInfo.RDSR));
@@ -312,15 +420,16 @@ bool TChipOperations::WaitEraseReady() {
             return false;
         if ((status[0] & 0x01) == 0)
             return true;
-        if (Window.TickCount() - start > limit)
+        if (OperationTick() - start > limit)
             return false;
         YieldEvery1K(1);
-        if (ChunkFailed())
+        if (ChunkFailed() || StopReached(0))
             return false;
     }
 }
 
-void TChipOperations::Erase() {
+void TChipOperations::RunErase() {
+    Caption = Texts.BtnClean;
     if (!StartFrame(wsErase))
         return;
     TDriverCallCheck check(Link.DriverApi());
@@ -344,14 +453,16 @@ void TChipOperations::Erase() {
         });
     }
     Check = nullptr;
-    Window.SetProgress(100);
-    const std::string failure = LinkFailure.empty() ? Texts.sEraseTimeout : LinkFailure;
+    if (erased)
+        Window.SetProgress(100);
+    const std::string failure = FailureText(Texts.sEraseTimeout);
     if (Tag != ssIdle) {
         if (!erased)
             Fail(failure);
         return;
     }
-    Window.ShowOperationStatus(UseTimeText(Texts.BtnClean));
+    if (erased)
+        Window.ShowOperationStatus(UseTimeText(Texts.BtnClean));
     if (erased)
         Window.ShowInfo(Texts.sEraseOk);
     else
@@ -363,7 +474,7 @@ void TChipOperations::Detect(bool FromMenu) {
     if (Tag == ssIdle)
         Failed = false;
     if (Tag == ssIdle && !Link.Connected()) {
-        Fail(Texts.sNoCH341);
+        Refuse(Texts.sNoCH341);
         return;
     }
     TDriverCallCheck check(Link.DriverApi());
@@ -375,7 +486,7 @@ void TChipOperations::Detect(bool FromMenu) {
     const uint8_t device = TransferBuffer[1];
     if (check.Failures() > 0) {
         // Bytes that never came from a chip identify nothing.
-        Fail(Texts.sTransferFailed);
+        Refuse(Texts.sTransferFailed);
         return;
     }
 
@@ -403,25 +514,39 @@ void TChipOperations::Detect(bool FromMenu) {
         Window.ShowInfo(text);
 }
 
-void TChipOperations::Auto() {
+void TChipOperations::RunAuto() {
+    Caption = Texts.BtnAuto;
     Failed = false;
     if (!Link.Connected()) {
-        Fail(Texts.sNoCH341);
+        Refuse(Texts.sNoCH341);
         return;
     }
     Tag = ssRunning;
     Window.SetOperationsEnabled(false);
     Window.ShowOperationStatus("");
-    StartTick = Window.TickCount();
-    if (Options.IsClean)
+    StartTick = OperationTick();
+    // A stop that came while a step ended is honoured before the next step sends anything.
+    auto next = [this](bool Wanted) {
+        if (Tag == ssAborted || !Wanted)
+            return false;
+        if (!StopRequested.load())
+            return true;
+        Stopped = true;
+        StopPosition = 0;
+        Fail(StoppedText());
+        return false;
+    };
+    if (next(Options.IsClean))
         Erase();
-    if (Tag != ssAborted && Options.IsChkBlank)
+    if (next(Options.IsChkBlank))
         BlankCheck();
-    if (Tag != ssAborted && Options.IsProgramming)
+    if (next(Options.IsProgramming))
         Program();
-    if (Tag != ssAborted && Options.IsVerify)
+    if (next(Options.IsVerify))
         Verify();
-    Window.ShowOperationStatus(SpeedText(Texts.BtnAuto));
+    // A failed step has already put its failure line in the status pane.
+    if (!Failed)
+        Window.ShowOperationStatus(SpeedText(Texts.BtnAuto));
     Tag = ssIdle;
     Window.SetOperationsEnabled(true);
 }

@@ -18,6 +18,13 @@ struct TOperationTexts {
     std::string sChipVerfyOK = "芯片与缓冲区内容一致!";
     std::string sEraseTimeout = "擦除操作超时失败!";
     std::string sTransferFailed = "与编程器通讯失败!";
+    // Outcome of an operation the user stopped, with the address it had reached.
+    std::string sStoppedAt = "操作已停止于 0x%s.";
+    // Added to the reason of a failed read, with the address it had reached.
+    std::string sReadStoppedAt = "读取停止于 0x%s.";
+    std::string sBufferUnchanged = "缓冲区保持不变.";
+    // The status pane after a failed or stopped operation, with its caption.
+    std::string sFailedStatus = "%s - 失败";
 
     // Busy texts, by TWorkStatus.
     std::array<std::string, 5> WorkStatus{"正在查空中...", "正在读取中...", "正在编程中...", "正在校验中...",

@@ -9,7 +9,10 @@
 class TOperationWindow {
 public:
     virtual ~TOperationWindow() = default;
-    virtual void SetProgress(int Percent) = 0;                     // the progress bar PB, 0 to 100
+    virtual void SetProgress(int Percent) = 0; // the progress bar PB, 0 to 100
+    // The operation failed or was stopped: the bar keeps where it got to and shows the failure, until
+    // the next operation starts.
+    virtual void ShowProgressFailed() = 0;
     virtual void ShowOperationStatus(const std::string& Text) = 0; // the status pane spUseTime
     virtual void ShowError(const std::string& Text) = 0;
     virtual void ShowInfo(const std::string& Text) = 0;

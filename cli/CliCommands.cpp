@@ -4,6 +4,7 @@
 #include "BufferFiles.h"
 #include "ChipSchema.h"
 #include "ChipState.h"
+#include "CliSelfTest.h"
 #include "ConfigKeys.h"
 #include "ConfigLocation.h"
 #include "SpiCommandTable.h"
@@ -18,11 +19,43 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
 namespace {
+
+// The operation Ctrl+C stops; set only while one runs.
+TChipOperations* volatile StoppableOperation = nullptr;
+
+extern "C" void StopOnInterrupt(int) {
+    if (TChipOperations* operation = StoppableOperation)
+        operation->RequestStop();
+}
+
+// Ctrl+C stops the operation at its next safe point, so the chip is not left in the middle of a
+// command; the handler goes back to the default at once, so a second Ctrl+C ends the program.
+class TInterruptStops {
+public:
+    explicit TInterruptStops(TChipOperations& Operation) {
+        StoppableOperation = &Operation;
+        struct sigaction action {};
+        action.sa_handler = StopOnInterrupt;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &Previous);
+    }
+    ~TInterruptStops() {
+        sigaction(SIGINT, &Previous, nullptr);
+        StoppableOperation = nullptr;
+    }
+    TInterruptStops(const TInterruptStops&) = delete;
+    TInterruptStops& operator=(const TInterruptStops&) = delete;
+
+private:
+    struct sigaction Previous {};
+};
 
 const std::string& ProgramFolder() {
     static const std::string folder = ExecutableFolder();
@@ -263,6 +296,7 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     }
     const TOperationOptions options = OperationOptions(Arguments);
     TChipOperations operations(host.Link, host, host, host, options, Texts.Operation);
+    const TInterruptStops interrupt(operations);
     if (command == "detect")
         operations.Detect(true);
     else if (command == "read")
@@ -290,6 +324,31 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     if (command == "detect")
         return host.DetectedChip.empty() ? ceChipFailure : ceOk;
     return ceOk;
+}
+
+int SelfTest(const TCliArguments& Arguments) {
+    if (!Arguments.Words.empty())
+        throw ECliUsage("selftest takes no words; name the chip in the socket with --chip");
+    std::unique_ptr<TDM> database;
+    std::optional<TSelfTestChip> chip;
+    if (Arguments.Has("--chip")) {
+        database = OpenDatabase(Arguments);
+        const TChipListRow row = FindChip(*database, Arguments.Value("--chip"), Arguments);
+        TChipInfo info;
+        database->GetChipInfoList(row.ID, row.ChipType == 0 ? ctSpiFlash25 : ctEeprom24, info);
+        chip = TSelfTestChip{row.ChipName, row.ChipType != 0, info.EepromModel(),
+                             static_cast<uint32_t>(std::max(info.Size, 0)), std::nullopt};
+        if (!chip->Eeprom && (info.ManufactureID | info.TypeID | info.CapacityID) != 0)
+            chip->JedecId = {static_cast<uint8_t>(info.ManufactureID), static_cast<uint8_t>(info.TypeID),
+                             static_cast<uint8_t>(info.CapacityID)};
+    }
+    TCliHost host(database.get());
+    if (!OpenProgrammer(host, Arguments)) {
+        std::printf("vellcrest-cli selftest\nFAIL programmer not found (driver %s)\n",
+                    Driver(Arguments).c_str());
+        return ceNoProgrammer;
+    }
+    return RunSelfTest(host.Link.DriverApi(), Driver(Arguments), chip) ? ceOk : ceChipFailure;
 }
 
 uint32_t ParseSize(const std::string& Text, const char* What) {
@@ -345,12 +404,14 @@ void PrintCliUsage() {
         "  detect                      identify the SPI flash in the socket (--chip optional)\n"
         "  read FILE | write FILE [--no-verify] | verify FILE | erase | blank\n"
         "  auto FILE [--steps erase,blank,program,verify]\n"
+        "  selftest [--chip NAME]      checks of the programmer to paste into a bug report\n"
         "  options: --fast-read, --aai\n"
         "files:\n"
         "  convert IN OUT --size N [--fill 0xFF]      raw binary, Intel HEX (.hex), S-records (.s19...)\n"
         "  checksum FILE [--size N] [--fill 0xFF]     crc32, sha256 and sum16 of the buffer FILE makes\n"
         "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
-        "programmer. Exit status: 0 done, 1 chip failure or nothing found, 2 usage, file or database\n"
+        "programmer. Ctrl+C stops a chip operation after the current page, sector or status poll.\n"
+        "Exit status: 0 done, 1 chip failure, stopped or nothing found, 2 usage, file or database\n"
         "error, 3 no programmer.\n",
         stderr);
 }
@@ -366,6 +427,8 @@ int RunCliCommand(const TCliArguments& Arguments) {
         return Convert(Arguments, texts);
     if (command == "checksum")
         return Checksum(Arguments, texts);
+    if (command == "selftest")
+        return SelfTest(Arguments);
     if (command == "list") {
         if (!Arguments.Words.empty())
             throw ECliUsage("list takes no words; use --family and --manufacturer");

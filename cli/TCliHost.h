@@ -32,6 +32,7 @@ public:
 
     // TOperationWindow
     void SetProgress(int Percent) override;
+    void ShowProgressFailed() override { EndProgressLine(); }
     void ShowOperationStatus(const std::string& Text) override;
     void ShowError(const std::string& Text) override;
     void ShowInfo(const std::string& Text) override;

@@ -9,7 +9,8 @@ if(VELLCREST_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Adds the listed subdirectories that carry a CMakeLists.txt; the tree grows one subsystem at a time.
+# Adds the listed subdirectories. A listed folder without a CMakeLists.txt stops the configuration: a
+# subsystem lost in a merge or a checkout must not drop out of the build unnoticed.
 # VELLCREST_ONLY (a list of folder names) restricts the build to those folders, at every level.
 set(VELLCREST_ONLY "" CACHE STRING "Build only these subsystem folders (empty = all)")
 function(vellcrest_subdirectories)
@@ -17,9 +18,10 @@ function(vellcrest_subdirectories)
     if(VELLCREST_ONLY AND NOT dir IN_LIST VELLCREST_ONLY)
       continue()
     endif()
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "Subsystem folder ${CMAKE_CURRENT_SOURCE_DIR}/${dir} has no CMakeLists.txt")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 

@@ -27,6 +27,15 @@ enum {
     DRIVER_ORDINAL_WRITE_EEPROM = 62
 };
 
+/* Optional entry points, from ordinal 100 up: a library may leave them out (DriverExportByOrdinal gives
+ * null) and the program then does without. */
+enum {
+    /* The programmer's own clock in microseconds. An emulated programmer whose time does not pass at the
+     * pace of the host's offers it, and the program then times its operations (elapsed time, speed,
+     * time-outs) on it. The USB driver does not offer it. */
+    DRIVER_ORDINAL_CURRENT_TIME_US = 100
+};
+
 /* Device notification events the program acts on. */
 enum { DRIVER_EVENT_REMOVED = 0, DRIVER_EVENT_ARRIVED = 3 };
 
@@ -41,6 +50,7 @@ typedef int32_t (*DriverSetStreamModeFn)(uint32_t index, uint32_t mode);
 typedef int32_t (*DriverSpiTransferFn)(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* buffer);
 typedef int32_t (*DriverReadEepromFn)(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
                                       uint8_t* buffer);
+typedef uint64_t (*DriverCurrentTimeUsFn)(void);
 typedef int32_t (*DriverWriteEepromFn)(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
                                        uint8_t* buffer);
 

@@ -57,11 +57,13 @@ bool TDriverLibrary::LoadDriverLibrary(const std::string& FileName) {
     }
     Module = module;
     DriverApi = api;
+    CurrentTime = reinterpret_cast<DriverCurrentTimeUsFn>(exportByOrdinal(DRIVER_ORDINAL_CURRENT_TIME_US));
     return true;
 }
 
 void TDriverLibrary::FreeDriverLibrary() {
     DriverApi = TDriverApi::Unbound();
+    CurrentTime = nullptr;
     if (Module != nullptr) {
         dlclose(Module);
         Module = nullptr;

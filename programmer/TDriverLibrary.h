@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// The loaded driver library and its seven bound entry points.
+// The loaded driver library, its seven bound entry points and the optional ones it offers.
 //
 // Entry points are bound through the library's one exported function, DriverExportByOrdinal, never by
 // symbol name. A library that cannot be loaded or lacks one of the seven ordinals is not used at all:
@@ -26,6 +26,8 @@ public:
     void FreeDriverLibrary();
 
     [[nodiscard]] const TDriverApi& Api() const { return DriverApi; }
+    // The library's clock (the optional entry point), or null when it offers none.
+    [[nodiscard]] DriverCurrentTimeUsFn CurrentTimeUs() const { return CurrentTime; }
     [[nodiscard]] bool Loaded() const { return Module != nullptr; }
     [[nodiscard]] const std::string& LoadedPath() const { return Path; }
     [[nodiscard]] const std::string& LoadError() const { return Error; }
@@ -34,6 +36,7 @@ private:
     std::vector<std::string> SearchFolders;
     void* Module = nullptr;
     TDriverApi DriverApi;
+    DriverCurrentTimeUsFn CurrentTime = nullptr;
     std::string Path;
     std::string Error;
 };

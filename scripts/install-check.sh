@@ -42,16 +42,10 @@ $libdir/vellcrest/libch341sim.so
 $datadir/vellcrest/DataBase.Dat
 $datadir/applications/vellcrest.desktop
 $datadir/icons/hicolor/scalable/apps/vellcrest.svg
-lib/udev/rules.d/70-vellcrest-ch341a.rules"
-if grep -q 'install(TARGETS nqdb' tools/nqdb/CMakeLists.txt 2>/dev/null; then
-  expected="$expected
-$bindir/nqdb"
-fi
-if [ -f languages/CMakeLists.txt ]; then
-  expected="$expected
+lib/udev/rules.d/70-vellcrest-ch341a.rules
+$bindir/nqdb
 $datadir/vellcrest/Languages/English.ini
 $datadir/vellcrest/Languages/Russian.ini"
-fi
 
 missing=0
 echo "Installed under DESTDIR with prefix /usr:"

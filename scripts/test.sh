@@ -13,6 +13,10 @@ echo "== build and test"
 ./scripts/build.sh build-ci -DVELLCREST_WERROR=ON
 ctest --test-dir build-ci --output-on-failure -j "$jobs"
 
+echo "== chip operations again with the data sheets' maximum busy times"
+CH341SIM_TIMING=max ctest --test-dir build-ci --output-on-failure -j "$jobs" \
+  -R '^(chipops_sim_tests|cli_tests|appgui_tests)$'
+
 echo "== installation"
 ./scripts/install-check.sh build-ci
 

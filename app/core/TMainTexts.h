@@ -28,6 +28,20 @@ struct TMainTexts {
     std::string sClose = "关闭(&C)";
     std::string sAuthor = "Vellcrest 开发者";
     std::string sCopyright = "自由软件, 按原样提供, 不附带任何担保.";
+    // The progress bar's text after a failed or stopped operation.
+    std::string sProgressFailed = "失败";
+    // Chip commands while no chip could be loaded from the chip database.
+    std::string sNoChipSelected = "没有选择芯片: 芯片数据库不可用. 请放好 DataBase.Dat 后重新选择芯片类型.";
+    // A chip command on a buffer whose length is not the chip's: buffer length, chip size.
+    std::string sBufferShorter = "缓冲区有 %d 字节, 而芯片有 %d 字节. 用 0xFF 把缓冲区补足到芯片大小吗?";
+    std::string sBufferLonger = "缓冲区有 %d 字节, 而芯片有 %d 字节. 把缓冲区截断到芯片大小吗?";
+    std::string sPadBuffer = "补足";
+    std::string sCutBuffer = "截断";
+    // Closing with a buffer edited since it was last loaded, saved or read from the chip.
+    std::string sSaveChanges = "缓冲区的修改尚未保存. 保存吗?";
+    std::string sSave = "保存";
+    std::string sDiscard = "不保存";
+    std::string sCancel = "取消";
     // Texts of the chip operations (shared with them), and their busy texts.
     TOperationTexts Operation;
     // Texts of loading buffer files (shared with the loader).

@@ -72,6 +72,11 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
     BuildPopupMenu();
     BuildCentralArea();
     PB->setValue(0);
+    // Other work that uses the bar (a fill) no longer shows the last operation's failure.
+    connect(PB, &QProgressBar::valueChanged, this, [this] {
+        if (!OperationRunning && PB->property("failed").toBool())
+            ClearProgressFailed();
+    });
 
     ConfigIni = std::make_unique<TIniFile>(ConfigFolder(Folder.toStdString()) + ConfigKeys::FileName);
     Language = ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::Language, ConfigKeys::LanguageDefault);
@@ -96,8 +101,7 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
                                      ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ChipIndex25, 0)};
     for (const char* family : TChipSelection::FamilyNames)
         cbChipType->addItem(QString::fromLatin1(family));
-    Selection.cbChipTypeChange(chipType == 1 ? 1 : 0);
-    SyncChipLists();
+    ChangeSelection([this, chipType] { Selection.cbChipTypeChange(chipType == 1 ? 1 : 0); });
 
     setAcceptDrops(true);
     FocusConnection = connect(qApp, &QApplication::focusChanged, this, [this] { ApplicationIdle(); });
@@ -159,6 +163,10 @@ void TFrmMain::closeEvent(QCloseEvent* Event) {
         Event->accept();
         return;
     }
+    if (!MayDiscardBuffer()) {
+        Event->ignore();
+        return;
+    }
     Closed = true;
     Link.CloseProgrammer();
     IdleTimer.stop();
@@ -167,6 +175,23 @@ void TFrmMain::closeEvent(QCloseEvent* Event) {
     Guarded([this] { WriteConfigAtShutDown(); });
     LangManager.RemoveLanguageListener<&TFrmMain::RefreshTexts>(this);
     Event->accept();
+}
+
+// Edits made since the buffer was last loaded, saved or read from the chip are not lost without asking.
+bool TFrmMain::MayDiscardBuffer() {
+    if (!HexEditor->Core().DataModified())
+        return true;
+    const QStringList buttons{Q(MainTexts.sSave), Q(MainTexts.sDiscard), Q(MainTexts.sCancel)};
+    switch (TMessageBoxes::Ask(this, Q(MainTexts.Caption), Q(MainTexts.sSaveChanges), buttons, 2)) {
+    case 0:
+        Guarded([this] { mSaveClick(); });
+        // A cancelled or failed save keeps the window open.
+        return !HexEditor->Core().DataModified();
+    case 1:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TFrmMain::WriteConfigAtShutDown() {
@@ -181,6 +206,8 @@ void TFrmMain::WriteConfigAtShutDown() {
 // --- Busy state and connection ---
 
 void TFrmMain::SetOperationsEnabled(bool Enabled) {
+    if (!Enabled && !OperationRunning)
+        ClearProgressFailed(); // a new operation starts
     OperationRunning = !Enabled;
     ApplyEnabledState();
 }
@@ -194,6 +221,12 @@ void TFrmMain::ApplyEnabledState() {
         control->setProperty("enabled", operations);
     for (QObject* control : EditingControls)
         control->setProperty("enabled", editing);
+    for (QObject* control : StopControls)
+        control->setProperty("enabled", OperationRunning);
+    if (BtnStopPlace != nullptr)
+        BtnStopPlace->setVisible(OperationRunning);
+    // The chip is written from and read into the buffer: it may be looked at, not changed, meanwhile.
+    HexEditor->Core().SetReadOnlyView(OperationRunning);
     update();
 }
 
@@ -249,6 +282,17 @@ void TFrmMain::SetProgress(int Percent) {
     PB->setValue(Percent);
 }
 
+void TFrmMain::ShowProgressFailed() {
+    PB->setFormat(Q(MainTexts.sProgressFailed));
+    PB->setTextVisible(true);
+    PB->setProperty("failed", true);
+}
+
+void TFrmMain::ClearProgressFailed() {
+    PB->setTextVisible(false);
+    PB->setProperty("failed", false);
+}
+
 void TFrmMain::ShowOperationStatus(const std::string& Text) {
     spUseTime->setText(Q(Text));
 }
@@ -286,6 +330,8 @@ void TFrmMain::ChipLoaded() {
     editor.SetDataLength(0);
     editor.SetGrowthFillByte(0xFF);
     editor.SetDataLength(ChipInfo.Size);
+    // A fresh blank buffer: nothing in it to save, nothing to undo.
+    editor.SetDataModified(false);
     BufferSize = editor.DataLength();
     lbSize->setText(Q(ChipInfo.ChipSize));
     BtnDetect->setVisible(Selection.FamilyIndex() == ctSpiFlash25);
@@ -311,24 +357,40 @@ void TFrmMain::SyncChipLists() {
         Image->setPixmap(SocketPicture(Selection.PictureFamily(), palette().color(QPalette::Window)));
 }
 
-void TFrmMain::cbChipTypeChange(int Index) {
-    Selection.cbChipTypeChange(Index);
+void TFrmMain::ChangeSelection(const std::function<void()>& Change) {
+    bool failed = false;
+    try {
+        Change();
+    } catch (const std::exception& error) {
+        // The buffer keeps what it holds; the chip it was meant for is no longer known.
+        failed = true;
+        ResetChipState();
+        ShowException(error);
+    }
     SyncChipLists();
+    if (failed) {
+        const QSignalBlocker blockManufacture(cbManufacture);
+        const QSignalBlocker blockName(cbChipName);
+        cbManufacture->clear();
+        cbChipName->clear();
+        lbSize->clear();
+    }
+}
+
+void TFrmMain::cbChipTypeChange(int Index) {
+    ChangeSelection([this, Index] { Selection.cbChipTypeChange(Index); });
 }
 
 void TFrmMain::cbManufactureChange(int Index) {
-    Selection.cbManufactureChange(Index);
-    SyncChipLists();
+    ChangeSelection([this, Index] { Selection.cbManufactureChange(Index); });
 }
 
 void TFrmMain::cbChipNameChange(int Index) {
-    Selection.cbChipNameChange(Index);
-    SyncChipLists();
+    ChangeSelection([this, Index] { Selection.cbChipNameChange(Index); });
 }
 
 void TFrmMain::SelectChip(int ChipType, const std::string& Manufacture, const std::string& ChipName) {
-    Selection.SelectChip(ChipType, Manufacture, ChipName);
-    SyncChipLists();
+    ChangeSelection([&] { Selection.SelectChip(ChipType, Manufacture, ChipName); });
 }
 
 std::vector<TDetectCandidate> TFrmMain::FindChipsByIds(uint8_t ManufactureID, uint8_t DeviceID) {

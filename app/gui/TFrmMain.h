@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -65,6 +66,8 @@ public:
     void mCleanClick();
     void mAutoClick();
     void mDetectClick(bool FromMenu);
+    // Asks the running operation to stop at its next safe point.
+    void mStopClick();
     void mOpterOptionClick();
     void mHelpContentClick();
     void mAboutClick();
@@ -113,6 +116,8 @@ protected:
 private:
     // TOperationWindow
     void SetProgress(int Percent) override;
+    void ShowProgressFailed() override;
+    void ClearProgressFailed();
     void ShowOperationStatus(const std::string& Text) override;
     void ProcessMessages() override;
     uint32_t TickCount() override;
@@ -136,7 +141,12 @@ private:
     void CreateEditor();
     void SetUpLanguages();
     void RefreshTexts();
-    void RunOperation(void (TChipOperations::*Operation)());
+    void RunOperation(void (TChipOperations::*Operation)(), bool UsesBuffer);
+    [[nodiscard]] bool ChipReady();
+    [[nodiscard]] bool BufferFitsChip();
+    [[nodiscard]] bool MayDiscardBuffer();
+    // Runs a change of the chip lists; when the chip database fails it, no chip stays selected.
+    void ChangeSelection(const std::function<void()>& Change);
     QAction* AddCommand(QMenu* Menu, const char* Name, const QString& Caption, const QKeySequence& Shortcut,
                         void (TFrmMain::*Handler)());
     QToolButton* AddButton(const char* Name, const QString& Caption, QAction* Action);
@@ -195,6 +205,10 @@ private:
     QMenu* mlanguages = nullptr;
     QAction* mAuto = nullptr;
     QAction* mDetect = nullptr;
+    QAction* mStop = nullptr;
+    // The Stop button's place on the toolbar: shown only while an operation runs, so that the toolbar
+    // keeps its width (and its Exit button) at the window's smallest size.
+    QAction* BtnStopPlace = nullptr;
     QAction* mCopy = nullptr;
     QAction* mCopyAsHex = nullptr;
     QAction* N7 = nullptr;
@@ -207,5 +221,6 @@ private:
 
     // Controls that the busy state and the connection switch on and off.
     std::vector<QObject*> OperationControls; // need a programmer
-    std::vector<QObject*> EditingControls;   // files, buffer tools and chip selection
+    std::vector<QObject*> EditingControls;   // files, buffer tools, chip selection and options
+    std::vector<QObject*> StopControls;      // only while an operation runs
 };

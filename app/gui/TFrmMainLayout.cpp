@@ -75,7 +75,8 @@ void TFrmMain::BuildMenus() {
 
     mOpter = bar->addMenu(Text("操作(&P)"));
     mOpter->setObjectName("mOpter");
-    AddCommand(mOpter, "mOpterOption", Text("操作选项(&O)"), {}, &TFrmMain::mOpterOptionClick);
+    auto* mOpterOption =
+        AddCommand(mOpter, "mOpterOption", Text("操作选项(&O)"), {}, &TFrmMain::mOpterOptionClick);
     mOpter->addSeparator();
     mAuto =
         AddCommand(mOpter, "mAuto", Text("自        动(&A)"), QKeySequence("Ctrl+U"), &TFrmMain::mAutoClick);
@@ -89,6 +90,8 @@ void TFrmMain::BuildMenus() {
                                &TFrmMain::mVerifyClick);
     auto* mClean = AddCommand(mOpter, "mClean", Text("擦        除(&E)"), QKeySequence("Ctrl+E"),
                               &TFrmMain::mCleanClick);
+    mStop = AddCommand(mOpter, "mStop", Text("停        止(&T)"), QKeySequence(Qt::Key_Escape),
+                       &TFrmMain::mStopClick);
     mOpter->addSeparator();
     mDetect = AddCommand(mOpter, "mDetect", Text("检测芯片(&D)"), QKeySequence("Ctrl+D"), nullptr);
     connect(mDetect, &QAction::triggered, this, [this] { mDetectClick(true); });
@@ -104,7 +107,8 @@ void TFrmMain::BuildMenus() {
     AddCommand(mHelp, "mAbout", Text("关于(&A)"), {}, &TFrmMain::mAboutClick);
 
     OperationControls = {mAuto, mChkEmpty, mRead, mWrite, mVerify, mClean};
-    EditingControls = {mOpen, mSave, mFill, mSwap};
+    EditingControls = {mOpen, mSave, mFill, mSwap, mOpterOption};
+    StopControls = {mStop};
     Commands = {{"mOpen", mOpen},     {"mSave", mSave},         {"mFill", mFill},    {"mSwap", mSwap},
                 {"mAuto", mAuto},     {"mChkEmpty", mChkEmpty}, {"mRead", mRead},    {"mWrite", mWrite},
                 {"mVerify", mVerify}, {"mClean", mClean},       {"mDetect", mDetect}};
@@ -121,12 +125,15 @@ void TFrmMain::BuildToolbar() {
         const char* Command;
     };
     const TButton buttons[] = {
-        {"BtnOpen", "打开", "mOpen"},   {"BtnSave", "保存", "mSave"},         {nullptr, nullptr, nullptr},
-        {"BtnFill", "填充", "mFill"},   {"BtnSwap", "交换", "mSwap"},         {nullptr, nullptr, nullptr},
-        {"BtnAuto", "自动", "mAuto"},   {"BtnChkEmpty", "查空", "mChkEmpty"}, {"BtnRead", "读取", "mRead"},
-        {"BtnWrite", "编程", "mWrite"}, {"BtnVerify", "校验", "mVerify"},     {"BtnClean", "擦除", "mClean"},
-        {nullptr, nullptr, nullptr},    {"BtnHelp", "帮助", "mHelpContent"},  {"BtnAbout", "关于", "mAbout"},
-        {nullptr, nullptr, nullptr},    {"BtnExit", "退出", "mExit"},
+        {"BtnOpen", "打开", "mOpen"},        {"BtnSave", "保存", "mSave"},
+        {nullptr, nullptr, nullptr},         {"BtnFill", "填充", "mFill"},
+        {"BtnSwap", "交换", "mSwap"},        {nullptr, nullptr, nullptr},
+        {"BtnAuto", "自动", "mAuto"},        {"BtnChkEmpty", "查空", "mChkEmpty"},
+        {"BtnRead", "读取", "mRead"},        {"BtnWrite", "编程", "mWrite"},
+        {"BtnVerify", "校验", "mVerify"},    {"BtnClean", "擦除", "mClean"},
+        {"BtnStop", "停止", "mStop"},        {nullptr, nullptr, nullptr},
+        {"BtnHelp", "帮助", "mHelpContent"}, {"BtnAbout", "关于", "mAbout"},
+        {nullptr, nullptr, nullptr},         {"BtnExit", "退出", "mExit"},
     };
     for (const auto& b : buttons) {
         if (b.Name == nullptr) {
@@ -135,10 +142,12 @@ void TFrmMain::BuildToolbar() {
         }
         auto* action = findChild<QAction*>(QString::fromLatin1(b.Command));
         auto* button = AddButton(b.Name, Text(b.Caption), action);
-        toolbar->addWidget(button);
+        QAction* placed = toolbar->addWidget(button);
         const QString command = QString::fromLatin1(b.Command);
         if (command == "mOpen" || command == "mSave" || command == "mFill" || command == "mSwap")
             EditingControls.push_back(button);
+        else if (command == "mStop")
+            BtnStopPlace = placed;
         else if (command != "mHelpContent" && command != "mAbout" && command != "mExit")
             OperationControls.push_back(button);
         Buttons[b.Name] = button;

@@ -111,6 +111,10 @@ void Paint(QPainter& p, const char* name) {
         p.setPen(QPen(Bad, 3.5, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(19, 10), QPointF(28, 22));
         p.drawLine(QPointF(28, 10), QPointF(19, 22));
+    } else if (is("BtnStop")) {
+        p.setPen(QPen(Ink, 1.5));
+        p.setBrush(Bad);
+        p.drawRoundedRect(QRectF(7, 7, 18, 18), 2, 2);
     } else if (is("BtnHelp")) {
         DrawLetter(p, QStringLiteral("?"), Accent);
     } else if (is("BtnAbout")) {

@@ -3,32 +3,30 @@
 #include "TDM.h"
 #include "TFrmMain.h"
 #include "TNqDBLoginForm.h"
+#include "TSingleInstance.h"
 #include "TVellcrestApplication.h"
 #include "ToolbarIcons.h"
 
 #include "NqHostHooks.h"
 
-#include <QDir>
-#include <QLockFile>
-#include <QStandardPaths>
-
-namespace {
-
-// One instance at a time: a second one ends at once, without a window or a message.
-QString LockFileName() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder + QStringLiteral("/Vellcrest.lock");
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     TVellcrestApplication application(argc, argv);
-    QLockFile instance(LockFileName());
-    if (!instance.tryLock(0))
+    // One copy at a time: a second one brings the first one's window forward and ends.
+    TSingleInstance instance(TSingleInstance::RuntimeFolder());
+    TFrmMain* shown = nullptr;
+    const bool first = instance.Claim([&shown] {
+        if (shown == nullptr)
+            return;
+        shown->setWindowState(shown->windowState() & ~Qt::WindowMinimized);
+        shown->show();
+        shown->raise();
+        shown->activateWindow();
+    });
+    if (!first) {
+        // Nothing more to do whether or not the first copy answered: it runs, and this one must not.
+        (void)instance.AskFirstToRaise();
         return 0;
+    }
     application.setApplicationName(QStringLiteral("Vellcrest"));
     application.setWindowIcon(ApplicationIcon());
 
@@ -45,5 +43,8 @@ int main(int argc, char** argv) {
     TDM database(programFolder.toStdString(), InstalledDataFolder(programFolder.toStdString()));
     TFrmMain window(programFolder, database);
     window.show();
-    return application.exec();
+    shown = &window;
+    const int status = application.exec();
+    shown = nullptr;
+    return status;
 }

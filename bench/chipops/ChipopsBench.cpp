@@ -2,7 +2,8 @@
 // programmer link as the program loads it. For each operation it prints the host CPU time, split into
 // the emulation's share and the program's own, and the time the operation takes on the emulated
 // programmer's clock, beside two goals: the program's own CPU time stays under 5% of the modelled
-// time, and a read takes within 10% of what the SPI clock allows for the bytes it moves.
+// time, and a read takes within 5% of what a real CH341A takes (33 s per 4 MiB, measured). With
+// CH341SIM_TIMING=max the chip's busy times are the data sheets' maxima.
 //
 // The emulation runs inside this process, so its CPU time is learnt by recording every SPI frame an
 // operation sends (through a driver library in front of the emulator) and replaying the frames
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int32_t FlashSize = 16 << 20;
 constexpr uint64_t SpiHz = 1500000;
+constexpr double RealSecondsPer4MiB = 33.0;
 constexpr int Runs = 5;
 
 enum class TOperation { Read, Program, Verify };
@@ -208,11 +210,13 @@ private:
             modelled, share, share < 5.0 ? "met" : "missed");
         if (Operation != TOperation::Program) {
             const double clockLimit = static_cast<double>(Stats.bytes) * 8.0 / static_cast<double>(SpiHz);
-            const double over = 100.0 * (modelled - clockLimit) / clockLimit;
-            std::printf("         SPI clock limit for the bytes moved %.1f s at %llu Hz; modelled is %+.1f%% "
-                        "(goal within 10%%: %s)\n",
-                        clockLimit, static_cast<unsigned long long>(SpiHz), over,
-                        over <= 10.0 ? "met" : "missed");
+            const double real = RealSecondsPer4MiB * FlashSize / (4 << 20);
+            const double off = 100.0 * (modelled - real) / real;
+            std::printf(
+                "         SPI clock alone %.1f s at %llu Hz; a real CH341A %.1f s; modelled is %+.1f%% "
+                "(goal within 5%%: %s)\n",
+                clockLimit, static_cast<unsigned long long>(SpiHz), real, off,
+                off <= 5.0 && off >= -5.0 ? "met" : "missed");
         }
     }
 

@@ -1,5 +1,5 @@
-// Modelled time to read a 16 MiB SPI flash through the USB driver and a fake CH341A, for different
-// numbers of IN transfers in flight, against the limit the SPI clock sets. The fake charges one USB
+// Modelled time to read a 16 MiB SPI flash through the USB driver and a fake CH341A, against the limit
+// the SPI clock sets. The fake charges one USB
 // round trip per exchange plus the time the chip clocks the bytes; the figures are virtual time, so
 // they do not depend on the machine running the benchmark. Prints figures; never fails.
 #include "Ch341Driver.h"
@@ -22,7 +22,7 @@ struct TResult {
     std::size_t exchanges = 0;
 };
 
-TResult ReadWholeFlash(const TFakeConfig& config, const std::vector<uint8_t>& content, std::size_t inFlight) {
+TResult ReadWholeFlash(const TFakeConfig& config, const std::vector<uint8_t>& content) {
     TFakeCh341 device(config);
     device.Flash().WriteContent(0, FlashSize, content.data());
     TCh341Driver driver(device, device.Clock());
@@ -31,7 +31,6 @@ TResult ReadWholeFlash(const TFakeConfig& config, const std::vector<uint8_t>& co
         result.correct = false;
         return result;
     }
-    driver.SetInFlightLimit(inFlight);
     device.ClearLog();
     std::vector<uint8_t> frame(ReadChunk + ReadFrameOverhead);
     const uint64_t start = device.NowUs();
@@ -72,22 +71,13 @@ int main() {
     std::printf("  model: SPI clock %u Hz, USB round trip %u us per exchange\n", config.programmer.spiHz,
                 config.programmer.usbRoundtripUs);
     std::printf("  SPI-clock limit: %.1f s (%.1f KB/s)\n", limit, FlashSize / limit / 1000);
-    std::printf("  %-22s %12s %10s %12s %10s %s\n", "IN transfers in flight", "modelled s", "KB/s",
-                "vs limit", "exchanges", "data");
-    struct TSetting {
-        std::size_t inFlight;
-        const char* name;
-    };
-    for (const TSetting setting : {TSetting{0, "all (driver default)"}, TSetting{16, "16"}, TSetting{4, "4"},
-                                   TSetting{1, "1 (one at a time)"}}) {
-        const auto wallStart = std::chrono::steady_clock::now();
-        const TResult result = ReadWholeFlash(config, content, setting.inFlight);
-        const double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        std::printf("  %-22s %12.1f %10.1f %+11.1f%% %10zu %s (simulated in %.1f s)\n", setting.name,
-                    result.seconds, FlashSize / result.seconds / 1000, (result.seconds / limit - 1) * 100,
-                    result.exchanges, result.correct ? "ok" : "WRONG", wall);
-    }
-    std::printf("  target: the driver default within 10%% of the SPI-clock limit\n");
+    std::printf("  %12s %10s %12s %10s %s\n", "modelled s", "KB/s", "vs limit", "exchanges", "data");
+    const auto wallStart = std::chrono::steady_clock::now();
+    const TResult result = ReadWholeFlash(config, content);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    std::printf("  %12.1f %10.1f %+11.1f%% %10zu %s (simulated in %.1f s)\n", result.seconds,
+                FlashSize / result.seconds / 1000, (result.seconds / limit - 1) * 100, result.exchanges,
+                result.correct ? "ok" : "WRONG", wall);
+    std::printf("  target: within 10%% of the SPI-clock limit\n");
     return 0;
 }

@@ -90,3 +90,7 @@ CH341SIM_EXPORT void ch341sim_reset_stats(void) {
 CH341SIM_EXPORT void ch341sim_follow_wall_time(int follow) {
     Device().SetFollowWall(follow != 0);
 }
+
+CH341SIM_EXPORT uint64_t ch341sim_now_us(void) {
+    return Device().NowUs();
+}

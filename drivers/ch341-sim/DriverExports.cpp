@@ -48,12 +48,21 @@ int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t l
     return IsOurDevice(index) && Device().WriteEeprom(model, address, length, buffer);
 }
 
+uint64_t CurrentTimeUs() {
+    return Device().NowUs();
+}
+
 // The signatures are checked against the ABI's function types here.
 const TDriverApi EntryPoints{RegisterDeviceNotify, OpenDevice, CloseDevice, SetStreamMode,
                              SpiTransfer,          ReadEeprom, WriteEeprom};
 
+constexpr DriverCurrentTimeUsFn Clock = CurrentTimeUs;
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(unsigned ordinal) {
+    // Programs time themselves on the emulated clock, which runs ahead of the host's.
+    if (ordinal == DRIVER_ORDINAL_CURRENT_TIME_US)
+        return reinterpret_cast<void*>(Clock);
     return DriverEntryByOrdinal(EntryPoints, ordinal);
 }

@@ -2,10 +2,12 @@
 
 #include "IniText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -95,7 +97,7 @@ private:
 constexpr uint64_t MaxMs = 3600000;    // an hour
 constexpr uint64_t MaxUs = 1000000000; // a thousand seconds
 
-void ReadStuckBits(const TConfigReader& reader, TSpiConfig& spi) {
+void ReadBitList(const TConfigReader& reader, uint32_t flashSize, std::map<uint32_t, uint8_t>& bits) {
     std::string list = reader.Text();
     for (char& c : list) {
         if (c == ',' || c == '\t')
@@ -113,107 +115,194 @@ void ReadStuckBits(const TConfigReader& reader, TSpiConfig& spi) {
         const auto colon = item.find(':');
         const auto address = colon == std::string::npos ? std::nullopt : ParseNumber(item.substr(0, colon));
         const auto mask = colon == std::string::npos ? std::nullopt : ParseNumber(item.substr(colon + 1));
-        if (!address || !mask || *address >= MaxFlashSize || *mask > 0xFF)
+        if (!address || !mask || *address >= flashSize || *mask > 0xFF)
             reader.Reject(
                 "expected a list of address:mask with an address below 16 MiB and a mask up to 0xFF, "
                 "got '" +
                 item + "'");
-        spi.stuckBits[static_cast<uint32_t>(*address)] |= static_cast<uint8_t>(*mask);
+        bits[static_cast<uint32_t>(*address)] |= static_cast<uint8_t>(*mask);
     }
 }
 
 using TKeyHandler = std::function<void(const TConfigReader&, TSimConfig&)>;
 
-const std::map<std::string, std::map<std::string, TKeyHandler>>& KeyTable() {
-    static const std::map<std::string, std::map<std::string, TKeyHandler>> table{
-        {"programmer",
-         {
-             {"present", [](const TConfigReader& r, TSimConfig& c) { c.programmer.present = r.Flag(); }},
-             {"realtime", [](const TConfigReader& r, TSimConfig& c) { c.programmer.realtime = r.Flag(); }},
-             {"spi_hz",
-              [](const TConfigReader& r, TSimConfig& c) { c.programmer.spiHz = r.U32(1000, 100000000); }},
-             {"usb_roundtrip_us",
-              [](const TConfigReader& r, TSimConfig& c) { c.programmer.usbRoundtripUs = r.U32(0, 1000000); }},
-         }},
-        {"spi",
-         {
-             {"jedec",
-              [](const TConfigReader& r, TSimConfig& c) {
-                  if (LowerAscii(r.Text()) == "none") {
-                      c.spi.present = false;
-                      return;
-                  }
-                  const auto bytes = ParseHexBytes(r.Text());
-                  if (!bytes || bytes->size() != 3)
-                      r.Reject("expected three bytes in hexadecimal such as EF4017, or none");
-                  c.spi.present = true;
-                  c.spi.jedec = {(*bytes)[0], (*bytes)[1], (*bytes)[2]};
-              }},
-             {"rems",
-              [](const TConfigReader& r, TSimConfig& c) {
-                  if (LowerAscii(r.Text()) == "none") {
-                      c.spi.rems.reset();
-                      return;
-                  }
-                  const auto bytes = ParseHexBytes(r.Text());
-                  if (!bytes || bytes->size() != 2)
-                      r.Reject("expected two bytes in hexadecimal such as EF16, or none");
-                  c.spi.rems = std::array<uint8_t, 2>{(*bytes)[0], (*bytes)[1]};
-              }},
-             {"size",
-              [](const TConfigReader& r, TSimConfig& c) {
-                  c.spi.size = r.U32(64, MaxFlashSize);
-                  if (!IsPowerOfTwo(c.spi.size))
-                      r.Reject("the size must be a power of two");
-              }},
-             {"page",
-              [](const TConfigReader& r, TSimConfig& c) {
-                  c.spi.page = r.U32(1, 4096);
-                  if (!IsPowerOfTwo(c.spi.page))
-                      r.Reject("the page size must be a power of two");
-              }},
-             {"aai", [](const TConfigReader& r, TSimConfig& c) { c.spi.aai = r.U32(0, 2); }},
-             {"status", [](const TConfigReader& r,
-                           TSimConfig& c) { c.spi.status = static_cast<uint8_t>(r.U32(0, 0xFF)); }},
-             {"image", [](const TConfigReader& r, TSimConfig& c) { c.spi.image = r.Text(); }},
-             {"page_program_us",
-              [](const TConfigReader& r, TSimConfig& c) { c.spi.pageProgramUs = r.U32(0, MaxUs); }},
-             {"sector_erase_ms",
-              [](const TConfigReader& r, TSimConfig& c) { c.spi.sectorEraseMs = r.U32(0, MaxMs); }},
-             {"block_erase_ms",
-              [](const TConfigReader& r, TSimConfig& c) { c.spi.blockEraseMs = r.U32(0, MaxMs); }},
-             {"chip_erase_ms",
-              [](const TConfigReader& r, TSimConfig& c) { c.spi.chipEraseMs = r.U32(0, MaxMs); }},
-             {"status_write_ms",
-              [](const TConfigReader& r, TSimConfig& c) { c.spi.statusWriteMs = r.U32(0, MaxMs); }},
-         }},
-        {"eeprom",
-         {
-             {"model", [](const TConfigReader& r, TSimConfig& c) { c.eeprom.model = r.U32(0, 12); }},
-             {"image", [](const TConfigReader& r, TSimConfig& c) { c.eeprom.image = r.Text(); }},
-             {"write_cycle_ms",
-              [](const TConfigReader& r, TSimConfig& c) { c.eeprom.writeCycleMs = r.U32(0, 1000); }},
-             {"write_protect",
-              [](const TConfigReader& r, TSimConfig& c) { c.eeprom.writeProtect = r.Flag(); }},
-         }},
-        {"faults",
-         {
-             {"unplug_after_transfers",
-              [](const TConfigReader& r, TSimConfig& c) {
-                  c.unplugAfterTransfers = r.Number(0, UINT64_MAX / 2);
-              }},
-             {"stuck_busy", [](const TConfigReader& r, TSimConfig& c) { c.spi.stuckBusy = r.Flag(); }},
-             {"stuck_bits", [](const TConfigReader& r, TSimConfig& c) { ReadStuckBits(r, c.spi); }},
-         }},
+// Keys that override a busy time of the timing profile, with the field each one sets.
+struct TTimedKey {
+    const char* section;
+    const char* key;
+    uint32_t TSpiConfig::*spiField;
+    uint32_t TEepromConfig::*eepromField;
+};
+
+constexpr TTimedKey TimedKeys[] = {
+    {"spi", "page_program_us", &TSpiConfig::pageProgramUs, nullptr},
+    {"spi", "byte_program_us", &TSpiConfig::byteProgramUs, nullptr},
+    {"spi", "sector_erase_ms", &TSpiConfig::sectorEraseMs, nullptr},
+    {"spi", "block32_erase_ms", &TSpiConfig::block32EraseMs, nullptr},
+    {"spi", "block_erase_ms", &TSpiConfig::blockEraseMs, nullptr},
+    {"spi", "chip_erase_ms", &TSpiConfig::chipEraseMs, nullptr},
+    {"spi", "status_write_ms", &TSpiConfig::statusWriteMs, nullptr},
+    {"eeprom", "write_cycle_ms", nullptr, &TEepromConfig::writeCycleMs},
+};
+
+TKeyHandler TimedKeyHandler(const TTimedKey& timed) {
+    const uint64_t max = std::string(timed.key).ends_with("_us") ? MaxUs : MaxMs;
+    return [timed, max](const TConfigReader& r, TSimConfig& c) {
+        if (timed.spiField != nullptr)
+            c.spi.*timed.spiField = r.U32(0, max);
+        else
+            c.eeprom.*timed.eepromField = r.U32(0, std::min<uint64_t>(max, 1000));
     };
+}
+
+const std::map<std::string, std::map<std::string, TKeyHandler>>& KeyTable() {
+    static const std::map<std::string, std::map<std::string, TKeyHandler>> table = [] {
+        std::map<std::string, std::map<std::string, TKeyHandler>> keys{
+            {"programmer",
+             {
+                 {"present", [](const TConfigReader& r, TSimConfig& c) { c.programmer.present = r.Flag(); }},
+                 {"realtime",
+                  [](const TConfigReader& r, TSimConfig& c) { c.programmer.realtime = r.Flag(); }},
+                 {"spi_hz",
+                  [](const TConfigReader& r, TSimConfig& c) { c.programmer.spiHz = r.U32(1000, 100000000); }},
+                 {"usb_roundtrip_us", [](const TConfigReader& r,
+                                         TSimConfig& c) { c.programmer.usbRoundtripUs = r.U32(0, 1000000); }},
+                 {"usb_packet_us", [](const TConfigReader& r,
+                                      TSimConfig& c) { c.programmer.usbPacketUs = r.U32(0, 1000000); }},
+                 {"timing",
+                  [](const TConfigReader& r, TSimConfig& c) {
+                      const auto profile = TimingProfileNamed(r.Text());
+                      if (!profile)
+                          r.Reject("expected typical or max");
+                      c.programmer.timing = *profile;
+                  }},
+             }},
+            {"spi",
+             {
+                 {"jedec",
+                  [](const TConfigReader& r, TSimConfig& c) {
+                      if (LowerAscii(r.Text()) == "none") {
+                          c.spi.present = false;
+                          return;
+                      }
+                      const auto bytes = ParseHexBytes(r.Text());
+                      if (!bytes || bytes->size() != 3)
+                          r.Reject("expected three bytes in hexadecimal such as EF4017, or none");
+                      c.spi.present = true;
+                      c.spi.jedec = {(*bytes)[0], (*bytes)[1], (*bytes)[2]};
+                  }},
+                 {"rems",
+                  [](const TConfigReader& r, TSimConfig& c) {
+                      if (LowerAscii(r.Text()) == "none") {
+                          c.spi.rems.reset();
+                          return;
+                      }
+                      const auto bytes = ParseHexBytes(r.Text());
+                      if (!bytes || bytes->size() != 2)
+                          r.Reject("expected two bytes in hexadecimal such as EF16, or none");
+                      c.spi.rems = std::array<uint8_t, 2>{(*bytes)[0], (*bytes)[1]};
+                  }},
+                 {"size",
+                  [](const TConfigReader& r, TSimConfig& c) {
+                      c.spi.size = r.U32(64, MaxFlashSize);
+                      if (!IsPowerOfTwo(c.spi.size))
+                          r.Reject("the size must be a power of two");
+                  }},
+                 {"page",
+                  [](const TConfigReader& r, TSimConfig& c) {
+                      c.spi.page = r.U32(1, 4096);
+                      if (!IsPowerOfTwo(c.spi.page))
+                          r.Reject("the page size must be a power of two");
+                  }},
+                 {"aai", [](const TConfigReader& r, TSimConfig& c) { c.spi.aai = r.U32(0, 2); }},
+                 {"status", [](const TConfigReader& r,
+                               TSimConfig& c) { c.spi.status = static_cast<uint8_t>(r.U32(0, 0xFF)); }},
+                 {"image", [](const TConfigReader& r, TSimConfig& c) { c.spi.image = r.Text(); }},
+                 {"ewsr", [](const TConfigReader& r, TSimConfig& c) { c.spi.ewsr = r.Flag(); }},
+                 {"block_protect",
+                  [](const TConfigReader& r, TSimConfig& c) {
+                      const std::string name = LowerAscii(r.Text());
+                      if (name != "tb_sec" && name != "bp3")
+                          r.Reject("expected tb_sec or bp3");
+                      c.spi.blockProtect =
+                          name == "bp3" ? TBlockProtect::Bp3 : TBlockProtect::TopBottomSector;
+                  }},
+                 {"sr2", [](const TConfigReader& r, TSimConfig& c) { c.spi.sr2 = r.Flag(); }},
+                 {"status2", [](const TConfigReader& r,
+                                TSimConfig& c) { c.spi.status2 = static_cast<uint8_t>(r.U32(0, 0xFF)); }},
+             }},
+            {"eeprom",
+             {
+                 {"model", [](const TConfigReader& r, TSimConfig& c) { c.eeprom.model = r.U32(0, 12); }},
+                 {"image", [](const TConfigReader& r, TSimConfig& c) { c.eeprom.image = r.Text(); }},
+                 {"write_protect",
+                  [](const TConfigReader& r, TSimConfig& c) { c.eeprom.writeProtect = r.Flag(); }},
+             }},
+            {"faults",
+             {
+                 {"unplug_after_transfers",
+                  [](const TConfigReader& r, TSimConfig& c) {
+                      c.unplugAfterTransfers = r.Number(0, UINT64_MAX / 2);
+                  }},
+                 {"stuck_busy", [](const TConfigReader& r, TSimConfig& c) { c.spi.stuckBusy = r.Flag(); }},
+                 {"stuck_bits", [](const TConfigReader& r,
+                                   TSimConfig& c) { ReadBitList(r, MaxFlashSize, c.spi.stuckBits); }},
+                 {"unerasable_bits",
+                  [](const TConfigReader& r, TSimConfig& c) {
+                      ReadBitList(r, MaxFlashSize, c.spi.stuckZeroBits);
+                  }},
+                 {"unplug_during_transfer",
+                  [](const TConfigReader& r, TSimConfig& c) {
+                      c.unplugDuringTransfer = r.Number(0, UINT64_MAX / 2);
+                  }},
+             }},
+        };
+        for (const TTimedKey& timed : TimedKeys)
+            keys[timed.section][timed.key] = TimedKeyHandler(timed);
+        return keys;
+    }();
     return table;
+}
+
+void CheckBitList(const std::map<uint32_t, uint8_t>& bits, const char* key, uint32_t flashSize) {
+    if (!bits.empty() && bits.rbegin()->first >= flashSize)
+        throw std::runtime_error(std::string("[faults] ") + key + ": address " +
+                                 std::to_string(bits.rbegin()->first) + " lies beyond the flash size " +
+                                 std::to_string(flashSize));
 }
 
 } // namespace
 
-TSimConfig ParseSimConfig(const std::string& text, const std::string& baseDir) {
+std::optional<TTimingProfile> TimingProfileNamed(const std::string& text) {
+    const std::string name = LowerAscii(text);
+    if (name == "typical")
+        return TTimingProfile::Typical;
+    if (name == "max")
+        return TTimingProfile::Max;
+    return std::nullopt;
+}
+
+void ApplyTimingProfile(TTimingProfile profile, uint32_t flashSize, TSpiConfig& spi, TEepromConfig& eeprom) {
+    // W25Q64FV-class figures; chip erase grows with the size (2.5 s per MiB typical, 12.5 s at most),
+    // 24-series EEPROMs store a page in 5 ms, slower parts in up to 10 ms.
+    const bool max = profile == TTimingProfile::Max;
+    spi.pageProgramUs = max ? 3000 : 700;
+    spi.byteProgramUs = max ? 50 : 30;
+    spi.sectorEraseMs = max ? 400 : 45;
+    spi.block32EraseMs = max ? 1600 : 120;
+    spi.blockEraseMs = max ? 2000 : 150;
+    spi.chipEraseMs =
+        static_cast<uint32_t>(std::max<uint64_t>(1, uint64_t{flashSize} * (max ? 12500 : 2500) / (1u << 20)));
+    spi.statusWriteMs = max ? 15 : 10;
+    eeprom.writeCycleMs = max ? 10 : 5;
+}
+
+TSimConfig ParseSimConfig(const std::string& text, const std::string& baseDir,
+                          TTimingProfile fallbackProfile) {
     const TIniText ini(text);
     TSimConfig config;
+    config.programmer.timing = fallbackProfile;
+    std::set<std::string> given;
     const auto& table = KeyTable();
     for (const auto& [section, keys] : ini.Sections()) {
         const auto knownSection = table.find(section);
@@ -224,12 +313,25 @@ TSimConfig ParseSimConfig(const std::string& text, const std::string& baseDir) {
             if (handler == knownSection->second.end())
                 throw std::runtime_error("unknown key '" + key + "' in section [" + section + "]");
             handler->second(TConfigReader(section, key, value), config);
+            given.insert(section + "." + key);
         }
     }
-    if (!config.spi.stuckBits.empty() && config.spi.stuckBits.rbegin()->first >= config.spi.size)
-        throw std::runtime_error("[faults] stuck_bits: address " +
-                                 std::to_string(config.spi.stuckBits.rbegin()->first) +
-                                 " lies beyond the flash size " + std::to_string(config.spi.size));
+    TSpiConfig profileSpi;
+    TEepromConfig profileEeprom;
+    ApplyTimingProfile(config.programmer.timing, config.spi.size, profileSpi, profileEeprom);
+    for (const TTimedKey& timed : TimedKeys) {
+        if (given.contains(std::string(timed.section) + "." + timed.key))
+            continue;
+        if (timed.spiField != nullptr)
+            config.spi.*timed.spiField = profileSpi.*timed.spiField;
+        else
+            config.eeprom.*timed.eepromField = profileEeprom.*timed.eepromField;
+    }
+    // SST parts and their kin, the ones that program by auto-address increment, have EWSR.
+    if (!given.contains("spi.ewsr"))
+        config.spi.ewsr = config.spi.aai != 0;
+    CheckBitList(config.spi.stuckBits, "stuck_bits", config.spi.size);
+    CheckBitList(config.spi.stuckZeroBits, "unerasable_bits", config.spi.size);
     if (config.spi.page > config.spi.size)
         throw std::runtime_error("[spi] page: the page size " + std::to_string(config.spi.page) +
                                  " exceeds the flash size " + std::to_string(config.spi.size));

@@ -7,13 +7,29 @@
 #include <string>
 
 // Everything the emulated programmer can be told by its INI file. Defaults are those of a programmer
-// with an 8 MiB W25Q64-class flash and a 24C02 in its socket.
+// with an 8 MiB W25Q64-class flash and a 24C02 in its socket, with the typical busy times of their data
+// sheets.
+
+// Which column of the data sheets the busy times come from: typical, or the guaranteed maximum a
+// program has to wait for.
+enum class TTimingProfile { Typical, Max };
 
 struct TProgrammerConfig {
     bool present = true;
     bool realtime = false;
     uint32_t spiHz = 1500000;
+    // One USB exchange (bulk OUT, the answering IN) costs the round trip once ...
     uint32_t usbRoundtripUs = 1000;
+    // ... and this for every 32-byte segment it carries; calibrated so that a bulk read moves about
+    // 127 KB/s, as measured on real CH341A boards.
+    uint32_t usbPacketUs = 70;
+    TTimingProfile timing = TTimingProfile::Typical;
+};
+
+// How a flash's status register guards its memory.
+enum class TBlockProtect {
+    TopBottomSector, // BP2-BP0 in bits 4-2, TB (bit 5) for the bottom, SEC (bit 6) for 4 KiB units
+    Bp3,             // BP3-BP0 in bits 5-2, from the top only
 };
 
 // The SPI flash in the socket. Identity fields decide whether a re-read configuration describes the same
@@ -28,18 +44,31 @@ struct TSpiConfig {
     uint8_t status = 0x00;
     std::string image;
 
-    uint32_t pageProgramUs = 700;
-    uint32_t sectorEraseMs = 45;
-    uint32_t blockEraseMs = 150;
+    // 1 = EWSR (0x50) enables the next status write, as on SST parts; other families ignore it.
+    bool ewsr = false;
+    TBlockProtect blockProtect = TBlockProtect::TopBottomSector;
+    // A second status register (read with 0x35, written with 0x31 or as the second byte of 0x01); its
+    // CMP bit (6) turns the guarded area into the rest of the chip.
+    bool sr2 = false;
+    uint8_t status2 = 0x00;
+
+    uint32_t pageProgramUs = 700;  // a whole page
+    uint32_t byteProgramUs = 30;   // the first byte of a program; each further byte costs its share
+    uint32_t sectorEraseMs = 45;   // 0x20, 4 KiB
+    uint32_t block32EraseMs = 120; // 0x52, 32 KiB
+    uint32_t blockEraseMs = 150;   // 0xD8, 64 KiB
     uint32_t chipEraseMs = 20000;
     uint32_t statusWriteMs = 10;
 
     bool stuckBusy = false;
-    std::map<uint32_t, uint8_t> stuckBits; // address -> bits that never program to 0
+    std::map<uint32_t, uint8_t> stuckBits;     // address -> bits that never program to 0
+    std::map<uint32_t, uint8_t> stuckZeroBits; // address -> bits that never erase to 1
 
     [[nodiscard]] bool SameChip(const TSpiConfig& other) const {
         return present == other.present && jedec == other.jedec && rems == other.rems && size == other.size &&
-               page == other.page && aai == other.aai && status == other.status && image == other.image;
+               page == other.page && aai == other.aai && status == other.status && image == other.image &&
+               ewsr == other.ewsr && blockProtect == other.blockProtect && sr2 == other.sr2 &&
+               status2 == other.status2;
     }
 };
 
@@ -59,8 +88,17 @@ struct TSimConfig {
     TSpiConfig spi;
     TEepromConfig eeprom;
     uint64_t unplugAfterTransfers = 0; // 0 = never
+    uint64_t unplugDuringTransfer = 0; // 0 = never
 };
 
-// Parses INI text. Relative image paths are taken relative to baseDir (when not empty). Unknown sections
+// The busy times of a profile for a flash of the given size (chip erase grows with the size).
+void ApplyTimingProfile(TTimingProfile profile, uint32_t flashSize, TSpiConfig& spi, TEepromConfig& eeprom);
+
+// "typical" or "max"; empty when the text names neither.
+[[nodiscard]] std::optional<TTimingProfile> TimingProfileNamed(const std::string& text);
+
+// Parses INI text. Relative image paths are taken relative to baseDir (when not empty). Busy times not
+// given come from the profile named by [programmer] timing, else from fallbackProfile. Unknown sections
 // or keys and out-of-range values throw std::runtime_error with a message naming the key and value.
-[[nodiscard]] TSimConfig ParseSimConfig(const std::string& text, const std::string& baseDir = {});
+[[nodiscard]] TSimConfig ParseSimConfig(const std::string& text, const std::string& baseDir = {},
+                                        TTimingProfile fallbackProfile = TTimingProfile::Typical);

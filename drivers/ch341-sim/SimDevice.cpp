@@ -1,11 +1,14 @@
 #include "SimDevice.h"
 
+#include "SimUsbCost.h"
+
 #include <algorithm>
 #include <thread>
 
 namespace {
 
 constexpr uint32_t MaxSpiTransfer = 3937;
+constexpr uint32_t SpiSegmentBytes = 31; // data bytes in one 32-byte segment after its command byte
 constexpr uint32_t ChipSelect0 = 0x80;
 constexpr uint32_t ModeMsbFirst = 0x80;
 constexpr uint32_t ModeDualSpi = 0x04;
@@ -48,6 +51,7 @@ void TSimDevice::Reconfigure(const TSimConfig& config) {
     eeprom_ = std::move(eeprom);
     config_ = config;
     transfersSinceConfigure_ = 0;
+    callsSinceConfigure_ = 0;
     statistics_ = {};
     statisticsStartUs_ = clock_.Now();
     if (config.programmer.present && !plugged_) {
@@ -110,8 +114,23 @@ bool TSimDevice::SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* buff
     std::unique_lock lock(mutex_);
     if (!Usable() || length > MaxSpiTransfer || (buffer == nullptr && length > 0))
         return false;
-    clock_.Advance(CeilDiv(uint64_t{length} * 8 * 1000000, config_.programmer.spiHz) +
-                   config_.programmer.usbRoundtripUs);
+    const TProgrammerConfig& programmer = config_.programmer;
+    // One exchange: the chip-select segment, then a segment per 31 bytes, each clocked at the SPI rate.
+    const uint64_t dataSegments = CeilDiv(length, SpiSegmentBytes);
+    const uint64_t clockNs = CeilDiv(uint64_t{length} * 8 * 1000000000, programmer.spiHz);
+    const uint64_t startUs = clock_.Now();
+    const uint64_t selectUs = startUs + programmer.usbRoundtripUs / 2 + programmer.usbPacketUs;
+    const uint64_t byteNs =
+        length == 0 ? 0 : (clockNs + dataSegments * programmer.usbPacketUs * 1000) / length;
+    const uint64_t costUs = UsbExchangeUs(programmer, 1 + dataSegments) + CeilDiv(clockNs, 1000);
+    if (CutOffNow()) {
+        // The programmer goes while the bytes are on their way: the chip never sees chip select rise.
+        clock_.Advance(costUs / 2);
+        std::fill(buffer, buffer + length, 0xFF);
+        RemoveLocked();
+        return false;
+    }
+    clock_.Advance(costUs);
     // Only chip select 0 has a chip behind it; a dual-lane stream makes no sense to a single-lane flash.
     if (flash_ && chipSelect == ChipSelect0 && (streamMode_ & ModeDualSpi) == 0) {
         // Without the MSB-first flag the bytes reach the chip mirrored.
@@ -119,7 +138,7 @@ bool TSimDevice::SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* buff
         if (mirrored)
             ReverseAll(buffer, length);
         const uint64_t pollsBefore = flash_->StatusReads();
-        flash_->Transfer(buffer, length, clock_.Now());
+        flash_->Transfer(buffer, length, selectUs, byteNs);
         statistics_.statusPolls += flash_->StatusReads() - pollsBefore;
         if (mirrored)
             ReverseAll(buffer, length);
@@ -132,32 +151,60 @@ bool TSimDevice::SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* buff
 }
 
 bool TSimDevice::ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer) {
-    return EepromCall(length, buffer,
-                      [&](TI2cCost& cost) { return eeprom_->Read(model, address, length, buffer, cost); });
+    return EepromCall(length, buffer, [&](uint32_t, TI2cCost& cost) {
+        return eeprom_->Read(model, address, length, buffer, cost);
+    });
 }
 
 bool TSimDevice::WriteEeprom(uint32_t model, uint32_t address, uint32_t length, const uint8_t* buffer) {
-    return EepromCall(length, buffer,
-                      [&](TI2cCost& cost) { return eeprom_->Write(model, address, length, buffer, cost); });
+    return EepromCall(length, buffer, [&](uint32_t part, TI2cCost& cost) {
+        if (part < length) {
+            // Cut off half-way: the pieces sent before the programmer went are stored.
+            const uint32_t piece = TSimEeprom::WritePieceOfModel(model);
+            const uint32_t end = (address + part) / piece * piece;
+            part = end > address ? end - address : 0;
+        }
+        return eeprom_->Write(model, address, part, buffer, cost);
+    });
 }
 
 bool TSimDevice::EepromCall(uint32_t length, const uint8_t* buffer,
-                            const std::function<bool(TI2cCost&)>& call) {
+                            const std::function<bool(uint32_t part, TI2cCost&)>& call) {
     std::unique_lock lock(mutex_);
     if (!Usable() || (buffer == nullptr && length > 0))
         return false;
     TI2cCost cost;
+    if (CutOffNow()) {
+        (void)call(length / 2, cost);
+        clock_.Advance(I2cUs(cost));
+        RemoveLocked();
+        return false;
+    }
     // A chip that does not answer its device byte costs one short exchange.
-    const bool answered = call(cost);
-    ChargeI2c(answered ? cost : TI2cCost{1, 1, 0});
+    const bool answered = call(length, cost);
+    clock_.Advance(I2cUs(answered ? cost : TI2cCost{1, 1, 1, 0, 0}));
     CountTransfer(answered ? length : 0);
     KeepPace(lock);
     return answered;
 }
 
-void TSimDevice::ChargeI2c(const TI2cCost& cost) {
-    clock_.Advance(CeilDiv(cost.busBytes * 9 * 1000000, I2cHz(streamMode_)) +
-                   cost.roundTrips * config_.programmer.usbRoundtripUs + cost.writeCycleUs);
+uint64_t TSimDevice::I2cUs(const TI2cCost& cost) const {
+    const TProgrammerConfig& programmer = config_.programmer;
+    const uint64_t hz = I2cHz(streamMode_);
+    uint64_t us = CeilDiv(cost.busBytes * 9 * 1000000, hz) + cost.roundTrips * programmer.usbRoundtripUs +
+                  cost.packets * programmer.usbPacketUs;
+    if (cost.writeCycles > 0) {
+        // The driver polls the device byte after each write until the chip acknowledges it again; each
+        // poll is one exchange, and the one that is answered ends the wait.
+        const uint64_t pollUs = UsbExchangeUs(programmer, 1) + CeilDiv(9 * 1000000, hz);
+        us += cost.writeCycles *
+              std::max<uint64_t>(1, CeilDiv(cost.writeCycleUs, std::max<uint64_t>(pollUs, 1))) * pollUs;
+    }
+    return us;
+}
+
+bool TSimDevice::CutOffNow() {
+    return config_.unplugDuringTransfer != 0 && ++callsSinceConfigure_ == config_.unplugDuringTransfer;
 }
 
 void TSimDevice::CountTransfer(uint64_t bytes) {
@@ -172,7 +219,7 @@ void TSimDevice::RemoveLocked() {
     plugged_ = false;
     open_ = false;
     if (flash_)
-        flash_->PowerCycle();
+        flash_->PowerCycle(clock_.Now());
     sink_(0);
 }
 
@@ -217,6 +264,11 @@ void TSimDevice::ResetStatistics() {
     std::lock_guard lock(mutex_);
     statistics_ = {};
     statisticsStartUs_ = clock_.Now();
+}
+
+uint64_t TSimDevice::NowUs() {
+    std::lock_guard lock(mutex_);
+    return clock_.Now();
 }
 
 void TSimDevice::SetFollowWall(bool follow) {

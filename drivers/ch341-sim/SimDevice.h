@@ -54,6 +54,8 @@ public:
     [[nodiscard]] TSimStatistics Statistics();
     void ResetStatistics();
     void SetFollowWall(bool follow);
+    // The emulated programmer's clock.
+    [[nodiscard]] uint64_t NowUs();
 
     // Content access as with the chip taken out of the socket; false when out of range or no chip.
     [[nodiscard]] uint32_t FlashSize();
@@ -66,9 +68,14 @@ public:
 
 private:
     [[nodiscard]] bool Usable() const { return plugged_ && open_; }
+    // Runs an EEPROM call; `part` is the number of bytes the call gets through (fewer when the
+    // programmer is pulled out half-way).
     [[nodiscard]] bool EepromCall(uint32_t length, const uint8_t* buffer,
-                                  const std::function<bool(TI2cCost&)>& call);
-    void ChargeI2c(const TI2cCost& cost);
+                                  const std::function<bool(uint32_t part, TI2cCost&)>& call);
+    [[nodiscard]] uint64_t I2cUs(const TI2cCost& cost) const;
+    // Counts a call toward the fault that pulls the programmer out during a transfer; true for the
+    // call it strikes.
+    [[nodiscard]] bool CutOffNow();
     void CountTransfer(uint64_t bytes);
     void RemoveLocked();
     // In realtime mode, waits (without the lock) until the wall time has caught up with the clock.
@@ -84,6 +91,7 @@ private:
     bool open_ = false;
     uint32_t streamMode_ = 0;
     uint64_t transfersSinceConfigure_ = 0;
+    uint64_t callsSinceConfigure_ = 0;
     TSimStatistics statistics_;
     uint64_t statisticsStartUs_ = 0;
 };

@@ -23,6 +23,7 @@ bool TSimDevice::ReadFlash(uint32_t address, uint32_t length, uint8_t* out) {
     std::lock_guard lock(mutex_);
     if (!flash_ || !InRange(flash_->Size(), address, length, out))
         return false;
+    flash_->CatchUp(clock_.Now());
     flash_->ReadContent(address, length, out);
     return true;
 }
@@ -31,6 +32,7 @@ bool TSimDevice::WriteFlash(uint32_t address, uint32_t length, const uint8_t* da
     std::lock_guard lock(mutex_);
     if (!flash_ || !InRange(flash_->Size(), address, length, data))
         return false;
+    flash_->CatchUp(clock_.Now());
     flash_->WriteContent(address, length, data);
     return true;
 }

@@ -7,6 +7,7 @@ namespace {
 
 constexpr uint32_t LastModel = 12;
 constexpr uint32_t BytesPerPacket = 32; // the programmer moves 32 bytes per USB packet
+constexpr uint32_t ReadPiece = 128;     // bytes the driver reads in one transaction
 
 uint32_t AddressBytes(uint32_t model) {
     return model <= 4 ? 1 : 2;
@@ -42,9 +43,17 @@ bool TSimEeprom::Addresses(uint32_t model, uint32_t address, uint32_t length) co
 bool TSimEeprom::Read(uint32_t model, uint32_t address, uint32_t length, uint8_t* out, TI2cCost& cost) const {
     if (!Addresses(model, address, length))
         return false;
-    // A random read: device byte, word address, repeated start with the device byte, then the data.
-    cost.busBytes += 2 + AddressBytes(model) + length;
-    cost.roundTrips += 1 + (length == 0 ? 0 : Packets(length));
+    // Each piece a random read: device byte, word address, repeated start with the device byte, then
+    // the data; one exchange.
+    uint32_t done = 0;
+    do {
+        const uint32_t chunk = std::min(length - done, ReadPiece - (address + done) % ReadPiece);
+        cost.busBytes += 2 + AddressBytes(model) + chunk;
+        cost.roundTrips += 1;
+        // A segment carries at most 32 answer bytes: the two device bytes' acknowledgements and the data.
+        cost.packets += Packets(2 + chunk);
+        done += chunk;
+    } while (done < length);
     if (length > 0)
         std::memcpy(out, memory_->Data() + address, length);
     return true;
@@ -54,16 +63,18 @@ bool TSimEeprom::Write(uint32_t model, uint32_t address, uint32_t length, const 
                        TI2cCost& cost) {
     if (!Addresses(model, address, length))
         return false;
-    const uint32_t page = PageOfModel(model);
+    const uint32_t piece = WritePieceOfModel(model);
+    cost.writeCycleUs = uint64_t{config_.writeCycleMs} * 1000;
     for (uint32_t done = 0; done < length;) {
         const uint32_t at = address + done;
-        const uint32_t chunk = std::min(length - done, page - at % page);
+        const uint32_t chunk = std::min(length - done, piece - at % piece);
         cost.busBytes += 1 + AddressBytes(model) + chunk;
-        cost.roundTrips += Packets(1 + AddressBytes(model) + chunk);
+        cost.roundTrips += 1;
+        cost.packets += Packets(1 + AddressBytes(model) + chunk);
         // A write-protected chip acknowledges the data but neither stores it nor starts a write cycle.
         if (!config_.writeProtect) {
             std::memcpy(memory_->Data() + at, data + done, chunk);
-            cost.writeCycleUs += uint64_t{config_.writeCycleMs} * 1000;
+            ++cost.writeCycles;
         }
         done += chunk;
     }

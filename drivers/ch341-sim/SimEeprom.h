@@ -8,13 +8,17 @@
 
 // What one EEPROM call puts on the I2C bus, for the programmer to turn into time.
 struct TI2cCost {
-    uint64_t busBytes = 0;     // bytes clocked on the bus, nine clocks each
-    uint64_t roundTrips = 0;   // USB exchanges with the programmer
-    uint64_t writeCycleUs = 0; // time the chip spends storing the written pages
+    uint64_t busBytes = 0;   // bytes clocked on the bus, nine clocks each
+    uint64_t roundTrips = 0; // USB exchanges with the programmer
+    uint64_t packets = 0;    // 32-byte USB packets they carry, both ways
+    // Write transactions that each start a write cycle, which the driver waits out by polling.
+    uint64_t writeCycles = 0;
+    uint64_t writeCycleUs = 0; // the length of one
 };
 
-// A 24-series I2C EEPROM at the level of the driver's EEPROM calls: sequential reads and page-wise
-// writes of a chip selected by model number (0 = 24C01 ... 12 = 24C4096).
+// A 24-series I2C EEPROM at the level of the driver's EEPROM calls, moving data as the USB driver does:
+// reads in 128-byte transactions, writes in pieces that never cross an 8-byte (24C01/02) or 16-byte
+// boundary, each its own write transaction with its own write cycle.
 class TSimEeprom {
 public:
     // Throws std::runtime_error when the image file cannot be used.
@@ -25,6 +29,8 @@ public:
 
     [[nodiscard]] static uint32_t SizeOfModel(uint32_t model);
     [[nodiscard]] static uint32_t PageOfModel(uint32_t model);
+    // The largest write transaction the driver makes: safe for every part of that size.
+    [[nodiscard]] static uint32_t WritePieceOfModel(uint32_t model) { return model <= 1 ? 8 : 16; }
     [[nodiscard]] uint32_t Size() const { return SizeOfModel(config_.model); }
 
     // False when the call addresses another model (the chip does not answer) or runs past the end.

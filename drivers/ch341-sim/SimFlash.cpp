@@ -9,19 +9,30 @@ using namespace simflash;
 
 TSimFlash::TSimFlash(const TSpiConfig& config)
     : config_(config), memory_(std::make_unique<TSimMemory>(config.size, config.image)),
-      statusRegister_(static_cast<uint8_t>(config.status & WritableStatusBits())) {}
+      statusRegister_(static_cast<uint8_t>(config.status & WritableStatusBits())),
+      statusRegister2_(config.status2) {}
 
 void TSimFlash::UpdateSettings(const TSpiConfig& config) {
     config_.pageProgramUs = config.pageProgramUs;
+    config_.byteProgramUs = config.byteProgramUs;
     config_.sectorEraseMs = config.sectorEraseMs;
+    config_.block32EraseMs = config.block32EraseMs;
     config_.blockEraseMs = config.blockEraseMs;
     config_.chipEraseMs = config.chipEraseMs;
     config_.statusWriteMs = config.statusWriteMs;
     config_.stuckBusy = config.stuckBusy;
     config_.stuckBits = config.stuckBits;
+    config_.stuckZeroBits = config.stuckZeroBits;
 }
 
-void TSimFlash::PowerCycle() {
+void TSimFlash::PowerCycle(uint64_t nowUs) {
+    if (pending_.active) {
+        // The cells an interrupted program or erase reached by then stay as they are.
+        const uint64_t span = pending_.endUs - pending_.startUs;
+        const uint64_t ran = nowUs > pending_.startUs ? nowUs - pending_.startUs : 0;
+        ApplyChange(ran >= span ? pending_.length
+                                : static_cast<uint32_t>(uint64_t{pending_.length} * ran / span));
+    }
     writeEnabled_ = false;
     statusWriteEnabled_ = false;
     clearWelWhenReady_ = false;
@@ -31,6 +42,8 @@ void TSimFlash::PowerCycle() {
 }
 
 void TSimFlash::Settle(uint64_t nowUs) {
+    if (pending_.active && nowUs >= pending_.endUs)
+        ApplyChange(pending_.length);
     if (clearWelWhenReady_ && !Busy(nowUs)) {
         clearWelWhenReady_ = false;
         writeEnabled_ = false;
@@ -53,16 +66,39 @@ uint8_t TSimFlash::Status(uint64_t nowUs) {
     return status;
 }
 
-TSimFlash::TRange TSimFlash::ProtectedRange() const {
+TSimFlash::TRange TSimFlash::BlockProtectRange() const {
+    const uint32_t size = config_.size;
+    if (config_.aai == 0 && config_.blockProtect == TBlockProtect::Bp3) {
+        // BP3-BP0: level 1 guards the top 1/128, each level doubles it, 8 and up guard everything.
+        const unsigned level = (statusRegister_ >> 2) & 15;
+        if (level == 0)
+            return {0, 0};
+        return level >= 8 ? TRange{0, size} : TRange{size - (size >> (8 - level)), size};
+    }
     const unsigned level = (statusRegister_ >> 2) & 7;
     if (level == 0)
         return {0, 0};
     if (level == 7)
-        return {0, config_.size};
-    // Levels 1 to 6 guard 1/64 up to 1/2 of the chip, at the top or, with bit 5 set, at the bottom.
-    const uint32_t guarded = config_.size >> (7 - level);
+        return {0, size};
+    // Levels 1 to 6 guard 1/64 up to 1/2 of the chip, at the top or, with bit 5 set, at the bottom;
+    // with SEC (bit 6) they guard 4, 8, 16 or (levels 4 to 6) 32 KiB instead.
+    uint32_t guarded = size >> (7 - level);
+    if (config_.aai == 0 && (statusRegister_ & 0x40) != 0)
+        guarded = std::min(size, 4096u << std::min(level - 1, 3u));
     const bool bottom = config_.aai == 0 && (statusRegister_ & 0x20) != 0;
-    return bottom ? TRange{0, guarded} : TRange{config_.size - guarded, config_.size};
+    return bottom ? TRange{0, guarded} : TRange{size - guarded, size};
+}
+
+TSimFlash::TRange TSimFlash::ProtectedRange() const {
+    const TRange named = BlockProtectRange();
+    if (!config_.sr2 || (statusRegister2_ & 0x40) == 0)
+        return named;
+    // CMP guards what the block-protect bits leave free.
+    if (named.begin == named.end)
+        return {0, config_.size};
+    if (named.begin == 0)
+        return {named.end, config_.size};
+    return {0, named.begin};
 }
 
 bool TSimFlash::Overlaps(uint32_t begin, uint32_t length) const {
@@ -70,17 +106,30 @@ bool TSimFlash::Overlaps(uint32_t begin, uint32_t length) const {
     return begin < guarded.end && guarded.begin < begin + length;
 }
 
-void TSimFlash::Transfer(uint8_t* buffer, std::size_t length, uint64_t nowUs) {
+void TSimFlash::AnswerStatus(uint8_t* buffer, std::size_t length, uint64_t selectUs, uint64_t byteNs) {
+    ++statusReads_;
+    buffer[0] = 0xFF;
+    // The chip shifts out the status as it is while each byte is clocked, so a long read sees busy end.
+    for (std::size_t i = 1; i < length; ++i)
+        buffer[i] = Status(selectUs + i * byteNs / 1000);
+}
+
+void TSimFlash::Transfer(uint8_t* buffer, std::size_t length, uint64_t selectUs, uint64_t byteNs) {
     if (length == 0)
         return;
-    Settle(nowUs);
+    // The chip judges a command once its opcode is in; what it starts begins when chip select rises.
+    const uint64_t opcodeUs = selectUs + byteNs / 1000;
+    const uint64_t nowUs = selectUs + length * byteNs / 1000;
+    Settle(opcodeUs);
     const uint8_t opcode = buffer[0];
     const bool statusWriteEnabled = statusWriteEnabled_;
     statusWriteEnabled_ = false;
     if (opcode == ReadStatus && !deepPowerDown_) {
-        ++statusReads_;
-        const uint8_t status = Status(nowUs);
-        std::fill(buffer, buffer + length, status);
+        AnswerStatus(buffer, length, selectUs, byteNs);
+        return;
+    }
+    if (opcode == ReadStatus2 && config_.sr2 && !deepPowerDown_) {
+        std::fill(buffer, buffer + length, statusRegister2_);
         buffer[0] = 0xFF;
         return;
     }
@@ -88,7 +137,7 @@ void TSimFlash::Transfer(uint8_t* buffer, std::size_t length, uint64_t nowUs) {
         std::fill(buffer, buffer + length, 0xFF);
         return;
     }
-    if (Busy(nowUs) ||
+    if (Busy(opcodeUs) ||
         (aaiActive_ && opcode != WriteDisable && opcode != AaiByteProgram && opcode != AaiWordProgram)) {
         std::fill(buffer, buffer + length, 0xFF);
         return;
@@ -105,20 +154,24 @@ void TSimFlash::Transfer(uint8_t* buffer, std::size_t length, uint64_t nowUs) {
     case ReleasePowerDown:
         AnswerIdentification(opcode, buffer, length);
         return;
+    // One-byte commands take effect only when chip select rises right after their eighth bit.
     case WriteEnable:
-        writeEnabled_ = true;
+        writeEnabled_ = writeEnabled_ || length == 1;
         break;
     case WriteDisable:
-        writeEnabled_ = false;
-        aaiActive_ = false;
+        if (length == 1) {
+            writeEnabled_ = false;
+            aaiActive_ = false;
+        }
         break;
     case EnableWriteStatus:
-        statusWriteEnabled_ = true;
+        statusWriteEnabled_ = config_.ewsr && length == 1;
         break;
     case DeepPowerDown:
-        deepPowerDown_ = true;
+        deepPowerDown_ = deepPowerDown_ || length == 1;
         break;
     case WriteStatus:
+    case WriteStatus2:
         WriteStatusRegister(buffer, length, statusWriteEnabled, nowUs);
         break;
     case PageProgram:
@@ -188,6 +241,7 @@ void TSimFlash::ReadContent(uint32_t address, uint32_t length, uint8_t* out) con
 }
 
 void TSimFlash::WriteContent(uint32_t address, uint32_t length, const uint8_t* data) {
+    // A change still running lands on top of what is written here.
     if (length > 0)
         std::memcpy(memory_->Data() + address, data, length);
     memory_->Commit(address, length);

@@ -16,8 +16,42 @@ constexpr uint32_t Block64KSize = 65536;
 
 } // namespace
 
-uint64_t TSimFlash::ByteProgramUs(std::size_t bytes) const {
-    return std::max<uint64_t>(1, uint64_t{config_.pageProgramUs} * bytes / config_.page);
+uint64_t TSimFlash::ProgramUs(std::size_t bytes) const {
+    // The first byte costs the most; each further one its share of the rest of a whole page's time.
+    const uint64_t first = std::min(config_.byteProgramUs, config_.pageProgramUs);
+    if (bytes <= 1 || config_.page <= 1)
+        return std::max<uint64_t>(1, first);
+    const uint64_t further = std::min<uint64_t>(bytes, config_.page) - 1;
+    return std::max<uint64_t>(1, first + (config_.pageProgramUs - first) * further / (config_.page - 1));
+}
+
+void TSimFlash::StartChange(uint32_t begin, uint32_t length, std::vector<uint8_t> data, uint64_t nowUs,
+                            uint64_t durationUs) {
+    pending_ = {true, begin, length, std::move(data), nowUs, nowUs + durationUs};
+    StartOperation(nowUs, durationUs, true);
+    clearWelWhenReady_ = true;
+}
+
+void TSimFlash::ApplyChange(uint32_t done) {
+    pending_.active = false;
+    if (done == 0)
+        return;
+    if (pending_.data.empty())
+        EraseCells(pending_.begin, done);
+    else
+        ProgramCells(pending_.begin, pending_.data.data(), done);
+}
+
+void TSimFlash::EraseCells(uint32_t address, std::size_t length) {
+    uint8_t* cells = memory_->Data();
+    std::vector<std::pair<uint32_t, uint8_t>> kept;
+    for (auto it = config_.stuckZeroBits.lower_bound(address);
+         it != config_.stuckZeroBits.end() && it->first < address + length; ++it)
+        kept.emplace_back(it->first, static_cast<uint8_t>(~cells[it->first] & it->second));
+    std::fill(cells + address, cells + address + length, 0xFF);
+    for (const auto& [keptAddress, zeros] : kept)
+        cells[keptAddress] = static_cast<uint8_t>(cells[keptAddress] & ~zeros);
+    memory_->Commit(address, length);
 }
 
 void TSimFlash::ProgramCells(uint32_t address, const uint8_t* data, std::size_t length) {
@@ -35,12 +69,32 @@ void TSimFlash::ProgramCells(uint32_t address, const uint8_t* data, std::size_t 
 
 void TSimFlash::WriteStatusRegister(const uint8_t* buffer, std::size_t length, bool statusWriteEnabled,
                                     uint64_t nowUs) {
-    if (length < 2 || !(writeEnabled_ || statusWriteEnabled))
+    // Chip select must rise right after the value: one byte, or two (SR1 and SR2) on a chip with SR2;
+    // 0x31 writes SR2 alone.
+    const bool second = buffer[0] == WriteStatus2;
+    if (second && !config_.sr2)
         return;
-    const uint8_t writable = WritableStatusBits();
-    statusRegister_ = static_cast<uint8_t>((statusRegister_ & ~writable) | (buffer[1] & writable));
+    const std::size_t values = second ? 1 : (config_.sr2 && length == 3 ? 2 : 1);
+    if (length != 1 + values || !(writeEnabled_ || statusWriteEnabled))
+        return;
+    if (second) {
+        WriteStatusRegister2(buffer[1]);
+    } else {
+        const uint8_t writable = WritableStatusBits();
+        statusRegister_ = static_cast<uint8_t>((statusRegister_ & ~writable) | (buffer[1] & writable));
+        if (values == 2)
+            WriteStatusRegister2(buffer[2]);
+    }
     StartOperation(nowUs, uint64_t{config_.statusWriteMs} * 1000, false);
     clearWelWhenReady_ = writeEnabled_;
+}
+
+void TSimFlash::WriteStatusRegister2(uint8_t value) {
+    // SRP1, QE and CMP follow the value; the security-register locks (bits 5-3) can only be set.
+    constexpr uint8_t Writable = 0x43;
+    constexpr uint8_t OneTime = 0x38;
+    statusRegister2_ =
+        static_cast<uint8_t>((statusRegister2_ & ~Writable) | (value & Writable) | (value & OneTime));
 }
 
 void TSimFlash::ProgramPage(const uint8_t* buffer, std::size_t length, uint64_t nowUs) {
@@ -52,9 +106,7 @@ void TSimFlash::ProgramPage(const uint8_t* buffer, std::size_t length, uint64_t 
         // Chips that program by auto-address increment take 0x02 as a one-byte program.
         if (Overlaps(address, 1))
             return;
-        ProgramCells(address, buffer + 4, 1);
-        StartOperation(nowUs, ByteProgramUs(1), true);
-        clearWelWhenReady_ = true;
+        StartChange(address, 1, {buffer[4]}, nowUs, ProgramUs(1));
         return;
     }
     const uint32_t page = config_.page;
@@ -67,9 +119,7 @@ void TSimFlash::ProgramPage(const uint8_t* buffer, std::size_t length, uint64_t 
     const uint32_t offset = address - pageBase;
     for (std::size_t i = 0; i < dataLength; ++i)
         latch[(offset + i) & (page - 1)] = buffer[4 + i];
-    ProgramCells(pageBase, latch.data(), page);
-    StartOperation(nowUs, config_.pageProgramUs, true);
-    clearWelWhenReady_ = true;
+    StartChange(pageBase, page, std::move(latch), nowUs, ProgramUs(dataLength));
 }
 
 void TSimFlash::EraseArea(uint8_t opcode, const uint8_t* buffer, std::size_t length, uint64_t nowUs) {
@@ -79,24 +129,25 @@ void TSimFlash::EraseArea(uint8_t opcode, const uint8_t* buffer, std::size_t len
     uint32_t size = config_.size;
     uint64_t durationUs = uint64_t{config_.chipEraseMs} * 1000;
     if (opcode == ChipEraseC7 || opcode == ChipErase60) {
-        if (ProtectedRange().end != 0)
+        const TRange guarded = ProtectedRange();
+        if (length != 1 || guarded.begin != guarded.end)
             return; // refused while any block is guarded
     } else {
-        if (length < 4)
+        if (length != 4)
             return;
         const uint32_t unit = opcode == SectorErase     ? SectorSize
                               : opcode == BlockErase32K ? Block32KSize
                                                         : Block64KSize;
         size = std::min(unit, config_.size);
         begin = Address24(buffer + 1) & (config_.size - 1) & ~(size - 1);
-        durationUs = uint64_t{opcode == SectorErase ? config_.sectorEraseMs : config_.blockEraseMs} * 1000;
+        const uint32_t ms = opcode == SectorErase     ? config_.sectorEraseMs
+                            : opcode == BlockErase32K ? config_.block32EraseMs
+                                                      : config_.blockEraseMs;
+        durationUs = uint64_t{ms} * 1000;
         if (Overlaps(begin, size))
             return;
     }
-    std::fill(memory_->Data() + begin, memory_->Data() + begin + size, 0xFF);
-    memory_->Commit(begin, size);
-    StartOperation(nowUs, durationUs, true);
-    clearWelWhenReady_ = true;
+    StartChange(begin, size, {}, nowUs, durationUs);
 }
 
 void TSimFlash::ProgramAai(const uint8_t* buffer, std::size_t length, uint64_t nowUs) {
@@ -107,12 +158,12 @@ void TSimFlash::ProgramAai(const uint8_t* buffer, std::size_t length, uint64_t n
     std::size_t dataStart = 1;
     if (!aaiActive_) {
         // The first command carries the address and needs the write-enable latch.
-        if (!writeEnabled_ || length < 4 + group)
+        if (!writeEnabled_ || length != 4 + group)
             return;
         aaiAddress_ = Address24(buffer + 1) & (config_.size - 1) & ~static_cast<uint32_t>(group - 1);
         aaiActive_ = true;
         dataStart = 4;
-    } else if (length < 1 + group) {
+    } else if (length != 1 + group) {
         return;
     }
     if (aaiAddress_ >= config_.size) {
@@ -121,8 +172,15 @@ void TSimFlash::ProgramAai(const uint8_t* buffer, std::size_t length, uint64_t n
         writeEnabled_ = false;
         return;
     }
-    if (!Overlaps(aaiAddress_, static_cast<uint32_t>(group)))
-        ProgramCells(aaiAddress_, buffer + dataStart, group);
+    const uint64_t durationUs = ProgramUs(group);
+    if (!Overlaps(aaiAddress_, static_cast<uint32_t>(group))) {
+        pending_ = {true,
+                    aaiAddress_,
+                    static_cast<uint32_t>(group),
+                    std::vector<uint8_t>(buffer + dataStart, buffer + dataStart + group),
+                    nowUs,
+                    nowUs + durationUs};
+    }
     aaiAddress_ += static_cast<uint32_t>(group);
-    StartOperation(nowUs, ByteProgramUs(group), true);
+    StartOperation(nowUs, durationUs, true);
 }

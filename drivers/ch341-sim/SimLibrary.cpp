@@ -45,6 +45,18 @@ std::string ReadConfigFile(const std::string& path) {
     return text.str();
 }
 
+// CH341SIM_TIMING picks the busy times of a configuration that names no profile of its own, so a whole
+// test run can be repeated with the data sheets' maxima.
+TTimingProfile TimingFromEnvironment() {
+    const char* named = std::getenv("CH341SIM_TIMING");
+    if (named == nullptr || *named == '\0')
+        return TTimingProfile::Typical;
+    const auto profile = TimingProfileNamed(named);
+    if (!profile)
+        throw std::runtime_error(std::string("CH341SIM_TIMING = '") + named + "': expected typical or max");
+    return *profile;
+}
+
 TSimConfig LoadConfigFromFile() {
     std::string path;
     if (const char* named = std::getenv("CH341SIM_CONFIG"); named != nullptr && *named != '\0')
@@ -52,9 +64,9 @@ TSimConfig LoadConfigFromFile() {
     else if (const std::string beside = LibraryFolder() + "/ch341sim.ini"; FileExists(beside))
         path = beside;
     else
-        return TSimConfig{};
+        return ParseSimConfig("", {}, TimingFromEnvironment());
     try {
-        return ParseSimConfig(ReadConfigFile(path), FolderOf(path));
+        return ParseSimConfig(ReadConfigFile(path), FolderOf(path), TimingFromEnvironment());
     } catch (const std::exception& error) {
         if (std::string(error.what()).find(path) != std::string::npos)
             throw;
@@ -99,7 +111,8 @@ bool TSimLibrary::RefreshConfiguration() {
 
 void TSimLibrary::Configure(const char* text) {
     std::lock_guard lock(configMutex_);
-    device_->Reconfigure(text != nullptr ? ParseSimConfig(text) : LoadConfigFromFile());
+    device_->Reconfigure(text != nullptr ? ParseSimConfig(text, {}, TimingFromEnvironment())
+                                         : LoadConfigFromFile());
     ownText_ = text != nullptr;
 }
 

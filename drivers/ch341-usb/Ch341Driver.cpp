@@ -56,7 +56,10 @@ TOpenResult TCh341Driver::Open() {
 void TCh341Driver::Close() {
     if (!open_)
         return;
-    // Let go of the pins; a programmer that is gone cannot take it, which is fine.
+    // Let go of the pins; a programmer that is gone cannot take it, which is fine. Unread answers
+    // go first: the chip takes no command while one waits.
+    if (stale_)
+        Drain();
     std::vector<uint8_t> release = TSpiFrame::DisablePins();
     std::array<TBulkTransfer, 1> transfers{Out(release)};
     (void)transport_.Exchange(transfers, timeouts_.drainMs);
@@ -108,12 +111,11 @@ bool TCh341Driver::SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* bu
     const std::vector<std::size_t>& segments = frame.SegmentLengths();
 
     // One IN transfer per data segment, each with a packet-sized slot so an over-long answer shows.
+    // All of them wait before the data goes: the chip stops taking data while an answer is unread.
     std::vector<uint8_t> slots(segments.size() * PacketSize);
     std::vector<TBulkTransfer> transfers;
     transfers.reserve(segments.size() + 2);
-    const std::size_t limit = inFlightLimit_ == 0 ? segments.size() : inFlightLimit_;
-    std::size_t queued = std::min(limit, segments.size());
-    for (std::size_t i = 0; i < queued; ++i)
+    for (std::size_t i = 0; i < segments.size(); ++i)
         transfers.push_back(In(slots.data() + i * PacketSize));
     transfers.push_back(Out(frame.DataWrite()));
     if (!frame.ReleaseWrite().empty())
@@ -123,31 +125,12 @@ bool TCh341Driver::SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* bu
 
     std::vector<uint8_t> answers;
     answers.reserve(length);
-    auto collect = [&](const TBulkTransfer& in, std::size_t segment) {
-        if (in.actual != segments[segment])
-            return false;
-        answers.insert(answers.end(), in.data, in.data + in.actual);
-        return true;
-    };
-    for (std::size_t i = 0; i < queued; ++i)
-        if (!collect(transfers[i], i)) {
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (transfers[i].actual != segments[i]) {
             stale_ = true;
             return false;
         }
-    // With a limit, the rest of the answers are fetched in further rounds.
-    while (queued < segments.size()) {
-        const std::size_t round = std::min(limit, segments.size() - queued);
-        transfers.clear();
-        for (std::size_t i = 0; i < round; ++i)
-            transfers.push_back(In(slots.data() + (queued + i) * PacketSize));
-        if (!Exchange(transfers, timeouts_.transferMs))
-            return false;
-        for (std::size_t i = 0; i < round; ++i)
-            if (!collect(transfers[i], queued + i)) {
-                stale_ = true;
-                return false;
-            }
-        queued += round;
+        answers.insert(answers.end(), transfers[i].data, transfers[i].data + transfers[i].actual);
     }
     frame.DecodeAnswers(answers, {buffer, length});
     return true;
@@ -175,8 +158,9 @@ bool TCh341Driver::I2cExchange(const TI2cStream& stream, std::vector<uint8_t>& a
     return true;
 }
 
-bool TCh341Driver::ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer) {
-    const auto geometry = TEepromGeometry::OfModel(model);
+bool TCh341Driver::ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer,
+                              TEepromAddressing addressing) {
+    const auto geometry = TEepromGeometry::OfModel(model, addressing);
     if (!open_ || !geometry || (buffer == nullptr && length > 0) || address > geometry->Size() ||
         length > geometry->Size() - address)
         return false;
@@ -207,8 +191,9 @@ bool TCh341Driver::ReadEeprom(uint32_t model, uint32_t address, uint32_t length,
     return true;
 }
 
-bool TCh341Driver::WriteEeprom(uint32_t model, uint32_t address, uint32_t length, const uint8_t* buffer) {
-    const auto geometry = TEepromGeometry::OfModel(model);
+bool TCh341Driver::WriteEeprom(uint32_t model, uint32_t address, uint32_t length, const uint8_t* buffer,
+                               TEepromAddressing addressing) {
+    const auto geometry = TEepromGeometry::OfModel(model, addressing);
     if (!open_ || !geometry || (buffer == nullptr && length > 0) || address > geometry->Size() ||
         length > geometry->Size() - address)
         return false;

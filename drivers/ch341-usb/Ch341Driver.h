@@ -2,6 +2,7 @@
 
 #include "Ch341Transport.h"
 #include "DriverClock.h"
+#include "EepromAddressing.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,13 +39,13 @@ public:
     // Shifts `length` bytes out of the buffer and replaces them by the bytes shifted in, under one
     // chip select. The buffer is left alone when the transfer fails.
     [[nodiscard]] bool SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* buffer);
-    [[nodiscard]] bool ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer);
+    // `addressing` names the family of a model-10 part whose device byte differs from the 24xx1024's.
+    [[nodiscard]] bool ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer,
+                                  TEepromAddressing addressing = TEepromAddressing::Standard);
     // Returns when the last page's write cycle has ended.
-    [[nodiscard]] bool WriteEeprom(uint32_t model, uint32_t address, uint32_t length, const uint8_t* buffer);
+    [[nodiscard]] bool WriteEeprom(uint32_t model, uint32_t address, uint32_t length, const uint8_t* buffer,
+                                   TEepromAddressing addressing = TEepromAddressing::Standard);
 
-    // How many IN transfers an SPI transfer keeps queued at once; 0 (the default) queues one for every
-    // data segment of the transfer. Lower limits exist for comparing throughput.
-    void SetInFlightLimit(std::size_t limit) { inFlightLimit_ = limit; }
     void SetTimeouts(const TDriverTimeouts& timeouts) { timeouts_ = timeouts; }
 
 private:
@@ -59,7 +60,6 @@ private:
     TCh341Transport& transport_;
     TDriverClock& clock_;
     TDriverTimeouts timeouts_;
-    std::size_t inFlightLimit_ = 0;
     bool open_ = false;
     bool msbFirst_ = false;
     bool stale_ = false;

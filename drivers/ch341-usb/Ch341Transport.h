@@ -52,8 +52,10 @@ public:
 
     // Submits every IN transfer, then every OUT transfer in order (so answers always have somewhere
     // to go), and waits until all have ended or the time-out has passed; what is left then is
-    // cancelled and waited out before this returns. True when every transfer ended without error and
-    // every OUT transfer went out whole. `actual` is set either way.
+    // cancelled and waited out before this returns. Should the USB stack never give a cancelled
+    // transfer back, the wait still ends, and nothing it may write later reaches the caller's buffers.
+    // True when every transfer ended without error and every OUT transfer went out whole. `actual` is
+    // set either way.
     [[nodiscard]] virtual bool Exchange(std::span<TBulkTransfer> transfers, unsigned timeoutMs) = 0;
 
     // Starts reporting arrivals and departures to the sink; an empty sink stops it. Once a call that

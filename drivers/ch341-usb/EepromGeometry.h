@@ -1,5 +1,8 @@
 #pragma once
 
+#include "EepromAddressing.h"
+
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -8,24 +11,29 @@
 // the write chunks that never cross a page of any part of that size.
 class TEepromGeometry {
 public:
-    // Empty for a model number outside 0-12.
-    [[nodiscard]] static std::optional<TEepromGeometry> OfModel(uint32_t model);
+    // Empty for a model number outside 0-12, or an addressing that is not one of the model's.
+    [[nodiscard]] static std::optional<TEepromGeometry>
+    OfModel(uint32_t model, TEepromAddressing addressing = TEepromAddressing::Standard);
 
     [[nodiscard]] uint32_t Size() const { return size_; }
     [[nodiscard]] uint32_t AddressBytes() const { return addressBytes_; }
     [[nodiscard]] uint32_t WriteChunk() const { return writeChunk_; }
 
-    // The device byte (write form) for an address: the block bits above the word address go into
-    // bits 3-1, the address pins A2-A0 being low.
+    // The device byte (write form) for an address: the block bits above the word address go into the
+    // bits the part's datasheet gives them, the address pins being low.
     [[nodiscard]] uint8_t DeviceByte(uint32_t address) const;
     // The word address, most significant byte first, in the first AddressBytes() bytes of `out`.
     void WordAddress(uint32_t address, uint8_t out[2]) const;
 
 private:
-    TEepromGeometry(uint32_t size, uint32_t addressBytes, uint32_t writeChunk)
-        : size_(size), addressBytes_(addressBytes), writeChunk_(writeChunk) {}
+    // Device-byte bit of each address bit above the word address, lowest first; 0 ends the list.
+    using TBlockBits = std::array<uint8_t, 3>;
+
+    TEepromGeometry(uint32_t size, uint32_t addressBytes, uint32_t writeChunk, TBlockBits blockBits)
+        : size_(size), addressBytes_(addressBytes), writeChunk_(writeChunk), blockBits_(blockBits) {}
 
     uint32_t size_;
     uint32_t addressBytes_;
     uint32_t writeChunk_;
+    TBlockBits blockBits_;
 };

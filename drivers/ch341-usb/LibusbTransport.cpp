@@ -2,14 +2,14 @@
 
 #include "Ch341Wire.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
 
-// Cancelled transfers report back promptly; this only guards against a libusb that does not.
-constexpr auto CancelGrace = std::chrono::seconds(2);
 constexpr auto PollInterval = std::chrono::seconds(1);
 constexpr int EventSliceMs = 250;
 
@@ -70,25 +70,48 @@ TOpenStatus StatusOf(int code) {
     }
 }
 
-// Transfers may end on the event thread while later ones are still being submitted, so the submitter
-// holds one count of its own until it is done.
+// One exchange's transfers and buffers of their own: libusb writes only there. Transfers may end on
+// the event thread while later ones are still being submitted, so the submitter holds one count of its
+// own until it is done.
 struct TBatch {
+    libusb_context* context = nullptr;
     std::atomic<int> pending{1};
-    int completed = 0; // libusb's completion flag: set when nothing is pending
+    int completed = 0; // libusb's completion flag, written under its event-waiters lock
+    std::vector<TTransferPtr> transfers;
+    std::vector<std::vector<uint8_t>> buffers;
+    std::vector<TBulkTransfer*> owners;
+
+    std::atomic<bool> ended{false};
 
     void Done() {
-        if (pending.fetch_sub(1) == 1)
-            completed = 1;
+        if (pending.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        // Once `ended` is set the submitter may free the batch: nothing of it is touched after that.
+        libusb_context* const events = context;
+        libusb_lock_event_waiters(events);
+        completed = 1;
+        ended.store(true, std::memory_order_release);
+        libusb_unlock_event_waiters(events);
     }
+    [[nodiscard]] bool Ended() const { return ended.load(std::memory_order_acquire); }
 };
 
 void LIBUSB_CALL OnTransferDone(libusb_transfer* transfer) {
     static_cast<TBatch*>(transfer->user_data)->Done();
 }
 
+// Batches whose transfers libusb never gave back. They stay allocated for good: a late completion
+// then writes into memory that is still theirs.
+void Abandon(std::unique_ptr<TBatch> batch) {
+    static std::mutex mutex;
+    static auto* abandoned = new std::vector<TBatch*>;
+    std::lock_guard lock(mutex);
+    abandoned->push_back(batch.release());
+}
+
 } // namespace
 
-TLibusbTransport::TLibusbTransport() {
+TLibusbTransport::TLibusbTransport(TLibusbGrace grace) : grace_(grace) {
     const int result = libusb_init(&context_);
     if (result != 0) {
         context_ = nullptr;
@@ -178,25 +201,28 @@ bool TLibusbTransport::Exchange(std::span<TBulkTransfer> transfers, unsigned tim
     if (handle_ == nullptr)
         return false;
 
-    TBatch batch;
-    std::vector<TTransferPtr> submitted;
-    std::vector<TBulkTransfer*> owners;
+    auto batch = std::make_unique<TBatch>();
+    batch->context = context_;
+    batch->buffers.reserve(transfers.size());
     bool ok = true;
     auto submit = [&](TBulkTransfer& transfer) {
         TTransferPtr usb(libusb_alloc_transfer(0));
         if (!usb)
             return false;
         const bool in = transfer.direction == TBulkTransfer::TDirection::In;
+        std::vector<uint8_t>& buffer = batch->buffers.emplace_back(transfer.length);
+        if (!in)
+            std::copy_n(transfer.data, transfer.length, buffer.begin());
         libusb_fill_bulk_transfer(usb.get(), handle_, in ? ch341::EndpointIn : ch341::EndpointOut,
-                                  transfer.data, static_cast<int>(transfer.length), OnTransferDone, &batch,
-                                  timeoutMs);
-        ++batch.pending;
+                                  buffer.data(), static_cast<int>(transfer.length), OnTransferDone,
+                                  batch.get(), timeoutMs);
+        batch->pending.fetch_add(1, std::memory_order_acq_rel);
         if (libusb_submit_transfer(usb.get()) != 0) {
-            batch.Done();
+            batch->Done();
             return false;
         }
-        submitted.push_back(std::move(usb));
-        owners.push_back(&transfer);
+        batch->transfers.push_back(std::move(usb));
+        batch->owners.push_back(&transfer);
         return true;
     };
     // Answers need somewhere to go before the commands that cause them are sent.
@@ -204,41 +230,44 @@ bool TLibusbTransport::Exchange(std::span<TBulkTransfer> transfers, unsigned tim
         for (TBulkTransfer& transfer : transfers)
             if (ok && transfer.direction == direction)
                 ok = submit(transfer);
-    if (!ok)
-        for (TTransferPtr& usb : submitted)
+    bool cancelled = false;
+    auto cancel = [&] {
+        for (TTransferPtr& usb : batch->transfers)
             (void)libusb_cancel_transfer(usb.get());
+        cancelled = true;
+    };
+    if (!ok)
+        cancel();
 
     // Each transfer carries the time-out itself; the deadline only guards against one that does not end.
-    const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + std::chrono::milliseconds(timeoutMs) + CancelGrace;
-    bool cancelled = !ok;
-    batch.Done();
-    while (batch.completed == 0) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs) + grace_.beforeCancel;
+    batch->Done();
+    while (!batch->Ended()) {
         timeval slice{0, EventSliceMs * 1000};
-        (void)libusb_handle_events_timeout_completed(context_, &slice, &batch.completed);
+        (void)libusb_handle_events_timeout_completed(context_, &slice, &batch->completed);
         const auto now = std::chrono::steady_clock::now();
         if (!cancelled && now >= deadline) {
-            for (TTransferPtr& usb : submitted)
-                (void)libusb_cancel_transfer(usb.get());
-            cancelled = true;
-        } else if (cancelled && now >= deadline + CancelGrace) {
-            // Freeing a transfer libusb still holds would be worse than losing it.
-            for (TTransferPtr& usb : submitted)
-                (void)usb.release();
+            cancel();
+        } else if (cancelled && now >= deadline + grace_.afterCancel && !batch->Ended()) {
+            // libusb still holds transfers that point into the batch: it is left to them for good.
+            Abandon(std::move(batch));
             return false;
         }
     }
 
-    for (std::size_t i = 0; i < submitted.size(); ++i) {
-        const libusb_transfer& usb = *submitted[i];
-        TBulkTransfer& transfer = *owners[i];
-        transfer.actual = static_cast<std::size_t>(usb.actual_length);
+    for (std::size_t i = 0; i < batch->transfers.size(); ++i) {
+        const libusb_transfer& usb = *batch->transfers[i];
+        TBulkTransfer& transfer = *batch->owners[i];
+        transfer.actual = std::min(static_cast<std::size_t>(std::max(usb.actual_length, 0)), transfer.length);
+        if (transfer.direction == TBulkTransfer::TDirection::In)
+            std::copy_n(batch->buffers[i].begin(), transfer.actual, transfer.data);
         if (usb.status != LIBUSB_TRANSFER_COMPLETED)
             ok = false;
         if (transfer.direction == TBulkTransfer::TDirection::Out && transfer.actual != transfer.length)
             ok = false;
     }
-    return ok && submitted.size() == transfers.size();
+    return ok && batch->transfers.size() == transfers.size();
 }
 
 void TLibusbTransport::Report(bool arrived) {
@@ -267,8 +296,15 @@ bool TLibusbTransport::Present() {
     return FindProgrammer(context_, list).device != nullptr;
 }
 
+void TLibusbTransport::ReportUnopened() {
+    if (openLocation_.load() < 0 && Present())
+        Report(true);
+}
+
 void TLibusbTransport::PollPresence() {
     bool present = Present();
+    if (present && openLocation_.load() < 0)
+        Report(true);
     std::unique_lock lock(pollMutex_);
     while (!pollWake_.wait_for(lock, PollInterval, [this] { return stopWatching_.load(); })) {
         lock.unlock();
@@ -290,13 +326,15 @@ void TLibusbTransport::Watch(TPresenceSink sink) {
     }
     stopWatching_ = false;
     if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) != 0) {
-        // No enumeration of devices already there: the program has opened those itself.
+        // No enumeration flag: it would report the open programmer too. One that came between the
+        // program's open and this registration is looked for once afterwards instead.
         const int result = libusb_hotplug_register_callback(
             context_, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT,
             LIBUSB_HOTPLUG_NO_FLAGS, ch341::VendorId, ch341::ProductId, LIBUSB_HOTPLUG_MATCH_ANY, OnHotplug,
             this, &hotplugHandle_);
         if (result == LIBUSB_SUCCESS) {
             hotplugRegistered_ = true;
+            ReportUnopened();
             watcher_ = std::thread([this] {
                 while (!stopWatching_) {
                     timeval slice{0, EventSliceMs * 1000};

@@ -5,10 +5,19 @@
 #include <libusb.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
+
+// How long an exchange waits past its time-out before it cancels what is left, and then for the
+// cancellations to come back before it gives the transfers up (libusb reports cancellations promptly;
+// this only guards against one that does not).
+struct TLibusbGrace {
+    std::chrono::milliseconds beforeCancel{2000};
+    std::chrono::milliseconds afterCancel{2000};
+};
 
 // The transport over libusb-1.0: the first 1a86:5512 on the bus, its kernel driver detached while the
 // interface is claimed, bulk exchanges as asynchronous transfers that are all in flight at once, and
@@ -16,7 +25,7 @@
 // every second).
 class TLibusbTransport final : public TCh341Transport {
 public:
-    TLibusbTransport();
+    explicit TLibusbTransport(TLibusbGrace grace = {});
     ~TLibusbTransport() override;
 
     TLibusbTransport(const TLibusbTransport&) = delete;
@@ -32,12 +41,15 @@ private:
     void StopWatching();
     void Report(bool arrived);
     void PollPresence();
+    // Reports a programmer that is there while none is open, as an arrival.
+    void ReportUnopened();
     [[nodiscard]] bool Present();
     // Whether a departing device is another programmer than the one that is open.
     [[nodiscard]] bool IsOtherThanOpen(libusb_device* device) const;
     static int LIBUSB_CALL OnHotplug(libusb_context* context, libusb_device* device,
                                      libusb_hotplug_event event, void* self);
 
+    TLibusbGrace grace_;
     libusb_context* context_ = nullptr;
     std::string initError_;
     libusb_device_handle* handle_ = nullptr;

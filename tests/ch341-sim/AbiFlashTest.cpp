@@ -174,7 +174,7 @@ TEST_F(SimAbiTest, ProtectionRefusesProgramAndChipEraseUntilTheStatusIsWritten) 
     sim.Transfer({0x01});
     EXPECT_EQ(sim.Status(), 0x1C | 0x02);
     sim.Transfer({0x01, 0x00});
-    EXPECT_EQ(sim.WaitReady(), 9) << "10 ms of status write at 1016 us per poll";
+    EXPECT_EQ(sim.WaitReady(), 8) << "10 ms of status write at 1156 us per poll";
     EXPECT_EQ(sim.Status(), 0x00);
 
     sim.Command(0x06);
@@ -184,7 +184,14 @@ TEST_F(SimAbiTest, ProtectionRefusesProgramAndChipEraseUntilTheStatusIsWritten) 
 }
 
 TEST_F(SimAbiTest, EnableWriteStatusOpensOnlyTheNextStatusWrite) {
+    // A part without EWSR (the default W25Q64 class) ignores it.
     sim.Start("[spi]\nstatus = 0x1C\n");
+    sim.Command(0x50);
+    sim.Transfer({0x01, 0x00});
+    sim.WaitReady();
+    EXPECT_EQ(sim.Status() & 0x1C, 0x1C);
+
+    sim.Start("[spi]\nstatus = 0x1C\newsr = 1\n");
     sim.Command(0x50);
     sim.Command(0x04);
     sim.Transfer({0x01, 0x00});
@@ -221,13 +228,14 @@ TEST_F(SimAbiTest, PartialProtectionGuardsTheTopOrTheBottom) {
 }
 
 TEST_F(SimAbiTest, BusyPollsMatchTheConfiguredTimes) {
-    // Each status poll costs 3 bytes at 1.5 MHz (16 us) plus the 1000 us round trip.
+    // Each status poll costs 3 bytes at 1.5 MHz (16 us), two 32-byte segments (chip select and data) at
+    // 70 us and the 1000 us round trip: 1156 us. The erase runs from the end of the command's frame.
     struct TCase {
         uint8_t opcode;
         int busyPolls;
     };
     for (const TCase& c :
-         {TCase{0x02, 0}, TCase{0x20, 44}, TCase{0x52, 147}, TCase{0xD8, 147}, TCase{0xC7, 19685}}) {
+         {TCase{0x02, 0}, TCase{0x20, 38}, TCase{0x52, 103}, TCase{0xD8, 129}, TCase{0xC7, 17301}}) {
         SCOPED_TRACE(c.opcode);
         sim.Start("");
         sim.Command(0x06);
@@ -242,7 +250,7 @@ TEST_F(SimAbiTest, BusyPollsMatchTheConfiguredTimes) {
         const Ch341SimStats stats = sim.Stats();
         EXPECT_EQ(stats.status_polls, static_cast<uint64_t>(c.busyPolls + 1));
         EXPECT_EQ(stats.transfers, stats.status_polls);
-        EXPECT_EQ(stats.virtual_us, 1016 * stats.status_polls);
+        EXPECT_EQ(stats.virtual_us, 1156 * stats.status_polls);
     }
 }
 

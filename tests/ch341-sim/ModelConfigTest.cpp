@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 TEST(SimConfigTest, EmptyTextGivesTheDefaultProgrammer) {
     const TSimConfig config = ParseSimConfig("");
     EXPECT_TRUE(config.programmer.present);
@@ -80,6 +83,8 @@ TEST(SimConfigTest, FaultyTextIsRefusedNamingWhatIsWrong) {
         {"[spi]\nrems = EF\n", "two bytes"},
         {"[spi]\naai = 3\n", "[spi] aai = '3'"},
         {"[spi]\nstatus = 0x100\n", "out of range"},
+        {"[spi]\nblock_protect = bp4\n", "tb_sec or bp3"},
+        {"[spi]\nstatus2 = 256\n", "out of range"},
         {"[programmer]\nspi_hz = 0\n", "spi_hz"},
         {"[eeprom]\nmodel = 13\n", "model"},
         {"[faults]\nstuck_bits = 0x10\n", "address:mask"},
@@ -95,4 +100,75 @@ TEST(SimConfigTest, FaultyTextIsRefusedNamingWhatIsWrong) {
             EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
         }
     }
+}
+
+TEST(SimConfigTest, TheTimingProfileSetsEveryBusyTimeNotGivenByItsOwnKey) {
+    struct TCase {
+        const char* text;
+        TTimingProfile fallback;
+        uint32_t pageProgramUs, sectorEraseMs, block32EraseMs, blockEraseMs, chipEraseMs, statusWriteMs,
+            writeCycleMs;
+    };
+    const TCase cases[] = {
+        {"", TTimingProfile::Typical, 700, 45, 120, 150, 20000, 10, 5},
+        {"[programmer]\ntiming = max\n", TTimingProfile::Typical, 3000, 400, 1600, 2000, 100000, 15, 10},
+        {"", TTimingProfile::Max, 3000, 400, 1600, 2000, 100000, 15, 10},
+        {"[programmer]\ntiming = Typical\n", TTimingProfile::Max, 700, 45, 120, 150, 20000, 10, 5},
+        // Chip erase grows with the size; a key of its own wins over the profile, wherever it stands.
+        {"[spi]\nsize = 4194304\nsector_erase_ms = 7\n[programmer]\ntiming = max\n[eeprom]\nwrite_cycle_ms = "
+         "3\n",
+         TTimingProfile::Typical, 3000, 7, 1600, 2000, 50000, 15, 3},
+        {"[spi]\nsize = 65536\nchip_erase_ms = 40\n", TTimingProfile::Max, 3000, 400, 1600, 2000, 40, 15, 10},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TSimConfig config = ParseSimConfig(c.text, {}, c.fallback);
+        EXPECT_EQ(config.spi.pageProgramUs, c.pageProgramUs);
+        EXPECT_EQ(config.spi.sectorEraseMs, c.sectorEraseMs);
+        EXPECT_EQ(config.spi.block32EraseMs, c.block32EraseMs);
+        EXPECT_EQ(config.spi.blockEraseMs, c.blockEraseMs);
+        EXPECT_EQ(config.spi.chipEraseMs, c.chipEraseMs);
+        EXPECT_EQ(config.spi.statusWriteMs, c.statusWriteMs);
+        EXPECT_EQ(config.eeprom.writeCycleMs, c.writeCycleMs);
+    }
+    EXPECT_EQ(ParseSimConfig("[spi]\nsize = 65536\n").spi.chipEraseMs, 156u) << "2.5 s per MiB";
+}
+
+TEST(SimConfigTest, EwsrBelongsToTheAaiFamilyUnlessSaidOtherwise) {
+    EXPECT_FALSE(ParseSimConfig("").spi.ewsr);
+    EXPECT_TRUE(ParseSimConfig("[spi]\naai = 1\n").spi.ewsr);
+    EXPECT_FALSE(ParseSimConfig("[spi]\naai = 2\newsr = 0\n").spi.ewsr);
+    EXPECT_TRUE(ParseSimConfig("[spi]\newsr = 1\n").spi.ewsr);
+}
+
+TEST(SimConfigTest, NewKeysAreCheckedLikeTheOthers) {
+    const TSimConfig config =
+        ParseSimConfig("[programmer]\nusb_packet_us = 5\n[spi]\nbyte_program_us = 9\n"
+                       "[faults]\nunerasable_bits = 0x20:0x10\nunplug_during_transfer = 3\n");
+    EXPECT_EQ(config.programmer.usbPacketUs, 5u);
+    EXPECT_EQ(config.spi.byteProgramUs, 9u);
+    EXPECT_EQ(config.spi.stuckZeroBits, (std::map<uint32_t, uint8_t>{{0x20, 0x10}}));
+    EXPECT_EQ(config.unplugDuringTransfer, 3u);
+    for (const char* text :
+         {"[programmer]\ntiming = fast\n", "[spi]\nsize = 65536\n[faults]\nunerasable_bits = 0x10000:1\n",
+          "[eeprom]\nwrite_cycle_ms = 1001\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW((void)ParseSimConfig(text), std::runtime_error);
+    }
+}
+
+TEST(SimConfigTest, TheShippedExampleIsAValidFileThatShowsTheDefaults) {
+    std::ifstream file(CH341SIM_INI_EXAMPLE);
+    ASSERT_TRUE(file.good());
+    std::ostringstream text;
+    text << file.rdbuf();
+    const TSimConfig example = ParseSimConfig(text.str());
+    const TSimConfig defaults;
+    EXPECT_EQ(example.programmer.usbPacketUs, defaults.programmer.usbPacketUs);
+    EXPECT_EQ(example.programmer.timing, defaults.programmer.timing);
+    EXPECT_TRUE(example.spi.SameChip(defaults.spi));
+    EXPECT_EQ(example.spi.pageProgramUs, defaults.spi.pageProgramUs);
+    EXPECT_EQ(example.spi.chipEraseMs, defaults.spi.chipEraseMs);
+    EXPECT_TRUE(example.eeprom.SameChip(defaults.eeprom));
+    EXPECT_EQ(example.eeprom.writeCycleMs, defaults.eeprom.writeCycleMs);
 }

@@ -47,10 +47,12 @@ TSimDriver::TSimDriver() {
     spiTransfer = Entry<DriverSpiTransferFn>(exportByOrdinal, DRIVER_ORDINAL_SPI_TRANSFER);
     readEeprom = Entry<DriverReadEepromFn>(exportByOrdinal, DRIVER_ORDINAL_READ_EEPROM);
     writeEeprom = Entry<DriverWriteEepromFn>(exportByOrdinal, DRIVER_ORDINAL_WRITE_EEPROM);
+    currentTimeUs = Entry<DriverCurrentTimeUsFn>(exportByOrdinal, DRIVER_ORDINAL_CURRENT_TIME_US);
     configure = Bind<decltype(configure)>(library, "ch341sim_configure");
     lastError = Bind<decltype(lastError)>(library, "ch341sim_last_error");
     plug = Bind<decltype(plug)>(library, "ch341sim_plug");
     unplug = Bind<decltype(unplug)>(library, "ch341sim_unplug");
+    isPlugged = Bind<decltype(isPlugged)>(library, "ch341sim_is_plugged");
     flushEvents = Bind<decltype(flushEvents)>(library, "ch341sim_flush_events");
     flashStatus = Bind<decltype(flashStatus)>(library, "ch341sim_flash_status");
     flashRead = Bind<decltype(flashRead)>(library, "ch341sim_flash_read");
@@ -61,6 +63,7 @@ TSimDriver::TSimDriver() {
     getStats = Bind<decltype(getStats)>(library, "ch341sim_get_stats");
     resetStats = Bind<decltype(resetStats)>(library, "ch341sim_reset_stats");
     followWallTime = Bind<decltype(followWallTime)>(library, "ch341sim_follow_wall_time");
+    nowUs = Bind<decltype(nowUs)>(library, "ch341sim_now_us");
 }
 
 void TSimDriver::Start(const std::string& iniText) {

@@ -22,11 +22,13 @@ public:
     DriverSpiTransferFn spiTransfer = nullptr;
     DriverReadEepromFn readEeprom = nullptr;
     DriverWriteEepromFn writeEeprom = nullptr;
+    DriverCurrentTimeUsFn currentTimeUs = nullptr; // the optional clock entry point
 
     decltype(&ch341sim_configure) configure = nullptr;
     decltype(&ch341sim_last_error) lastError = nullptr;
     decltype(&ch341sim_plug) plug = nullptr;
     decltype(&ch341sim_unplug) unplug = nullptr;
+    decltype(&ch341sim_is_plugged) isPlugged = nullptr;
     decltype(&ch341sim_flush_events) flushEvents = nullptr;
     decltype(&ch341sim_flash_status) flashStatus = nullptr;
     decltype(&ch341sim_flash_read) flashRead = nullptr;
@@ -37,6 +39,7 @@ public:
     decltype(&ch341sim_get_stats) getStats = nullptr;
     decltype(&ch341sim_reset_stats) resetStats = nullptr;
     decltype(&ch341sim_follow_wall_time) followWallTime = nullptr;
+    decltype(&ch341sim_now_us) nowUs = nullptr;
 
     // Configures from INI text (throws with the library's reason), opens device 0 and sets the
     // MSB-first stream mode, as the program does.

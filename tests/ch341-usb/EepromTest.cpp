@@ -73,6 +73,40 @@ TEST_F(EepromTest, AddressWidthAndBlockBitsFollowTheModel) {
     }
 }
 
+TEST_F(EepromTest, The128KiBFamiliesPutAddressBit16WhereTheirDatasheetsSay) {
+    using enum TEepromAddressing;
+    struct TCase {
+        TEepromAddressing part;   // the chip in the socket
+        TEepromAddressing driver; // what the driver is told
+        bool reaches;             // the upper 64 KiB answer
+        uint8_t device;           // device byte of the upper half
+    };
+    const TCase cases[] = {
+        {Standard, Standard, true, 0xA2},   {Block1025, Block1025, true, 0xA8},
+        {Block1026, Block1026, true, 0xA2}, {Block1025, Standard, false, 0xA2},
+        {Standard, Block1025, false, 0xA8},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.part) * 10 + static_cast<int>(c.driver));
+        TFakeConfig config;
+        config.eeprom.model = M24C1024;
+        config.eepromAddressing = c.part;
+        Start(config);
+        const std::vector<uint8_t> low = FillChip(0x0F000, 4);
+        const std::vector<uint8_t> high = FillChip(0x1F000, 4);
+        std::vector<uint8_t> read(4);
+        ASSERT_TRUE(driver_->ReadEeprom(M24C1024, 0x0F000, 4, read.data(), c.driver));
+        EXPECT_EQ(read, low);
+        EXPECT_EQ(driver_->ReadEeprom(M24C1024, 0x1F000, 4, read.data(), c.driver), c.reaches);
+        if (c.reaches) {
+            EXPECT_EQ(read, high);
+        }
+        EXPECT_EQ(device_->I2c().Transactions().back().device & 0xFE, c.device);
+    }
+    std::vector<uint8_t> read(4);
+    EXPECT_FALSE(driver_->ReadEeprom(M24C256, 0, 4, read.data(), Block1025)) << "only model 10 has families";
+}
+
 TEST_F(EepromTest, ReadsAcrossBlocksChangeTheDeviceByte) {
     StartWith(M24C16);
     const std::vector<uint8_t> content = FillChip(0xF0, 0x120);

@@ -1,5 +1,6 @@
 #include "Ch341Wire.h"
 #include "FakeDeviceFixture.h"
+#include "SpiFrame.h"
 
 #include <algorithm>
 #include <array>
@@ -168,12 +169,37 @@ TEST_F(SpiTransferTest, APulledCableFailsAtOnce) {
     EXPECT_LT(device_->NowUs() - before, 50000u);
 }
 
-TEST_F(SpiTransferTest, FewerTransfersInFlightGiveTheSameAnswers) {
+TEST_F(SpiTransferTest, TheChipStopsTakingDataWhileItsAnswersGoUnread) {
+    // Four data segments but one IN transfer waiting: the chip keeps one answer and then refuses the
+    // rest of the write, as a CH341A does, so sending ahead of the reads cannot work.
+    const TSpiFrame frame(ChipSelect0, std::vector<uint8_t>(100, 0x00), true);
+    std::array<uint8_t, 32> slot{};
+    std::vector<TBulkTransfer> transfers{{TBulkTransfer::TDirection::In, slot.data(), slot.size(), 0},
+                                         {TBulkTransfer::TDirection::Out,
+                                          const_cast<uint8_t*>(frame.DataWrite().data()),
+                                          frame.DataWrite().size(), 0}};
+    EXPECT_FALSE(device_->Exchange(transfers, 100));
+    EXPECT_LT(transfers[1].actual, transfers[1].length);
+    EXPECT_GT(device_->Stalls(), 0u);
+
+    // With an IN transfer waiting for each segment the same write goes through whole.
+    Start({});
     const std::vector<uint8_t> content = FillFlash(0x4000, 1000);
-    driver_->SetInFlightLimit(1);
-    const std::vector<uint8_t> frame = ReadFrame(0x4000, 1004);
-    EXPECT_TRUE(std::equal(content.begin(), content.end(), frame.begin() + 4));
-    EXPECT_EQ(device_->LargestInBatch(), 1u);
+    const std::vector<uint8_t> read = ReadFrame(0x4000, 1004);
+    EXPECT_TRUE(std::equal(content.begin(), content.end(), read.begin() + 4));
+    EXPECT_EQ(device_->Stalls(), 0u);
+}
+
+TEST_F(SpiTransferTest, ClosingAfterAFailedTransferStillLetsGoOfThePins) {
+    // The transfer fails with answers still waiting in the chip, which then takes no command.
+    device_->StopAnsweringAfter(1);
+    bool ok = true;
+    (void)ReadFrame(0, 200, &ok);
+    ASSERT_FALSE(ok);
+    device_->Resume();
+    driver_->Close();
+    EXPECT_FALSE(device_->PinsDriven()) << "the unread answers were drained before the pins were released";
+    EXPECT_EQ(device_->Stalls(), 0u);
 }
 
 TEST_F(SpiTransferTest, DualLaneModeIsRefused) {

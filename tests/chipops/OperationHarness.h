@@ -16,11 +16,16 @@ struct RecordingWindow : TOperationWindow {
     // Events in the order they happened: "error:", "info:", "enabled:", "status:".
     std::vector<std::string> Log;
     int Yields = 0;
+    int FailedMarks = 0;
     uint32_t Now = 0;
     uint32_t Step = 0;
     std::function<void()> OnProcessMessages;
 
     void SetProgress(int Percent) override { Progress.push_back(Percent); }
+    void ShowProgressFailed() override {
+        ++FailedMarks;
+        Log.push_back("failed");
+    }
     void ShowOperationStatus(const std::string& Text) override {
         Statuses.push_back(Text);
         Log.push_back("status:" + Text);

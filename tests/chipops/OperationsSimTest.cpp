@@ -1,47 +1,12 @@
 // The operations end to end against the emulated programmer, loaded like any driver library.
-#include "OperationHarness.h"
-#include "TProgrammerLink.h"
-#include "ch341sim.h"
+#include "SimOperationFixture.h"
 
-#include <gtest/gtest.h>
-
-#include <random>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
-std::vector<uint8_t> RandomBytes(size_t Size, unsigned Seed) {
-    std::mt19937 random(Seed);
-    std::vector<uint8_t> bytes(Size);
-    for (auto& b : bytes)
-        b = static_cast<uint8_t>(random());
-    return bytes;
-}
-
-class OperationsSimTest : public ::testing::Test, protected OperationRig {
-protected:
-    void Configure(const std::string& Ini) {
-        ASSERT_NE(ch341sim_configure(Ini.c_str()), 0) << ch341sim_last_error();
-        ch341sim_follow_wall_time(0);
-        Link.CloseProgrammer();
-        Link.OpenProgrammer(CH341SIM_PATH);
-        ASSERT_TRUE(Link.Connected()) << Link.Library().LoadError();
-        Window.OnProcessMessages = [this] {
-            ch341sim_flush_events();
-            Link.DeliverPendingNotifications();
-        };
-        ch341sim_reset_stats();
-    }
-    std::vector<uint8_t> Flash() {
-        std::vector<uint8_t> content(ch341sim_flash_size());
-        ch341sim_flash_read(0, static_cast<uint32_t>(content.size()), content.data());
-        return content;
-    }
-    Ch341SimStats Stats() {
-        Ch341SimStats stats{};
-        ch341sim_get_stats(&stats);
-        return stats;
-    }
-};
+class OperationsSimTest : public SimOperationFixture {};
 
 TEST_F(OperationsSimTest, ReadsA1MiBFlashInWholeChunksAndOneShortOne) {
     Configure("[spi]\nsize = 1048576\n");
@@ -144,7 +109,9 @@ TEST_F(OperationsSimTest, AStuckChipTimesOut) {
     Buffer.Data = RandomBytes(65536, 5);
     Operations.Program();
     EXPECT_EQ(Window.Errors, (std::vector<std::string>{"写操作超时失败!"}));
-    EXPECT_EQ(Window.Progress.back(), 100);
+    EXPECT_LT(Window.Progress.back(), 100) << "a failed run must not show a full bar";
+    EXPECT_EQ(Window.FailedMarks, 1);
+    EXPECT_EQ(Window.Statuses.back(), "编程 - 失败");
     EXPECT_FALSE(Buffer.Modified);
 
     Window = RecordingWindow{};
@@ -162,6 +129,39 @@ TEST_F(OperationsSimTest, EraseWaitsForTheWholeChipErase) {
     EXPECT_GT(Stats().status_polls, 3000u) << "the erase takes longer than the old limit of polls";
     const auto content = Flash();
     EXPECT_TRUE(std::all_of(content.begin(), content.end(), [](uint8_t b) { return b == 0xFF; }));
+}
+
+// The number after `Label` in a status text, such as the speed after "速度: ".
+uint64_t NumberAfter(const std::string& Text, const std::string& Label) {
+    const auto at = Text.find(Label);
+    return at == std::string::npos ? 0 : std::stoull(Text.substr(at + Label.size()));
+}
+
+// The elapsed time "hh:mm:ss:zzz" at the end of a status text, in milliseconds.
+uint64_t ElapsedMs(const std::string& Text) {
+    const auto at = Text.rfind("用时: ");
+    if (at == std::string::npos)
+        return 0;
+    unsigned h = 0, m = 0, s = 0, ms = 0;
+    if (std::sscanf(Text.c_str() + at + std::strlen("用时: "), "%u:%u:%u:%u", &h, &m, &s, &ms) != 4)
+        return 0;
+    return ((uint64_t{h} * 60 + m) * 60 + s) * 1000 + ms;
+}
+
+TEST_F(OperationsSimTest, SpeedAndTimeAreMeasuredOnTheProgrammersClock) {
+    // The host's clock stands still here; the emulated programmer's runs at the pace of a real CH341A.
+    Configure("[spi]\nsize = 4194304\njedec = EF4016\n");
+    ASSERT_NE(Link.Library().CurrentTimeUs(), nullptr);
+    SelectForTest(SpiChip(4194304), Buffer);
+    Operations.Read();
+    const std::string& read = Window.Statuses.back();
+    EXPECT_GT(NumberAfter(read, "速度: "), 120000u) << read;
+    EXPECT_LT(NumberAfter(read, "速度: "), 134000u) << read;
+    EXPECT_NEAR(static_cast<double>(ElapsedMs(read)), 33000.0, 1650.0) << read;
+
+    Configure("[spi]\nsize = 4194304\nchip_erase_ms = 10000\n");
+    Operations.Erase();
+    EXPECT_GE(ElapsedMs(Window.Statuses.back()), 10000u) << Window.Statuses.back();
 }
 
 TEST_F(OperationsSimTest, TheSequenceErasesChecksProgramsAndVerifies) {
@@ -208,7 +208,8 @@ TEST_F(OperationsSimTest, PullingTheProgrammerOutFailsTheOperation) {
     SelectForTest(SpiChip(1048576), Buffer);
     Buffer.Modified = true;
     Operations.Read();
-    EXPECT_EQ(Window.Errors, (std::vector<std::string>{"未发现有编程器连接到电脑!"}));
+    ASSERT_EQ(Window.Errors.size(), 1u);
+    EXPECT_EQ(Window.Errors[0].rfind("未发现有编程器连接到电脑!\n读取停止于 0x", 0), 0u) << Window.Errors[0];
     EXPECT_TRUE(Buffer.Modified);
     EXPECT_TRUE(Window.Infos.empty());
     EXPECT_EQ(Window.Enabled.back(), true);

@@ -116,7 +116,8 @@ TEST_F(OperationsWireTest, ProgramTimeOutAtTheFirstChunk) {
     Buffer.Modified = true;
     Operations.Program();
     EXPECT_EQ(Window.Errors, (std::vector<std::string>{"写操作超时失败!"}));
-    EXPECT_EQ(Window.Progress.back(), 100);
+    EXPECT_EQ(Window.Progress.back(), 0) << "the time-out came at the first chunk";
+    EXPECT_EQ(Window.FailedMarks, 1);
     EXPECT_FALSE(Buffer.Modified);
     EXPECT_EQ(Count(DRIVER_ORDINAL_SPI_TRANSFER), 3 + 3000 + 3 + 3000) << "went on after the time-out";
 }
@@ -143,6 +144,23 @@ TEST_F(OperationsWireTest, EraseWaitsPast3000PollsAndTimesOutOnAStuckChip) {
     EXPECT_TRUE(Window.Infos.empty());
     EXPECT_GT(Count(DRIVER_ORDINAL_SPI_TRANSFER), 3000 + 3000) << "gave up at the old limit";
     EXPECT_GT(Window.Yields, 100) << "the window froze while waiting";
+    EXPECT_EQ(Window.Enabled.back(), true);
+}
+
+TEST_F(OperationsWireTest, StopDuringTheEraseWaitEndsWithWriteDisableAfterAWholePoll) {
+    SelectForTest(SpiChip(1048576), Buffer);
+    AnswerStatus(0x01);
+    Window.Step = 60; // messages run after every status poll
+    Window.OnProcessMessages = [this] {
+        if (Window.Yields == 3)
+            Operations.RequestStop();
+    };
+    Operations.Erase();
+    EXPECT_EQ(Window.Errors, (std::vector<std::string>{"操作已停止于 0x00000000."}));
+    const auto frames = FoldedFrames();
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames[frames.size() - 2], (Bytes{0x05, 0x01, 0x01})) << "the last poll was cut short";
+    EXPECT_EQ(frames.back(), Bytes{0x04});
     EXPECT_EQ(Window.Enabled.back(), true);
 }
 

@@ -91,6 +91,7 @@ TEST_F(ProgrammerLinkTest, StartUpOpensSetsTheModeShowsTheStateThenRegisters) {
     EXPECT_TRUE(Driver->Calls[2].RoutineSet);
     for (const auto& call : Driver->Calls)
         EXPECT_EQ(call.Index, 0u);
+    EXPECT_EQ(link.Library().CurrentTimeUs(), nullptr) << "a driver without the optional clock";
 }
 
 TEST_F(ProgrammerLinkTest, StartUpWithoutProgrammerStillSetsModeAndRegisters) {

@@ -50,6 +50,11 @@ void ch341sim_reset_stats(void);
  * however loaded the machine is; 1 (the default) restores it. */
 void ch341sim_follow_wall_time(int follow);
 
+/* The emulated programmer's clock in microseconds: what the time the program would see on a real
+ * programmer has come to. The program reads the same clock through the driver's optional entry point
+ * DRIVER_ORDINAL_CURRENT_TIME_US. */
+uint64_t ch341sim_now_us(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -30,7 +30,7 @@ void TFakeCh341::TVirtualClock::SleepUs(uint64_t us) {
 TFakeCh341::TFakeCh341(const TFakeConfig& config)
     : config_(config), clock_([] { return std::chrono::steady_clock::time_point{}; }),
       flash_(config.spi.present ? std::make_unique<TSimFlash>(config.spi) : nullptr),
-      i2c_(config.eeprom, config.eepromPresent) {
+      i2c_(config.eeprom, config.eepromPresent, config.eepromAddressing) {
     // The clock never follows the wall: only what the fake charges moves it.
     clock_.SetFollowWall(false);
 }
@@ -150,21 +150,27 @@ bool TFakeCh341::Exchange(std::span<TBulkTransfer> transfers, unsigned timeoutMs
     if (!plugged_ || !open_)
         return false;
 
-    std::size_t ins = 0;
-    for (TBulkTransfer& transfer : transfers) {
-        if (transfer.direction == TBulkTransfer::TDirection::In) {
-            ++ins;
-            continue;
-        }
-        largestWrite_ = std::max(largestWrite_, transfer.length);
-        for (std::size_t at = 0; at < transfer.length; at += PacketSize)
-            Segment(transfer.data + at, std::min(PacketSize, transfer.length - at));
-        transfer.actual = transfer.length;
-    }
+    const auto ins =
+        static_cast<std::size_t>(std::count_if(transfers.begin(), transfers.end(), [](const auto& t) {
+            return t.direction == TBulkTransfer::TDirection::In;
+        }));
     largestInBatch_ = std::max(largestInBatch_, ins);
 
+    // Every IN transfer waits for one answer packet while the OUT data goes; an OUT transfer the chip
+    // stops taking holds back the ones queued behind it.
     bool ok = true;
     bool timedOut = false;
+    for (TBulkTransfer& transfer : transfers) {
+        if (transfer.direction == TBulkTransfer::TDirection::In)
+            continue;
+        largestWrite_ = std::max(largestWrite_, transfer.length);
+        transfer.actual = TakeOutLocked(transfer.data, transfer.length, ins);
+        if (transfer.actual < transfer.length) {
+            ok = false;
+            timedOut = true;
+            break;
+        }
+    }
     for (TBulkTransfer& transfer : transfers)
         if (transfer.direction == TBulkTransfer::TDirection::In && !Deliver(transfer)) {
             ok = false;
@@ -177,23 +183,73 @@ bool TFakeCh341::Exchange(std::span<TBulkTransfer> transfers, unsigned timeoutMs
     return ok;
 }
 
+std::size_t TFakeCh341::TakeOut(const uint8_t* data, std::size_t length, std::size_t waitingIns) {
+    std::lock_guard lock(mutex_);
+    if (!plugged_)
+        return 0;
+    largestWrite_ = std::max(largestWrite_, length);
+    return TakeOutLocked(data, length, waitingIns);
+}
+
+std::size_t TFakeCh341::TakeOutLocked(const uint8_t* data, std::size_t length, std::size_t waitingIns) {
+    std::size_t taken = 0;
+    while (taken < length) {
+        // The chip keeps one answer of its own; with that one unsent it takes nothing more.
+        if (OwedAnswers() > waitingIns) {
+            ++stalls_;
+            break;
+        }
+        const std::size_t packet = std::min(PacketSize, length - taken);
+        Segment(data + taken, packet);
+        // Each segment costs its USB packets, as the emulated programmer charges them.
+        workUs_ += config_.programmer.usbPacketUs;
+        taken += packet;
+    }
+    return taken;
+}
+
+std::optional<std::vector<uint8_t>> TFakeCh341::SendIn() {
+    std::lock_guard lock(mutex_);
+    if (!plugged_)
+        return std::nullopt;
+    return SendInLocked();
+}
+
+std::optional<std::vector<uint8_t>> TFakeCh341::SendInLocked() {
+    if (answers_.empty() || (answersLeft_ && *answersLeft_ == 0))
+        return std::nullopt;
+    std::vector<uint8_t> packet = std::move(answers_.front().bytes);
+    answers_.pop_front();
+    for (const auto& [number, bytes] : shortened_)
+        if (number == packetsSent_ && bytes < packet.size())
+            packet.resize(bytes);
+    ++packetsSent_;
+    if (answersLeft_)
+        --*answersLeft_;
+    return packet;
+}
+
+void TFakeCh341::ChargeRoundTrip() {
+    std::lock_guard lock(mutex_);
+    clock_.Advance(config_.programmer.usbRoundtripUs + workUs_);
+    workUs_ = 0;
+}
+
+bool TFakeCh341::Usable() {
+    std::lock_guard lock(mutex_);
+    return plugged_ && !uartMode_;
+}
+
 bool TFakeCh341::Deliver(TBulkTransfer& transfer) {
     for (;;) {
-        if (answers_.empty() || (answersLeft_ && *answersLeft_ == 0))
+        std::optional<std::vector<uint8_t>> packet = SendInLocked();
+        if (!packet)
             return false; // nothing more comes: the transfer times out
-        std::vector<uint8_t> packet = std::move(answers_.front().bytes);
-        answers_.pop_front();
-        for (const auto& [number, bytes] : shortened_)
-            if (number == packetsSent_ && bytes < packet.size())
-                packet.resize(bytes);
-        ++packetsSent_;
-        if (answersLeft_)
-            --*answersLeft_;
-        if (packet.size() > transfer.length - transfer.actual)
+        if (packet->size() > transfer.length - transfer.actual)
             return false; // overflow
-        std::copy(packet.begin(), packet.end(), transfer.data + transfer.actual);
-        transfer.actual += packet.size();
-        if (packet.size() < PacketSize || transfer.actual == transfer.length)
+        std::copy(packet->begin(), packet->end(), transfer.data + transfer.actual);
+        transfer.actual += packet->size();
+        if (packet->size() < PacketSize || transfer.actual == transfer.length)
             return true;
     }
 }
@@ -297,6 +353,8 @@ void TFakeCh341::EndFrame() {
         answers_.push_back({std::move(packet)});
         at += count;
     }
+    frameSegments_.clear();
+    frameBytes_.clear();
 }
 
 void TFakeCh341::I2cSegment(const uint8_t* bytes, std::size_t length) {

@@ -20,6 +20,7 @@ struct TFakeConfig {
     TSpiConfig spi;               // the SPI flash in the socket (spi.present false: none)
     TEepromConfig eeprom;
     bool eepromPresent = true;
+    TEepromAddressing eepromAddressing = TEepromAddressing::Standard; // for a model-10 part
 };
 
 // One chip-select frame as the fake saw it: which lines were low and how many data segments and bytes
@@ -36,6 +37,8 @@ struct TFakeSpiFrame {
 // with an EEPROM. SPI answers come from the emulated programmer's flash model once the frame's chip
 // select is released (the model takes a whole transaction at once); every data segment is answered with
 // one IN packet, and IN transfers take packets as a USB bulk read does, ending at a short packet.
+// Like the chip, it holds one answer it cannot send: it takes no further OUT packet while more answers
+// are owed than IN transfers wait for them, so a host that sends ahead of its reads stalls.
 //
 // Time is virtual: each exchange costs one USB round trip plus the time the chip spends clocking the
 // bytes it handled; an IN transfer left unanswered costs the exchange's time-out. Faults: unplugging,
@@ -66,6 +69,16 @@ public:
     // The IN packet `index` from now carries only its first `bytes` bytes.
     void ShortenPacket(std::size_t index, std::size_t bytes);
 
+    // The chip as a USB host controller sees it, packet by packet. TakeOut takes the OUT packets of
+    // `data` in order while the chip accepts them, given that `waitingIns` IN transfers wait for
+    // answers, and returns the bytes taken (fewer than `length` when the chip stalls). SendIn gives the
+    // next answer packet the chip sends, if any.
+    [[nodiscard]] std::size_t TakeOut(const uint8_t* data, std::size_t length, std::size_t waitingIns);
+    [[nodiscard]] std::optional<std::vector<uint8_t>> SendIn();
+    // Charges one USB round trip plus the work done since the last charge to the virtual clock.
+    void ChargeRoundTrip();
+    [[nodiscard]] bool Usable();
+
     [[nodiscard]] TSimFlash& Flash() { return *flash_; }
     [[nodiscard]] TFakeI2cBus& I2c() { return i2c_; }
 
@@ -73,6 +86,8 @@ public:
     [[nodiscard]] const std::vector<TFakeSpiFrame>& SpiFrames() const { return frames_; }
     [[nodiscard]] std::size_t SegmentsOutsideChipSelect() const { return outsideChipSelect_; }
     [[nodiscard]] std::size_t LargestInBatch() const { return largestInBatch_; }
+    // OUT packets the chip refused because its answers were not being read.
+    [[nodiscard]] std::size_t Stalls() const { return stalls_; }
     [[nodiscard]] std::size_t LargestWrite() const { return largestWrite_; }
     [[nodiscard]] std::size_t Exchanges() const { return exchanges_; }
     [[nodiscard]] std::size_t MalformedSegments() const { return malformed_; }
@@ -105,6 +120,12 @@ private:
     void Answer(std::vector<uint8_t> bytes);
     // Fills an IN transfer from the answer queue; false on an overflow or when no packet came.
     [[nodiscard]] bool Deliver(TBulkTransfer& transfer);
+    [[nodiscard]] std::size_t TakeOutLocked(const uint8_t* data, std::size_t length, std::size_t waitingIns);
+    [[nodiscard]] std::optional<std::vector<uint8_t>> SendInLocked();
+    // Answers the chip has produced or owes for the frame in progress, not yet sent.
+    [[nodiscard]] std::size_t OwedAnswers() const {
+        return answers_.size() + (inFrame_ ? frameSegments_.size() : 0);
+    }
 
     std::mutex mutex_;
     TFakeConfig config_;
@@ -139,4 +160,5 @@ private:
     std::size_t largestWrite_ = 0;
     std::size_t exchanges_ = 0;
     std::size_t malformed_ = 0;
+    std::size_t stalls_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "FakeI2cBus.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -8,18 +9,36 @@ constexpr uint8_t DeviceTypeMask = 0xF0;
 constexpr uint8_t DeviceType = 0xA0;
 constexpr uint8_t ReadBit = 0x01;
 
-uint32_t BlockBitsOfModel(uint32_t model) {
-    // 24C04/08/16 and 24C1024/2048/4096 carry one to three address bits in the device byte.
-    static constexpr uint32_t bits[13] = {0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 1, 2, 3};
-    return model < 13 ? bits[model] : 0;
+// What the chip makes of device-byte bits 3, 2 and 1, as its datasheet draws the byte ("1010 A2 A1 P0"):
+// an address pin, compared with the pin's level (all tied low here), or an address bit above the word
+// address (0 = the lowest of them). Kept apart from the driver's table so that a wrong mapping shows.
+constexpr int8_t Pin = -1;
+using TDeviceBits = std::array<int8_t, 3>;
+
+TDeviceBits DeviceBitsOf(uint32_t model, TEepromAddressing addressing) {
+    static constexpr TDeviceBits byModel[13] = {
+        {Pin, Pin, Pin}, {Pin, Pin, Pin}, // 24C01/02: 1010 A2 A1 A0
+        {Pin, Pin, 0},                    // 24C04: 1010 A2 A1 A8
+        {Pin, 1, 0},                      // 24C08: 1010 A2 A9 A8
+        {2, 1, 0},                        // 24C16: 1010 A10 A9 A8
+        {Pin, Pin, Pin}, {Pin, Pin, Pin}, {Pin, Pin, Pin}, {Pin, Pin, Pin}, {Pin, Pin, Pin}, // 24C32-512
+        {Pin, Pin, 0}, // 24C1024: 1010 A2 A1 P0
+        {Pin, 1, 0},   // 24C2048: 1010 A2 P1 P0
+        {2, 1, 0},     // 24C4096: 1010 P2 P1 P0
+    };
+    if (model == 10 && addressing == TEepromAddressing::Block1025)
+        return {0, Pin, Pin}; // 24xx1025: 1010 B0 A1 A0
+    if (model == 10 && addressing == TEepromAddressing::Block1026)
+        return {Pin, Pin, 0}; // 24xx1026: 1010 A2 A1 A16
+    return model < 13 ? byModel[model] : TDeviceBits{Pin, Pin, Pin};
 }
 
 } // namespace
 
-TFakeI2cBus::TFakeI2cBus(const TEepromConfig& config, bool present)
+TFakeI2cBus::TFakeI2cBus(const TEepromConfig& config, bool present, TEepromAddressing addressing)
     : config_(config), present_(present), chip_(config), size_(TSimEeprom::SizeOfModel(config.model)),
       page_(TSimEeprom::PageOfModel(config.model)), addressBytes_(config.model <= 4 ? 1 : 2),
-      blockBits_(BlockBitsOfModel(config.model)) {}
+      deviceBits_(DeviceBitsOf(config.model, addressing)) {}
 
 void TFakeI2cBus::ClearLog() {
     transactions_.clear();
@@ -36,16 +55,22 @@ void TFakeI2cBus::Start() {
 
 bool TFakeI2cBus::AcceptDevice(uint8_t byte, uint64_t nowUs) {
     transactions_.push_back({byte, false, {}, 0});
-    const uint32_t pinAndBlock = (byte >> 1) & 7;
-    const uint32_t pins = pinAndBlock >> blockBits_; // address pins A2-A0 are tied low
-    if (!present_ || (byte & DeviceTypeMask) != DeviceType || pins != 0)
+    uint32_t block = 0;
+    bool pinsMatch = true;
+    for (int k = 0; k < 3; ++k) {
+        const uint32_t bit = (byte >> (3 - k)) & 1u;
+        if (deviceBits_[k] == Pin)
+            pinsMatch = pinsMatch && bit == 0;
+        else
+            block |= bit << deviceBits_[k];
+    }
+    if (!present_ || (byte & DeviceTypeMask) != DeviceType || !pinsMatch)
         return false;
     if (nowUs < busyUntilUs_) {
         ++busyRefusals_;
         return false;
     }
     transactions_.back().acknowledged = true;
-    const uint32_t block = pinAndBlock & ((1u << blockBits_) - 1);
     if ((byte & ReadBit) != 0) {
         phase_ = TPhase::ReadData;
     } else {

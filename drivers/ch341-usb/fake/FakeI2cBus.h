@@ -1,8 +1,10 @@
 #pragma once
 
+#include "EepromAddressing.h"
 #include "SimConfig.h"
 #include "SimEeprom.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,7 +31,8 @@ struct TEepromPageWrite {
 class TFakeI2cBus {
 public:
     // `present` false: an empty socket, no byte is ever acknowledged.
-    TFakeI2cBus(const TEepromConfig& config, bool present);
+    TFakeI2cBus(const TEepromConfig& config, bool present,
+                TEepromAddressing addressing = TEepromAddressing::Standard);
 
     void Start();
     // True when the byte was acknowledged.
@@ -56,7 +59,7 @@ private:
     uint32_t size_;
     uint32_t page_;
     uint32_t addressBytes_;
-    uint32_t blockBits_;
+    std::array<int8_t, 3> deviceBits_; // device-byte bits 3-1: a pin or an address bit
 
     TPhase phase_ = TPhase::Idle;
     uint32_t pointer_ = 0;

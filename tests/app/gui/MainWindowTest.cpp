@@ -1,6 +1,7 @@
 // The main window driven as a user drives it, with the emulated programmer and a program folder of the
 // test's own (Config.ini, DataBase.Dat).
 #include "BufferFiles.h"
+#include "MainWindowFixture.h"
 #include "TDM.h"
 #include "TFrmMain.h"
 #include "TFrmOperOption.h"
@@ -37,110 +38,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct TBox {
-    QMessageBox::Icon Icon;
-    std::string Text;
-};
-
-std::string ReadFile(const std::filesystem::path& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Closes the next modal dialog that opens, with OK or Cancel, after letting Adjust change it.
-void AnswerNextDialog(bool Accept, std::function<void(QDialog&)> Adjust = {}) {
-    QTimer::singleShot(0, [Accept, Adjust] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr) << "no dialog opened";
-        if (Adjust)
-            Adjust(*dialog);
-        Accept ? dialog->accept() : dialog->reject();
-    });
-}
-
-class MainWindowTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "appgui_tests";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr)
-            new QApplication(argc, argv);
-    }
-
-    void SetUp() override {
-        Folder = std::filesystem::temp_directory_path() /
-                 ("vellcrest-gui-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(Folder);
-        std::filesystem::create_directories(Folder);
-        std::filesystem::copy_file(SHIPPED_DATABASE, Folder / "DataBase.Dat");
-        ConfigText("[Config]\nDriverDLL=" CH341SIM_PATH "\n");
-        Simulator("[spi]\nsize = 1048576\njedec = EF4014\nrems = EF13\n");
-        TMessageBoxes::SetAnswerer([this](QMessageBox::Icon icon, const QString&, const QString& text) {
-            Boxes.push_back({icon, text.toStdString()});
-        });
-    }
-    void TearDown() override {
-        Window.reset();
-        Database.reset();
-        TMessageBoxes::SetAnswerer({});
-        std::filesystem::remove_all(Folder);
-    }
-
-    void ConfigText(const std::string& Text) { std::ofstream(Folder / "Config.ini") << Text; }
-    void Simulator(const std::string& Text) {
-        ASSERT_NE(ch341sim_configure(Text.c_str()), 0) << ch341sim_last_error();
-        ch341sim_flush_events();
-    }
-    void Start() {
-        Window.reset();
-        Database.reset();
-        Database = std::make_unique<TDM>(Folder.string() + "/", "");
-        Window = std::make_unique<TFrmMain>(QString::fromStdString(Folder.string() + "/"), *Database);
-        Window->show();
-        QCoreApplication::processEvents();
-    }
-    // Pending notifications and posted calls run.
-    void Settle() {
-        ch341sim_flush_events();
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-
-    template <typename T>
-    T* Find(const char* Name) {
-        return Window->findChild<T*>(QString::fromLatin1(Name));
-    }
-    QString Status() { return Find<QLabel>("spStatus")->text(); }
-    QString UseTime() { return Find<QLabel>("spUseTime")->text(); }
-    void Choose(const char* List, const QString& Text) {
-        auto* box = Find<QComboBox>(List);
-        const int index = box->findText(Text);
-        ASSERT_GE(index, 0) << Text.toStdString();
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
-    void SelectW25Q80() {
-        Choose("cbChipType", "25 SPI FLASH");
-        Choose("cbManufacture", "Winbond");
-        Choose("cbChipName", "W25Q80BV");
-    }
-    std::vector<std::string> Texts() const {
-        std::vector<std::string> texts;
-        for (const auto& box : Boxes)
-            texts.push_back(box.Text);
-        return texts;
-    }
-
-    std::filesystem::path Folder;
-    std::vector<TBox> Boxes;
-    std::unique_ptr<TDM> Database;
-    std::unique_ptr<TFrmMain> Window;
-};
 
 TEST_F(MainWindowTest, WithoutAProgrammerOnlyTheChipCommandsAreOff) {
     Simulator("[programmer]\npresent = 0\n");
@@ -337,12 +234,7 @@ TEST_F(MainWindowTest, BufferCommands) {
     ASSERT_EQ(editor.DataLength(), 256);
 
     // Fill 0x10..0x1F with the 8-bit constant 5A.
-    AnswerNextDialog(true, [](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>("txtbit1")->setText("5A");
-        dialog.findChild<QLineEdit*>("txtBegin")->setText("10");
-        dialog.findChild<QLineEdit*>("txtEnd")->setText("1F");
-    });
-    Window->mFillClick();
+    Fill5AFrom10To1F();
     EXPECT_EQ(editor.GetByte(0x0F), 0xFF);
     EXPECT_EQ(editor.GetByte(0x10), 0x5A);
     EXPECT_EQ(editor.GetByte(0x1F), 0x5A);
