@@ -48,6 +48,7 @@ TEST(BufferFileName, DialogFilterSplitsIntoFiveEntries) {
     EXPECT_EQ(entries[4].Patterns, (std::vector<std::string>{"*.*"}));
     EXPECT_EQ(QtFileFilter(BufferFileFilter),
               "支持的文件 (*.bin *.hex *.srec *.s19 *.s28 *.s37 *.mot);;Bin 文件 (*.bin);;Hex 文件 (*.hex);;"
-              "S-record 文件 (*.srec *.s19 *.s28 *.s37 *.mot);;所有文件 (*.*)");
+              "S-record 文件 (*.srec *.s19 *.s28 *.s37 *.mot);;所有文件 (*)");
+    EXPECT_EQ(QtFileFilter("All|*.*;*.bin|Dotted (*.*.*)|*.*.*"), "All (* *.bin);;Dotted (*.*.*)");
     EXPECT_STREQ(BufferFileDefaultExtension, ".bin");
 }
