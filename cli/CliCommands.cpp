@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "BufferChecksums.h"
 #include "BufferFiles.h"
 #include "ChipSchema.h"
 #include "ChipState.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 namespace {
 
@@ -273,6 +275,15 @@ TOperationOptions OperationOptions(const TCliArguments& Arguments) {
     return options;
 }
 
+// The checksums as JSON members: "crc32", "sha256" and "sum16", written as the text lines write them.
+TJsonObject ChecksumJson(const TBufferChecksums& Sums) {
+    TJsonObject object;
+    std::istringstream lines(ChecksumLines(Sums));
+    for (std::string name, value; lines >> name >> value;)
+        object.Add(name, value);
+    return object;
+}
+
 // The steps auto ran, by their button captions.
 std::string AutoSteps(const TOperationOptions& Options, const TOperationTexts& Texts) {
     std::string steps;
@@ -333,7 +344,7 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
     const std::string& command = Arguments.Command;
     const bool loadsFile = command == "write" || command == "verify" || command == "auto";
     if (loadsFile)
-        LoadBufferFile(Host.Buffer, File, static_cast<uint32_t>(BufferSize), Texts.sIgnoreLengthRange,
+        LoadBufferFile(Host.Buffer, File, static_cast<uint32_t>(BufferSize), Texts.BufferFile,
                        [&Host](const std::string& Text) {
                            Host.EndProgressLine();
                            Host.Warnings.push_back(Text);
@@ -379,8 +390,14 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
 
     if (failed)
         return Host.Link.Connected() ? ceChipFailure : ceNoProgrammer;
-    if (command == "read")
+    if (command == "read") {
         SaveBufferFile(Host.Buffer, File, static_cast<uint32_t>(BufferSize));
+        const TBufferChecksums sums = ComputeChecksums(Host.Buffer.Data(), static_cast<size_t>(BufferSize));
+        if (Host.PrintOutcome)
+            std::fputs(ChecksumLines(sums).c_str(), stdout);
+        else
+            Host.Checksums = ChecksumJson(sums);
+    }
     if (command == "detect")
         return Host.DetectedChip.empty() ? ceChipFailure : ceOk;
     return ceOk;
@@ -403,12 +420,15 @@ TJsonObject ChipOutcomeJson(const TCliArguments& Arguments, TCliHost& Host, cons
                                     .Add("manufacturer", Host.DetectedChip.substr(0, tab))
                                     .Add("chip", Host.DetectedChip.substr(tab + 1)));
     const char* result = Exit == ceOk ? "ok" : Exit == ceNoProgrammer ? "no-programmer" : "failed";
-    return outcome.Add("result", result)
+    outcome.Add("result", result)
         .Add("exit", Exit)
         .Add("milliseconds", static_cast<int64_t>(Host.TickCount()))
         .Add("messages", Host.Infos)
         .Add("warnings", Host.Warnings)
         .Add("errors", Host.Errors);
+    if (Host.Checksums)
+        outcome.Add("checksums", *Host.Checksums);
+    return outcome;
 }
 
 int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
@@ -492,8 +512,32 @@ int Convert(const TCliArguments& Arguments, const TMainTexts& Texts) {
     if (fill > 0xFF)
         throw ECliUsage("--fill takes a byte");
     ConvertBufferFile(Arguments.Words[0], Arguments.Words[1], size, static_cast<uint8_t>(fill),
-                      Texts.sIgnoreLengthRange,
+                      Texts.BufferFile,
                       [](const std::string& Text) { std::fprintf(stderr, "%s\n", Text.c_str()); });
+    return ceOk;
+}
+
+int Checksum(const TCliArguments& Arguments, const TMainTexts& Texts) {
+    if (Arguments.Words.size() != 1)
+        throw ECliUsage("checksum takes FILE [--size N] [--fill 0xFF]");
+    const std::string& file = Arguments.Words[0];
+    const uint32_t fill = ParseSize(Arguments.Value("--fill", "0xFF"), "--fill");
+    if (fill > 0xFF)
+        throw ECliUsage("--fill takes a byte");
+    const uint32_t size = Arguments.Has("--size") ? ParseSize(Arguments.Value("--size"), "--size")
+                                                  : BufferFileExtent(file, Texts.BufferFile);
+    const std::vector<uint8_t> image =
+        LoadBufferImage(file, size, static_cast<uint8_t>(fill), Texts.BufferFile,
+                        [](const std::string& Text) { std::fprintf(stderr, "%s\n", Text.c_str()); });
+    const TBufferChecksums sums = ComputeChecksums(image.data(), image.size());
+    if (TCliOutput::Of(Arguments).Json)
+        PrintJsonLine(ChecksumJson(sums)
+                          .Add("file", file)
+                          .Add("size", static_cast<int64_t>(image.size()))
+                          .Add("result", "ok")
+                          .Add("exit", ceOk));
+    else
+        std::fputs(ChecksumLines(sums).c_str(), stdout);
     return ceOk;
 }
 
@@ -514,8 +558,9 @@ void PrintCliUsage(std::FILE* Stream) {
         "  selftest [--chip NAME]      checks of the programmer to paste into a bug report\n"
         "  options: --fast-read, --aai\n"
         "files:\n"
-        "  convert IN OUT --size N [--fill 0xFF]      raw binary <-> Intel HEX (.hex)\n"
-        "--json: one JSON object per line (list, search, info, status and the chip commands);\n"
+        "  convert IN OUT --size N [--fill 0xFF]      raw binary, Intel HEX (.hex), S-records (.s19...)\n"
+        "  checksum FILE [--size N] [--fill 0xFF]     crc32, sha256 and sum16 of the buffer FILE makes\n"
+        "--json: one JSON object per line (list, search, info, status, checksum and the chip commands);\n"
         "--quiet: the outcome only; -v, --verbose: driver and probe details on stderr.\n"
         "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
         "programmer. Ctrl+C stops a chip operation after the current page, sector or status poll.\n"
@@ -535,6 +580,8 @@ int RunCliCommand(const TCliArguments& Arguments) {
         throw ECliUsage(command + " has no --json output");
     if (command == "convert")
         return Convert(Arguments, texts);
+    if (command == "checksum")
+        return Checksum(Arguments, texts);
     if (command == "selftest")
         return SelfTest(Arguments);
     if (command == "list") {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CliJson.h"
 #include "TChipBufferAccess.h"
 #include "TChipCatalog.h"
 #include "TConnectionStatusView.h"
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,8 @@ public:
     // Infos), for the JSON line.
     bool Quiet = false;
     bool PrintOutcome = true;
+    // With --json, the checksums of what read read, for its outcome line.
+    std::optional<TJsonObject> Checksums;
 
     // TOperationWindow
     void SetProgress(int Percent) override;

@@ -1,56 +1,12 @@
-// Reads random text as an Intel HEX file into an image of a size taken from the input, fed in pieces of
-// a size taken from the input. Only a clean EBufferFileError may come out; every write must land inside
-// the image (the address sanitizer watches its exact bounds). A file that reads cleanly must survive
-// being written out and read back.
+// Random text as an Intel HEX file (see FuzzRecordFile.h).
 // fuzz-libs: bufferops
 
-#include "EBufferFileError.h"
+#include "FuzzRecordFile.h"
 #include "IntelHexWriter.h"
 #include "TIntelHexReader.h"
 
-#include <algorithm>
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <string>
-#include <vector>
-
-namespace {
-
-bool ReadInto(std::vector<uint8_t>& Image, const char* Text, size_t Size, size_t Piece, bool& PastEnd) {
-    TIntelHexReader reader(Image, "fuzz.hex");
-    try {
-        for (size_t at = 0; at < Size; at += Piece)
-            reader.Feed(Text + at, std::min(Piece, Size - at));
-        reader.Finish();
-    } catch (const EBufferFileError&) {
-        return false;
-    }
-    PastEnd = reader.PastEnd();
-    return true;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    if (Size < 3)
-        return 0;
-    // Up to 128 KiB, so extended addresses past the first 64 KiB land inside the image too.
-    const size_t imageSize = ((size_t{Data[0]} << 8) | Data[1]) * 2;
-    const size_t piece = Data[2] == 0 ? Size : Data[2];
-    const auto* text = reinterpret_cast<const char*>(Data + 3);
-    const size_t length = Size - 3;
-
-    std::vector<uint8_t> image(imageSize, 0xA5);
-    bool pastEnd = false;
-    if (!ReadInto(image, text, length, piece, pastEnd))
-        return 0;
-
-    const std::string written = IntelHexText(image.data(), static_cast<uint32_t>(image.size()));
-    std::vector<uint8_t> again(imageSize, 0x5A);
-    bool againPastEnd = true;
-    if (!ReadInto(again, written.data(), written.size(), 4096, againPastEnd) || again != image ||
-        againPastEnd)
-        std::abort();
-    return 0;
+    return FuzzRecordFile<TIntelHexReader>(Data, Size, [](const std::vector<uint8_t>& Image) {
+        return IntelHexText(Image.data(), static_cast<uint32_t>(Image.size()));
+    });
 }

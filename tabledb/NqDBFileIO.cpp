@@ -66,6 +66,12 @@ void TNqDBFileIO::OpenFile(const std::string& fileName, TNqDBMediumType medium, 
     VerifyHeader(*stream, fileName);
     LoadOptionsAndDirectory(*stream);
 
+    if (owned) {
+        dev_t device = 0;
+        ino_t inode = 0;
+        static_cast<TNqDBFileStream&>(*owned).Identity(device, inode);
+        FShared = TNqSharedFileState::For(device, inode);
+    }
     FOwnedStream = std::move(owned);
     FStream = stream;
     FExclusive = exclusive;
@@ -126,6 +132,7 @@ void TNqDBFileIO::CloseFile() {
     ForgetCache();
     FStream = nullptr;
     FOwnedStream.reset();
+    FShared.reset();
 }
 
 bool TNqDBFileIO::IsFlushed() const {
@@ -153,7 +160,12 @@ void TNqDBFileIO::AcquireLock() {
         return;
     auto& stream = static_cast<TNqDBFileStream&>(*FStream);
     int failures = 0;
-    while (!stream.TryLockByte()) {
+    for (;;) {
+        if (FShared->TryHold(this)) {
+            if (stream.TryLockByte())
+                return;
+            FShared->Release(this);
+        }
         ++failures;
         if (FLockRetryCount != 0 && failures > FLockRetryCount) {
             FLockDepth = 0;
@@ -169,7 +181,12 @@ void TNqDBFileIO::ReleaseLock() {
     if (--FLockDepth == 0) {
         ForgetCache();
         static_cast<TNqDBFileStream&>(*FStream).UnlockByte();
+        FShared->Release(this);
     }
+}
+
+TNqFileStamp TNqDBFileIO::Stamp() const {
+    return {FileSize(), FShared ? FShared->Writes() : 0};
 }
 
 void TNqDBFileIO::ForgetCache() const {
@@ -348,6 +365,8 @@ void TNqDBFileIO::WriteAt(std::int64_t offset, const std::uint8_t* data, std::si
     if (offset < 0 || offset + static_cast<std::int64_t>(size) > kMaxOffset)
         throw ENqDBError("Database file '" + FFileName + "' would grow beyond 2 GiB");
     ForgetCache();
+    if (FShared)
+        FShared->CountWrite();
     FStream->WriteAt(offset, data, size);
 }
 

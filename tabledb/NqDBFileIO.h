@@ -10,12 +10,22 @@
 #include "NqBytes.h"
 #include "NqDBStream.h"
 #include "NqFormat.h"
+#include "NqSharedFileState.h"
 #include "crypto/DataProcessMgr.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+// What a table loaded from the file depends on: when either part differs from what it was when the table
+// was loaded or last written, another writer has changed the file.
+struct TNqFileStamp {
+    std::int64_t Size = -1;
+    std::uint64_t Writes = 0; // by every object of this process that has the file open
+    bool operator==(const TNqFileStamp&) const = default;
+};
 
 class TNqDBFileIO {
 public:
@@ -42,9 +52,12 @@ public:
 
     // Lock retry settings, taken from the session of the owning database.
     void SetLockSettings(int retryCount, int waitTimeMs);
-    // The one-byte lock at offset 1 (disk medium only). Nested calls only count.
+    // The one-byte lock at offset 1 (disk medium only), which also keeps out the other objects of this
+    // process that have the file open. Nested calls only count.
     void AcquireLock();
     void ReleaseLock();
+    [[nodiscard]] bool LockHeld() const { return FLockDepth > 0; }
+    [[nodiscard]] TNqFileStamp Stamp() const;
 
     // True and the cipher keyed when the password's digest text matches; true without keying when
     // the file is not encrypted; false when the file is not open.
@@ -111,6 +124,7 @@ private:
     int FLockRetryCount = 20;
     int FLockWaitTime = 100;
     int FLockDepth = 0;
+    std::shared_ptr<TNqSharedFileState> FShared; // disk medium only
     mutable std::int64_t FKnownSize = -1;
     mutable std::int64_t FPageOffset = -1;
     mutable TBytes FPage;

@@ -103,13 +103,21 @@ void TNqDBFileStream::Flush() {
     }
 }
 
+void TNqDBFileStream::Identity(dev_t& device, ino_t& inode) const {
+    struct stat st {};
+    if (::fstat(FFd, &st) != 0)
+        IoError("Cannot read", FPath);
+    device = st.st_dev;
+    inode = st.st_ino;
+}
+
 bool TNqDBFileStream::TryLockByte() {
     struct flock lock {};
     lock.l_type = FReadOnly ? F_RDLCK : F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = kLockOffset;
     lock.l_len = 1;
-    return ::fcntl(FFd, F_SETLK, &lock) == 0;
+    return ::fcntl(FFd, F_OFD_SETLK, &lock) == 0;
 }
 
 void TNqDBFileStream::UnlockByte() {
@@ -118,5 +126,5 @@ void TNqDBFileStream::UnlockByte() {
     lock.l_whence = SEEK_SET;
     lock.l_start = kLockOffset;
     lock.l_len = 1;
-    ::fcntl(FFd, F_SETLK, &lock);
+    ::fcntl(FFd, F_OFD_SETLK, &lock);
 }

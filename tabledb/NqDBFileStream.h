@@ -2,13 +2,15 @@
 
 // A database file on disk. Opening takes a shared (or, when exclusive, an exclusive) whole-file
 // flock, which stands in for the share modes of the system the format comes from. The one-byte
-// fcntl lock at offset 1 coordinates processes that read and write the same file.
+// fcntl lock at offset 1 coordinates processes that read and write the same file. It is an open file
+// description lock, so closing another descriptor of the file in this process does not drop it.
 
 #include "NqDBStream.h"
 
 #include <atomic>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 class TNqDBFileStream final : public TNqDBStream {
 public:
@@ -28,7 +30,10 @@ public:
     void Flush() override;
     [[nodiscard]] bool IsFlushed() const override { return !FUnflushed; }
 
-    // One non-waiting attempt at the byte lock; false when another process holds it.
+    // The device and inode of the open file.
+    void Identity(dev_t& device, ino_t& inode) const;
+
+    // One non-waiting attempt at the byte lock; false when another open of the file holds it.
     [[nodiscard]] bool TryLockByte();
     void UnlockByte();
 

@@ -60,6 +60,7 @@ void TNqTableIO::Load() {
     BuildDefinitions();
     BuildRowLists();
     ComputeSlots();
+    FSeen = FFile.Stamp();
 }
 
 void TNqTableIO::BuildDefinitions() {

@@ -5,7 +5,9 @@
 //
 // The table borrows its TNqDBFileIO, which must stay open while the table is loaded. Structures are
 // loaded when the open count goes from 0 to 1 and dropped when it returns to 0. Reading and writing
-// run under the file's cross-process lock.
+// run under the file's cross-process lock. Every write first looks, under the lock, whether another
+// writer (another process, or another object of this process) has changed the file since the table was
+// loaded or last written, and then reads the table again, so that it builds on what the file holds.
 
 #include "NqDBFileIO.h"
 #include "NqFormat.h"
@@ -125,9 +127,15 @@ private:
     void CheckLoaded() const;
     void WriteHeaderCounters(const TNqTableHeader& header);
     void Reload();
+    // With the lock held: reads the table again when the file changed since FSeen (or when forced).
+    void RefreshForWrite(bool force = false);
+    // The position in RowList 0 of a record after a refresh; fails when it is gone.
+    [[nodiscard]] std::size_t PositionOfRecord(std::int32_t record) const;
+    // Whether the chain items the new record will be linked after still say what the file says.
+    [[nodiscard]] bool PredecessorsCurrent(const std::vector<std::size_t>& positions);
     [[nodiscard]] std::vector<TBytes> CheckedValues(const TNqFieldBuffers& fields) const;
     std::int32_t AppendValues(std::vector<TBytes> values, const TIndexPosition& position, TNqFlush flush);
-    void WriteAppend(std::vector<TBytes>& values, const TIndexPosition& position);
+    void WriteAppend(std::vector<TBytes>& values, const std::vector<std::size_t>& positions);
     void WriteModify(const std::vector<TBytes>& values, const TNqFieldBuffers& fields, std::int32_t r);
     // Writes a blob at offset (the end of the file when negative), verifying it when the file asks
     // for that; returns its descriptor with the given area size (its own when 0).
@@ -153,5 +161,6 @@ private:
     std::vector<std::vector<TNqIndexChainItem>> FChainItems;
     std::vector<TRowList> FRowLists;
     bool FStale = false; // a failed write could not reload the table
+    TNqFileStamp FSeen;  // the file as the loaded lists describe it
     std::optional<filter_detail::TFilterLocale> FKeyLocale;
 };

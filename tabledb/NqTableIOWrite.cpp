@@ -20,6 +20,18 @@ TBytes ZeroBlock(std::int64_t size) {
     return TBytes(static_cast<std::size_t>(size), 0);
 }
 
+// The header fields writers change: a table whose header differs in any of them was written by another.
+bool SameCounters(const TNqTableHeader& a, const TNqTableHeader& b) {
+    if (a.RecordTableOffset != b.RecordTableOffset || a.RecordTotal != b.RecordTotal ||
+        a.AutoIncValue != b.AutoIncValue || a.IndexCount != b.IndexCount)
+        return false;
+    for (int k = 0; k < a.IndexCount && k < kNqMaxIndexes; ++k)
+        if (a.Indexes[k].IndexChainOffset != b.Indexes[k].IndexChainOffset ||
+            a.Indexes[k].IndexFirst != b.Indexes[k].IndexFirst)
+            return false;
+    return true;
+}
+
 } // namespace
 
 void TNqTableIO::Reload() {
@@ -32,6 +44,42 @@ void TNqTableIO::Reload() {
         Unload();
         FStale = true;
     }
+}
+
+void TNqTableIO::RefreshForWrite(bool force) {
+    // Appends, new blocks and blobs grow the file; in-place changes of this process count in the stamp;
+    // those of another process that move an index head or a counter show in the header.
+    if (!force && FFile.Stamp() == FSeen && SameCounters(FFile.ReadTableHeader(FDirectoryIndex), FHeader))
+        return;
+    Reload();
+    if (FStale)
+        throw ENqDBError("Table '" + FName + "' could not be read again after another writer changed it");
+}
+
+std::size_t TNqTableIO::PositionOfRecord(std::int32_t record) const {
+    const TRowList& rows = FRowLists[0];
+    const auto at = std::find_if(rows.begin(), rows.end(),
+                                 [record](const TRowEntry& e) { return e.RecordIndex == record; });
+    if (at == rows.end())
+        throw ENqDBError("Table '" + FName + "': record " + std::to_string(record) +
+                         " was deleted by another writer");
+    return static_cast<std::size_t>(at - rows.begin());
+}
+
+bool TNqTableIO::PredecessorsCurrent(const std::vector<std::size_t>& positions) {
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        if (positions[k] == 0 || FChainItems[k].empty())
+            continue;
+        const std::int32_t q = FRowLists[k + 1][positions[k] - 1].RecordIndex;
+        std::uint8_t raw[kNqIndexChainItemSize];
+        const std::int64_t block = FChainBlocks[k][q / kNqItemsPerBlock];
+        FFile.ReadExact(block + 4 + (q % kNqItemsPerBlock) * kNqIndexChainItemSize, raw, sizeof raw,
+                        "index chain item");
+        if (GetLEInt32(raw) != FChainItems[k][q].RecordIndex ||
+            GetLEInt32(raw + 4) != FChainItems[k][q].NextRecord)
+            return false;
+    }
+    return true;
 }
 
 void TNqTableIO::WriteFailed(const std::string& what, const std::exception& e) {
@@ -144,41 +192,56 @@ std::int32_t TNqTableIO::AppendRecord(const TNqFieldBuffers& fields, TNqFlush fl
 
 std::int32_t TNqTableIO::AppendValues(std::vector<TBytes> values, const TIndexPosition& position,
                                       TNqFlush flush) {
-    if (FHeader.RecordTotal == 0x7FFFFFFF)
-        throw ENqDBError("Table '" + FName + "' is full");
-    const std::int32_t r = FHeader.RecordTotal;
-    for (std::size_t k = 0; k < FIndexDefs.size(); ++k)
-        if (FChainBlocks[k].size() !=
-                static_cast<std::size_t>((r + kNqItemsPerBlock - 1) / kNqItemsPerBlock) ||
-            FChainItems[k].size() != static_cast<std::size_t>(r))
-            FFile.Damaged("table '" + FName + "': index '" + FIndexDefs[k].Name +
-                          "' has no chain for its records");
-
     TNqFileLock lock(FFile);
-    if (FAutoIncField >= 0) {
-        TBytes& slot = values[FAutoIncField];
-        std::int32_t value = GetLEInt32(slot.data());
-        if (value == 0) {
-            value = FHeader.AutoIncValue + 1;
-            PutLE32(slot.data(), static_cast<std::uint32_t>(value));
+    const std::vector<TBytes> given = values;
+    for (int attempt = 0;; ++attempt) {
+        RefreshForWrite(attempt > 0);
+        if (FHeader.RecordTotal == 0x7FFFFFFF)
+            throw ENqDBError("Table '" + FName + "' is full");
+        const std::int32_t r = FHeader.RecordTotal;
+        for (std::size_t k = 0; k < FIndexDefs.size(); ++k)
+            if (FChainBlocks[k].size() !=
+                    static_cast<std::size_t>((r + kNqItemsPerBlock - 1) / kNqItemsPerBlock) ||
+                FChainItems[k].size() != static_cast<std::size_t>(r))
+                FFile.Damaged("table '" + FName + "': index '" + FIndexDefs[k].Name +
+                              "' has no chain for its records");
+
+        values = given;
+        if (FAutoIncField >= 0) {
+            TBytes& slot = values[FAutoIncField];
+            std::int32_t value = GetLEInt32(slot.data());
+            if (value == 0) {
+                value = FHeader.AutoIncValue + 1;
+                PutLE32(slot.data(), static_cast<std::uint32_t>(value));
+            }
         }
+        // Keyed appends check and place the record before anything is written.
+        if (!position)
+            CheckUnique(values);
+        std::vector<std::size_t> positions(FIndexDefs.size());
+        for (std::size_t k = 0; k < positions.size(); ++k) {
+            const TRowList& rows = FRowLists[k + 1];
+            positions[k] = std::min(position ? position(static_cast<int>(k), rows)
+                                             : KeyPosition(values, static_cast<int>(k)).Position,
+                                    rows.size());
+        }
+        // Another process may have relinked records in place, which neither the size nor the header shows.
+        if (!PredecessorsCurrent(positions)) {
+            if (attempt == 0)
+                continue;
+            FFile.Damaged("table '" + FName + "': its index chains change while it is locked");
+        }
+        WriteAppend(values, positions);
+        FSeen = FFile.Stamp();
+        if (flush == TNqFlush::Yes)
+            FFile.FlushFile();
+        return r;
     }
-    // Keyed appends check and place the record before anything is written.
-    const TIndexPosition keyOrder = [&](int k, const TRowList&) { return KeyPosition(values, k).Position; };
-    if (!position)
-        CheckUnique(values);
-    WriteAppend(values, position ? position : keyOrder);
-    if (flush == TNqFlush::Yes)
-        FFile.FlushFile();
-    return r;
 }
 
-void TNqTableIO::WriteAppend(std::vector<TBytes>& values, const TIndexPosition& position) {
+void TNqTableIO::WriteAppend(std::vector<TBytes>& values, const std::vector<std::size_t>& positions) {
     const std::int32_t r = FHeader.RecordTotal;
     const std::size_t indexCount = FIndexDefs.size();
-    std::vector<std::size_t> positions(indexCount);
-    for (std::size_t k = 0; k < indexCount; ++k)
-        positions[k] = std::min(position(static_cast<int>(k), FRowLists[k + 1]), FRowLists[k + 1].size());
 
     TNqTableHeader header = FHeader;
     header.RecordTotal = r + 1;
@@ -316,7 +379,9 @@ void TNqTableIO::ModifyRecord(const TNqFieldBuffers& fields, std::size_t positio
         throw ENqDBError("Table '" + FName + "' has no row " + std::to_string(position));
     std::vector<TBytes> values = CheckedValues(fields);
     TNqFileLock lock(FFile);
-    const TRowEntry entry = FRowLists[0][position];
+    const std::int32_t record = FRowLists[0][position].RecordIndex;
+    RefreshForWrite();
+    const TRowEntry entry = FRowLists[0][PositionOfRecord(record)];
     // Fields that keep their value take part in the keys with what the record holds.
     const std::vector<TBytes> stored = RecordValues(entry);
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -328,6 +393,7 @@ void TNqTableIO::ModifyRecord(const TNqFieldBuffers& fields, std::size_t positio
     } catch (const std::exception& e) {
         WriteFailed("changing record " + std::to_string(entry.RecordIndex), e);
     }
+    FSeen = FFile.Stamp();
     if (flush == TNqFlush::Yes)
         FFile.FlushFile();
 }
@@ -444,16 +510,19 @@ void TNqTableIO::MoveInIndex(int index, std::int32_t r, std::size_t from, std::s
 
 void TNqTableIO::DeleteRecord(std::size_t position, TNqFlush flush) {
     CheckLoaded();
-    TRowList& records = FRowLists[0];
+    const TRowList& records = FRowLists[0];
     if (position >= records.size())
         throw ENqDBError("Table '" + FName + "' has no row " + std::to_string(position));
     const std::int32_t r = records[position].RecordIndex;
     TNqFileLock lock(FFile);
+    RefreshForWrite();
+    (void)PositionOfRecord(r);
     try {
         WriteRecordItem(r, {FItems[r].DataOffset, 1});
     } catch (const std::exception& e) {
         WriteFailed("deleting record " + std::to_string(r), e);
     }
+    FSeen = FFile.Stamp();
     FItems[r].Deleted = 1;
     for (auto& rows : FRowLists)
         std::erase_if(rows, [r](const TRowEntry& e) { return e.RecordIndex == r; });

@@ -17,22 +17,29 @@ std::vector<std::string_view> Split(std::string_view Text, char Separator) {
 
 } // namespace
 
-bool IsIntelHexFileName(std::string_view FileName) {
+bool HasExtension(std::string_view FileName, std::string_view Extension) {
     const size_t dot = FileName.rfind('.');
-    if (dot == std::string_view::npos)
+    if (dot == std::string_view::npos || FileName.size() - dot != Extension.size())
         return false;
-    const std::string_view extension = FileName.substr(dot);
-    if (extension.size() != 4)
-        return false;
-    const char* expected = ".hex";
-    for (size_t i = 0; i < 4; ++i) {
-        char c = extension[i];
+    for (size_t i = 0; i < Extension.size(); ++i) {
+        char c = FileName[dot + i];
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-        if (c != expected[i])
+        if (c != Extension[i])
             return false;
     }
     return true;
+}
+
+bool IsIntelHexFileName(std::string_view FileName) {
+    return HasExtension(FileName, ".hex");
+}
+
+bool IsSRecordFileName(std::string_view FileName) {
+    for (std::string_view extension : {".srec", ".s19", ".s28", ".s37", ".mot"})
+        if (HasExtension(FileName, extension))
+            return true;
+    return false;
 }
 
 std::vector<TFileFilterEntry> SplitFileFilter(std::string_view Filter) {

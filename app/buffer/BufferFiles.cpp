@@ -3,9 +3,12 @@
 #include "BufferFileName.h"
 #include "EBufferFileError.h"
 #include "IntelHexWriter.h"
+#include "SRecordWriter.h"
 #include "TIntelHexReader.h"
+#include "TSRecordReader.h"
 
 #include "EHexEditor.h"
+#include "FormatText.h"
 #include "THexEditorCoreEx.h"
 
 #include <algorithm>
@@ -68,45 +71,55 @@ std::vector<uint8_t> ReadFront(std::FILE* File, const std::string& FileName, siz
 }
 
 void LoadBinary(THexEditorCore& Editor, const std::string& FileName, uint32_t Bound,
-                const std::string& IgnoreLengthRange, const TShowMessage& ShowWarning) {
+                const TBufferFileTexts& Texts, const TShowMessage& ShowWarning) {
     TFile file = OpenForReading(FileName);
     // A file known to be too long is announced before it is read.
     struct stat info {};
     const bool announced = fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode) &&
                            static_cast<uint64_t>(info.st_size) > Bound;
     if (announced)
-        ShowWarning(IgnoreLengthRange);
+        ShowWarning(Texts.sIgnoreLengthRange);
     bool longer = false;
     const std::vector<uint8_t> bytes = ReadFront(file.get(), FileName, Bound, longer);
     if (longer && !announced)
-        ShowWarning(IgnoreLengthRange);
+        ShowWarning(Texts.sIgnoreLengthRange);
     if (!bytes.empty())
         Editor.WriteRange(bytes.data(), 0, static_cast<int>(bytes.size()));
 }
 
-void LoadIntelHex(THexEditorCore& Editor, const std::string& FileName, uint32_t Bound,
-                  const std::string& IgnoreLengthRange, const TShowMessage& ShowWarning) {
-    TFile file = OpenForReading(FileName);
-    // The records go into a copy of the buffer, which replaces it only when the whole file was read.
-    std::vector<uint8_t> image(Editor.Data(), Editor.Data() + Bound);
-    TIntelHexReader reader(image, FileName);
+// Feeds the whole file to the reader, in pieces.
+void ReadRecordFile(TRecordTextReader& Reader, std::FILE* File, const std::string& FileName) {
     std::vector<char> piece(ReadPiece);
     for (;;) {
-        const size_t got = std::fread(piece.data(), 1, piece.size(), file.get());
-        reader.Feed(piece.data(), got);
+        const size_t got = std::fread(piece.data(), 1, piece.size(), File);
+        Reader.Feed(piece.data(), got);
         if (got < piece.size())
             break;
     }
-    if (std::ferror(file.get()))
+    if (std::ferror(File))
         ReadFailed(FileName, errno);
-    reader.Finish();
+    Reader.Finish();
+}
+
+// Intel HEX and S-records: the file is read and checked whole, into a copy of the buffer, which replaces
+// it only when every line was read.
+template <typename TReader>
+void LoadRecordText(THexEditorCore& Editor, const std::string& FileName, uint32_t Bound,
+                    const TBufferFileTexts& Texts, const TShowMessage& ShowWarning) {
+    TFile file = OpenForReading(FileName);
+    std::vector<uint8_t> image(Editor.Data(), Editor.Data() + Bound);
+    TReader reader(image, FileName, Texts);
+    ReadRecordFile(reader, file.get(), FileName);
     if (!image.empty())
         Editor.WriteRange(image.data(), 0, static_cast<int>(image.size()));
     if (reader.PastEnd())
-        ShowWarning(IgnoreLengthRange);
+        ShowWarning(Texts.sIgnoreLengthRange);
+    if (reader.NoEndRecord())
+        ShowWarning(FormatText(Texts.sNoEndRecord, {FileName}));
 }
 
-void SaveIntelHex(const THexEditorCore& Editor, const std::string& FileName, uint32_t BufferSize) {
+void SaveRecordText(const THexEditorCore& Editor, const std::string& FileName, uint32_t BufferSize,
+                    const std::function<void(const uint8_t*, uint32_t, const TTextSink&)>& Write) {
     if (BufferSize > static_cast<uint32_t>(Editor.DataLength()))
         throw EHexEditor(hexdetail::sOutOfBounds);
     TFile file(std::fopen(FileName.c_str(), "wb"));
@@ -115,7 +128,7 @@ void SaveIntelHex(const THexEditorCore& Editor, const std::string& FileName, uin
     const auto failed = [&](int Error) {
         return EBufferFileError("Cannot write file \"" + FileName + "\". " + SystemError(Error));
     };
-    WriteIntelHex(Editor.Data(), BufferSize, [&](std::string_view Text) {
+    Write(Editor.Data(), BufferSize, [&](std::string_view Text) {
         if (std::fwrite(Text.data(), 1, Text.size(), file.get()) != Text.size())
             throw failed(errno);
     });
@@ -123,15 +136,23 @@ void SaveIntelHex(const THexEditorCore& Editor, const std::string& FileName, uin
         throw failed(errno);
 }
 
+// The S-record header names the file, as other tools do.
+std::string LeafName(const std::string& FileName) {
+    const size_t slash = FileName.rfind('/');
+    return slash == std::string::npos ? FileName : FileName.substr(slash + 1);
+}
+
 } // namespace
 
 void LoadBufferFile(THexEditorCore& Editor, const std::string& FileName, uint32_t BufferSize,
-                    const std::string& IgnoreLengthRange, const TShowMessage& ShowWarning) {
+                    const TBufferFileTexts& Texts, const TShowMessage& ShowWarning) {
     const uint32_t bound = std::min(BufferSize, static_cast<uint32_t>(std::max(Editor.DataLength(), 0)));
     if (IsIntelHexFileName(FileName))
-        LoadIntelHex(Editor, FileName, bound, IgnoreLengthRange, ShowWarning);
+        LoadRecordText<TIntelHexReader>(Editor, FileName, bound, Texts, ShowWarning);
+    else if (IsSRecordFileName(FileName))
+        LoadRecordText<TSRecordReader>(Editor, FileName, bound, Texts, ShowWarning);
     else
-        LoadBinary(Editor, FileName, bound, IgnoreLengthRange, ShowWarning);
+        LoadBinary(Editor, FileName, bound, Texts, ShowWarning);
     Editor.Refresh();
     Editor.SetDataModified(false);
     if (Editor.DataLength() > 0)
@@ -140,19 +161,68 @@ void LoadBufferFile(THexEditorCore& Editor, const std::string& FileName, uint32_
 
 void SaveBufferFile(THexEditorCoreEx& Editor, const std::string& FileName, uint32_t BufferSize) {
     if (IsIntelHexFileName(FileName))
-        SaveIntelHex(Editor, FileName, BufferSize);
+        SaveRecordText(Editor, FileName, BufferSize, WriteIntelHex);
+    else if (IsSRecordFileName(FileName))
+        SaveRecordText(Editor, FileName, BufferSize,
+                       [&](const uint8_t* Data, uint32_t Size, const TTextSink& Sink) {
+                           WriteSRecord(Data, Size, LeafName(FileName), Sink);
+                       });
     else
         Editor.WriteToFile(FileName, true);
     Editor.SetDataModified(false);
 }
 
-void ConvertBufferFile(const std::string& InName, const std::string& OutName, uint32_t Size, uint8_t FillByte,
-                       const std::string& IgnoreLengthRange, const TShowMessage& ShowWarning) {
+namespace {
+
+// A buffer of Size bytes of FillByte with InName loaded into it.
+std::unique_ptr<THexEditorCoreEx> LoadedBuffer(const std::string& InName, uint32_t Size, uint8_t FillByte,
+                                               const TBufferFileTexts& Texts,
+                                               const TShowMessage& ShowWarning) {
     if (Size > static_cast<uint32_t>(std::numeric_limits<int>::max()))
         throw EBufferFileError("Buffer size " + std::to_string(Size) + " is too large");
-    THexEditorCoreEx buffer;
-    buffer.SetGrowthFillByte(FillByte);
-    buffer.SetDataLength(static_cast<int>(Size));
-    LoadBufferFile(buffer, InName, Size, IgnoreLengthRange, ShowWarning);
-    SaveBufferFile(buffer, OutName, Size);
+    auto buffer = std::make_unique<THexEditorCoreEx>();
+    buffer->SetGrowthFillByte(FillByte);
+    buffer->SetDataLength(static_cast<int>(Size));
+    LoadBufferFile(*buffer, InName, Size, Texts, ShowWarning);
+    return buffer;
+}
+
+template <typename TReader>
+uint64_t RecordExtent(const std::string& FileName, const TBufferFileTexts& Texts) {
+    TFile file = OpenForReading(FileName);
+    TReader reader(std::span<uint8_t>(), FileName, Texts);
+    ReadRecordFile(reader, file.get(), FileName);
+    return reader.Extent();
+}
+
+} // namespace
+
+uint32_t BufferFileExtent(const std::string& FileName, const TBufferFileTexts& Texts) {
+    uint64_t extent = 0;
+    if (IsIntelHexFileName(FileName)) {
+        extent = RecordExtent<TIntelHexReader>(FileName, Texts);
+    } else if (IsSRecordFileName(FileName)) {
+        extent = RecordExtent<TSRecordReader>(FileName, Texts);
+    } else {
+        TFile file = OpenForReading(FileName);
+        struct stat info {};
+        if (fstat(fileno(file.get()), &info) != 0)
+            ReadFailed(FileName, errno);
+        extent = static_cast<uint64_t>(info.st_size);
+    }
+    if (extent > static_cast<uint64_t>(std::numeric_limits<int>::max()))
+        throw EBufferFileError("Buffer size " + std::to_string(extent) + " is too large");
+    return static_cast<uint32_t>(extent);
+}
+
+std::vector<uint8_t> LoadBufferImage(const std::string& InName, uint32_t Size, uint8_t FillByte,
+                                     const TBufferFileTexts& Texts, const TShowMessage& ShowWarning) {
+    const auto buffer = LoadedBuffer(InName, Size, FillByte, Texts, ShowWarning);
+    return {buffer->Data(), buffer->Data() + buffer->DataLength()};
+}
+
+void ConvertBufferFile(const std::string& InName, const std::string& OutName, uint32_t Size, uint8_t FillByte,
+                       const TBufferFileTexts& Texts, const TShowMessage& ShowWarning) {
+    const auto buffer = LoadedBuffer(InName, Size, FillByte, Texts, ShowWarning);
+    SaveBufferFile(*buffer, OutName, Size);
 }

@@ -10,12 +10,11 @@
 
 #include <algorithm>
 #include <random>
-#include <vector>
 
 namespace {
 
-// Bytes written between two progress reports; also the piece handed to WriteRange at once.
-constexpr uint32_t FillPiece = 1024;
+// Bytes made by one pass of the pattern loop; a piece starts at an even offset from Begin.
+constexpr size_t FillPiece = size_t{1} << 20;
 
 uint32_t ReadHexField(std::string_view Text, size_t MaxDigits) {
     const auto value = bufferdetail::ParseHex(Text, MaxDigits);
@@ -90,44 +89,44 @@ int FillUnit(TFillMode Mode) {
 void FillBuffer(THexEditorCore& Editor, const TFillPlan& Plan, const TFillProgress& Progress) {
     if (Plan.End < Plan.Begin || Plan.End >= static_cast<uint32_t>(std::max(Editor.DataLength(), 0)))
         throw EHexEditor(hexdetail::sOutOfBounds);
-    const uint64_t count = uint64_t{Plan.End} - Plan.Begin + 1;
-    const uint32_t total = Plan.End - Plan.Begin;
-
-    std::mt19937 generator(std::random_device{}());
-    std::uniform_int_distribution<int> randomByte(0, 255);
-
-    std::vector<uint8_t> piece(FillPiece);
-    for (uint64_t done = 0; done < count;) {
-        const auto size = static_cast<uint32_t>(std::min<uint64_t>(FillPiece, count - done));
-        // The pieces start at even offsets from Begin, so the 16-bit units stay aligned to Begin.
-        for (uint32_t i = 0; i < size; ++i) {
-            const uint64_t offset = done + i;
-            uint8_t value = 0;
+    const size_t count = size_t{Plan.End} - Plan.Begin + 1;
+    std::mt19937_64 generator(std::random_device{}());
+    // The pattern is made straight into the data after the undo step kept the old bytes: one undo step,
+    // one repaint, no copy of the new bytes.
+    const auto make = [&](uint8_t* Range) {
+        for (size_t done = 0; done < count;) {
+            const size_t size = std::min(FillPiece, count - done);
+            uint8_t* out = Range + done;
+            // The pieces start at even offsets from Begin, so the 16-bit units stay aligned to Begin.
             switch (Plan.Mode) {
             case TFillMode::fmConstant8:
-                value = Plan.Pattern[0];
+                std::fill_n(out, size, Plan.Pattern[0]);
                 break;
             case TFillMode::fmConstant16:
-                value = Plan.Pattern[offset % 2];
+                for (size_t i = 0; i < size; ++i)
+                    out[i] = Plan.Pattern[i % 2];
                 break;
             case TFillMode::fmRandom:
-                value = static_cast<uint8_t>(randomByte(generator));
+                // Every bit of the generator's output is uniform, so each of its eight bytes is too.
+                for (size_t i = 0; i < size; i += 8) {
+                    const uint64_t value = generator();
+                    for (size_t k = 0; k < 8 && i + k < size; ++k)
+                        out[i + k] = static_cast<uint8_t>(value >> (8 * k));
+                }
                 break;
             case TFillMode::fmSequence8:
-                value = static_cast<uint8_t>(offset);
+                for (size_t i = 0; i < size; ++i)
+                    out[i] = static_cast<uint8_t>(done + i);
                 break;
             case TFillMode::fmSequence16:
-                value = offset % 2 == 0 ? static_cast<uint8_t>(offset / 2) : 0;
+                for (size_t i = 0; i < size; ++i)
+                    out[i] = (done + i) % 2 == 0 ? static_cast<uint8_t>((done + i) / 2) : 0;
                 break;
             }
-            piece[i] = value;
+            done += size;
         }
-        Editor.WriteRange(piece.data(), static_cast<int>(Plan.Begin + done), static_cast<int>(size));
-        done += size;
-        if (Progress && done % FillPiece == 0)
-            Progress(static_cast<int>(
-                std::min<uint32_t>(100, MulThenDiv(static_cast<uint32_t>(done), 100, total))));
-    }
+    };
+    Editor.OverwriteRange(static_cast<int>(Plan.Begin), static_cast<int>(count), make);
     if (Progress)
         Progress(100);
     Editor.Refresh();

@@ -62,16 +62,17 @@ struct TFillPlan {
 // Bytes written per step of the pattern: 2 for the 16-bit modes, else 1.
 [[nodiscard]] int FillUnit(TFillMode Mode);
 
-// Called with the percentage done (0..100) whenever the count of bytes written reaches a multiple of
-// 1024, and once with 100 at the end; the program updates its progress bar and lets pending window
-// messages run.
+// Called once with 100 when the fill was written (16 MiB take well under a fifth of a second, so there is
+// nothing to show between); the program updates its progress bar and lets pending window messages run.
+// Never called while the data is half written.
 using TFillProgress = std::function<void(int Percent)>;
 
-// Fills Begin..End of the editor's data through WriteRange (which marks it modified; no undo step, no
-// change marks) and repaints. Constant modes repeat the pattern from Begin; the random mode writes
-// uniformly distributed bytes from a generator seeded once per fill; the sequences count 0..255 and
-// repeat, the 16-bit one as words 0x0000..0x00FF, least significant byte first. A 16-bit unit that would
-// reach past End is cut at End. Raises EHexEditor when the range lies outside the data.
+// Fills Begin..End of the editor's data as one undoable step (no change marks; the data is marked
+// modified; caret and selection stay) and repaints. Constant modes repeat the pattern from Begin; the
+// random mode writes uniformly distributed bytes from a generator seeded once per fill; the sequences
+// count 0..255 and repeat, the 16-bit one as words 0x0000..0x00FF, least significant byte first. A 16-bit
+// unit that would reach past End is cut at End. Raises EHexEditor when the range lies outside the data,
+// before anything changes.
 void FillBuffer(THexEditorCore& Editor, const TFillPlan& Plan, const TFillProgress& Progress);
 
 // The status text after a fill: the format sUseTime filled with the fill button's caption and the

@@ -33,6 +33,11 @@ inline constexpr char UpperHexDigits[] = "0123456789ABCDEF";
 // character that is not a hex digit.
 [[nodiscard]] std::optional<uint32_t> ParseHex(std::string_view Text, size_t MaxDigits);
 
+// Value as two upper-case hex digits.
+[[nodiscard]] inline std::string HexByte(uint32_t Value) {
+    return {UpperHexDigits[(Value >> 4) & 0x0F], UpperHexDigits[Value & 0x0F]};
+}
+
 // The error text of a number that cannot be read, quoting the text.
 [[nodiscard]] std::string NotAValidInteger(std::string_view Text);
 

@@ -1,20 +1,14 @@
 #include "IntelHexWriter.h"
 
-#include "HexDigits.h"
-
 #include <algorithm>
-
-using bufferdetail::UpperHexDigits;
 
 namespace {
 
-// The text is handed on in pieces of about this size.
-constexpr size_t PieceSize = 64 * 1024;
 constexpr size_t LongestRecord = 1 + 2 + 4 + 2 + 32 + 2 + 2;
 
 class TRecordWriter {
 public:
-    explicit TRecordWriter(const TTextSink& Sink) : Sink_(Sink) { Text_.reserve(PieceSize + LongestRecord); }
+    explicit TRecordWriter(const TTextSink& Sink) : Text_(Sink) {}
 
     void Record(uint8_t Type, uint16_t Offset, const uint8_t* Data, size_t Count) {
         const auto count = static_cast<uint8_t>(Count);
@@ -33,30 +27,18 @@ public:
         out = Byte(out, static_cast<uint8_t>(-sum));
         *out++ = '\r';
         *out++ = '\n';
-        Text_.append(line, static_cast<size_t>(out - line));
-        if (Text_.size() >= PieceSize)
-            Flush();
+        Text_.Append(std::string_view(line, static_cast<size_t>(out - line)));
     }
 
     void End() {
-        Text_ += ":00000001FF";
-        Flush();
+        Text_.Append(":00000001FF");
+        Text_.Flush();
     }
 
 private:
-    static char* Byte(char* Out, uint8_t Value) {
-        Out[0] = UpperHexDigits[Value >> 4];
-        Out[1] = UpperHexDigits[Value & 0x0F];
-        return Out + 2;
-    }
+    static char* Byte(char* Out, uint8_t Value) { return bufferdetail::TRecordTextSink::PutByte(Out, Value); }
 
-    void Flush() {
-        Sink_(Text_);
-        Text_.clear();
-    }
-
-    const TTextSink& Sink_;
-    std::string Text_;
+    bufferdetail::TRecordTextSink Text_;
 };
 
 } // namespace

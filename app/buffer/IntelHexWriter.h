@@ -1,12 +1,9 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <string>
-#include <string_view>
+#include "TRecordTextSink.h"
 
-// Receives the text in pieces, in order.
-using TTextSink = std::function<void(std::string_view Text)>;
+#include <cstdint>
+#include <string>
 
 // Writes Size bytes as Intel HEX: data records of 16 bytes (a shorter last one when Size is not a
 // multiple of 16), each ending in CR LF, an extended linear address record before every 64 KiB after

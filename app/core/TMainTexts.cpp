@@ -10,7 +10,7 @@ void RegisterTranslatableStrings(
         {"TFrmMain.sRW_UseTime", &op.sRW_UseTime},
         {"TFrmMain.sEditorOffset", &Texts.sEditorOffset},
         {"TFrmMain.sNoCH341", &op.sNoCH341},
-        {"TFrmMain.sIgnoreLengthRange", &Texts.sIgnoreLengthRange},
+        {"TFrmMain.sIgnoreLengthRange", &Texts.BufferFile.sIgnoreLengthRange},
         {"TFrmMain.sRangeAddress", &Texts.sRangeAddress},
         {"TFrmMain.sNoChipEmpty", &op.sNoChipEmpty},
         {"TFrmMain.sWriteOperTimeout", &op.sWriteOperTimeout},
@@ -55,6 +55,10 @@ void RegisterTranslatableStrings(
         {"TFrmMain.sChipNotErased", &Texts.sChipNotErased},
         {"TFrmMain.sChipDiffersAt", &Texts.sChipDiffersAt},
         {"TFrmMain.sNoFourByteMode", &op.sNoFourByteMode},
+        {"TFrmMain.sBadChecksum", &Texts.BufferFile.sBadChecksum},
+        {"TFrmMain.sBadRecordCount", &Texts.BufferFile.sBadRecordCount},
+        {"TFrmMain.sNoRecords", &Texts.BufferFile.sNoRecords},
+        {"TFrmMain.sNoEndRecord", &Texts.BufferFile.sNoEndRecord},
     };
     for (const auto& [key, text] : strings)
         Register(key, *text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BufferFileName.h"
+#include "TBufferFileTexts.h"
 #include "TOperationTexts.h"
 
 #include <array>
@@ -14,7 +15,6 @@ struct TMainTexts {
     std::string Caption = "Vellcrest";
     std::string sCH341_Status = "设备连接状态: %s.";
     std::string sEditorOffset = "位置: %s, %d";
-    std::string sIgnoreLengthRange = "文件长度超出范围, 超出部份将被忽略!";
     std::string sRangeAddress = "范围(0x00000000-0x%s)";
     std::string sBeginRange = "开始地址超出范围";
     std::string sEndRange = "结束地址超出范围";
@@ -58,6 +58,8 @@ struct TMainTexts {
     std::string sAutoDone = "自动操作完成: %s.";
     std::string sChipNotErased = "芯片未擦除? 请先擦除或使用自动. 第一个不同的地址: 0x%s, 共 %d 字节不同.";
     std::string sChipDiffersAt = "芯片内容与缓冲区内容不一致. 第一个不同的地址: 0x%s, 共 %d 字节不同.";
+    // Texts of loading buffer files (shared with the loader).
+    TBufferFileTexts BufferFile;
     std::array<std::string, 2> sConnectionStatus{"未连接", "已连接"};
     std::array<std::string, 2> sInsertMode{"覆盖", "插入"};
 };

@@ -54,7 +54,7 @@ void TFrmMain::mOpenClick() {
 
 void TFrmMain::OpenBufferFile(const QString& FileName) {
     LoadBufferFile(HexEditor->Core(), FileName.toStdString(), static_cast<uint32_t>(BufferSize),
-                   MainTexts.sIgnoreLengthRange, [this](const std::string& Text) { ShowWarning(Text); });
+                   MainTexts.BufferFile, [this](const std::string& Text) { ShowWarning(Text); });
     CurrentFileName = FileName;
 }
 

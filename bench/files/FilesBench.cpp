@@ -77,9 +77,11 @@ int main() {
 
     std::printf("files_bench: a %d MiB buffer, best of %d rounds\n", BufferSize >> 20, Rounds);
     const double saveHex = BestMs([&] { SaveBufferFile(buffer, hex, BufferSize); });
-    const double loadHex = BestMs([&] { LoadBufferFile(buffer, hex, BufferSize, "", ignoreWarning); });
+    const double loadHex =
+        BestMs([&] { LoadBufferFile(buffer, hex, BufferSize, TBufferFileTexts{}, ignoreWarning); });
     const double saveBin = BestMs([&] { SaveBufferFile(buffer, bin, BufferSize); });
-    const double loadBin = BestMs([&] { LoadBufferFile(buffer, bin, BufferSize, "", ignoreWarning); });
+    const double loadBin =
+        BestMs([&] { LoadBufferFile(buffer, bin, BufferSize, TBufferFileTexts{}, ignoreWarning); });
     const bool same = std::equal(data.begin(), data.end(), buffer.Data());
 
     bool objcopyOk = Run("objcopy --version >/dev/null");
@@ -104,7 +106,7 @@ int main() {
         // objcopy's own Intel HEX of the same data must read to the same bytes.
         THexEditorCoreEx check;
         check.SetDataLength(BufferSize);
-        LoadBufferFile(check, objHex, BufferSize, "", ignoreWarning);
+        LoadBufferFile(check, objHex, BufferSize, TBufferFileTexts{}, ignoreWarning);
         std::printf("  objcopy's Intel HEX loads to the same data: %s; objcopy's round trip is exact: %s\n",
                     std::equal(data.begin(), data.end(), check.Data()) ? "yes" : "NO",
                     ReadAll(objBin) == ReadAll(bin) ? "yes" : "NO");

@@ -384,6 +384,21 @@ void THexEditorCore::ReplaceSelectionWith(const void* source, int count, bool mo
     Changed();
 }
 
+void THexEditorCore::OverwriteRange(int position, int count, const std::function<void(uint8_t* range)>& make,
+                                    std::string_view description) {
+    if (count < 0 || !make)
+        throw EHexEditor(hexdetail::sOutOfBounds);
+    uint8_t* at = Data_.CheckedAt(position, count);
+    if (count == 0)
+        return;
+    CheckChangeAllowed(THexUndoKind::Replace, count, count);
+    Record(THexUndoKind::Replace, position, description, count, count);
+    make(at);
+    Notify([&](THexModelListener& l) { l.BytesChanged(position, count); });
+    SetModifiedFlag(true);
+    Changed();
+}
+
 void THexEditorCore::DeleteSelectedBytes(std::string_view description) {
     if (SelectionAvailable())
         DeleteBytes(Selection_.Low, SelectionLength(), description);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +54,11 @@ public:
     void AppendBytes(const void* source, int count, bool moveCaret, std::string_view description = {});
     void ReplaceSelectionWith(const void* source, int count, bool moveCaret,
                               std::string_view description = {});
+    // Overwrites `count` bytes at `position` as one undoable step (a fill of millions of bytes is
+    // taken back at once); the length, the caret and the selection stay as they are. `make` writes the
+    // new bytes in place, given the first byte of the range, so they are never copied.
+    void OverwriteRange(int position, int count, const std::function<void(uint8_t* range)>& make,
+                        std::string_view description = {});
     void DeleteSelectedBytes(std::string_view description = {});
     // Removes `count` bytes at `position` with history ("Remove data"); the caret and selection follow
     // as for DeleteSelectedBytes. Used by the keyboard's Delete and Backspace.

@@ -3,6 +3,7 @@
 #include "EHexEditor.h"
 #include "THexEditorCore.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -167,13 +168,16 @@ void THexUndoStorage::RecordChange(THexUndoKind kind, int position, std::string_
     int caretPosition = state.Caret.Position;
     THexSelection selection = state.Selection;
 
-    // Everything that can fail (reading the data) happens before the stream changes.
+    // Everything that can fail (reading the data) happens before the stream changes. The bytes kept
+    // from the data (megabytes for a fill) are copied once, straight into the stream.
     std::vector<uint8_t> entry;
     entry.resize(HeaderSize);
+    const uint8_t* kept = nullptr;
+    size_t keptSize = 0;
     switch (kind) {
     case THexUndoKind::ChangeBytes: {
-        const uint8_t* at = e.Data_.CheckedAt(position, count);
-        entry.insert(entry.end(), at, at + count);
+        kept = e.Data_.CheckedAt(position, count);
+        keptSize = static_cast<size_t>(count);
         if (e.Marks_.IsSet(position))
             flags |= fMark1;
         if (count == 2 && e.Marks_.IsSet(position + 1))
@@ -181,16 +185,14 @@ void THexUndoStorage::RecordChange(THexUndoKind kind, int position, std::string_
         break;
     }
     case THexUndoKind::RemoveData:
-    case THexUndoKind::Convert: {
-        const uint8_t* at = e.Data_.CheckedAt(position, count);
-        entry.insert(entry.end(), at, at + count);
+    case THexUndoKind::Convert:
+        kept = e.Data_.CheckedAt(position, count);
+        keptSize = static_cast<size_t>(count);
         break;
-    }
-    case THexUndoKind::Replace: {
-        const uint8_t* at = e.Data_.CheckedAt(position, count2);
-        entry.insert(entry.end(), at, at + count2);
+    case THexUndoKind::Replace:
+        kept = e.Data_.CheckedAt(position, count2);
+        keptSize = static_cast<size_t>(count2);
         break;
-    }
     case THexUndoKind::InsertNibble:
     case THexUndoKind::DeleteNibble:
         entry.push_back(*e.Data_.CheckedAt(position, 1));
@@ -212,7 +214,8 @@ void THexUndoStorage::RecordChange(THexUndoKind kind, int position, std::string_
         break;
     }
     case THexUndoKind::AllDataSaved:
-        entry.insert(entry.end(), e.Data(), e.Data() + e.DataLength());
+        kept = e.Data();
+        keptSize = static_cast<size_t>(e.DataLength());
         if (e.DataLength() == 0)
             entry.push_back(0);
         break;
@@ -220,15 +223,16 @@ void THexUndoStorage::RecordChange(THexUndoKind kind, int position, std::string_
         entry.push_back(0);
         break;
     }
+    std::vector<uint8_t> tail;
     if (!description.empty()) {
         flags |= fDescription;
-        entry.insert(entry.end(), description.begin(), description.end());
-        Put32(entry, static_cast<uint32_t>(description.size()));
+        tail.insert(tail.end(), description.begin(), description.end());
+        Put32(tail, static_cast<uint32_t>(description.size()));
     }
     flags |= fSelection;
-    Put32(entry, static_cast<uint32_t>(selection.Low));
-    Put32(entry, static_cast<uint32_t>(selection.High));
-    Put32(entry, static_cast<uint32_t>(selection.Anchor));
+    Put32(tail, static_cast<uint32_t>(selection.Low));
+    Put32(tail, static_cast<uint32_t>(selection.High));
+    Put32(tail, static_cast<uint32_t>(selection.Anchor));
 
     if (state.Modified)
         flags |= fModified;
@@ -242,8 +246,8 @@ void THexUndoStorage::RecordChange(THexUndoKind kind, int position, std::string_
         flags |= fUnicode;
     if (state.BigEndian)
         flags |= fBigEndian;
-    const auto size = static_cast<uint32_t>(entry.size() + 4);
-    Put32(entry, size);
+    const auto size = static_cast<uint32_t>(entry.size() + keptSize + tail.size() + 4);
+    Put32(tail, size);
     Set32(&entry[0], size);
     Set32(&entry[4], flags);
     Set32(&entry[8], static_cast<uint32_t>(caretPosition));
@@ -257,7 +261,13 @@ void THexUndoStorage::RecordChange(THexUndoKind kind, int position, std::string_
     LastUndone_.clear();
     if (GroupDepth_ == 0)
         Trim();
+    const size_t needed = Stream_.size() + size;
+    if (Stream_.capacity() < needed)
+        Stream_.reserve(std::max(needed, Stream_.capacity() * 2));
     Stream_.insert(Stream_.end(), entry.begin(), entry.end());
+    if (keptSize > 0)
+        Stream_.insert(Stream_.end(), kept, kept + keptSize);
+    Stream_.insert(Stream_.end(), tail.begin(), tail.end());
     ++Count_;
     Description_ = description.empty() ? DefaultUndoDescription(kind) : std::string(description);
 }
@@ -488,8 +498,13 @@ void THexUndoStorage::UndoOne() {
         e.RawRemove(entry.Position, entry.Count);
         break;
     case THexUndoKind::Replace:
-        e.RawRemove(entry.Position, entry.Count);
-        e.RawInsert(entry.Position, entry.Data, entry.Count2);
+        // Bytes of the same length are written back in place: no moving of the data behind them.
+        if (entry.Count == entry.Count2) {
+            e.RawWrite(entry.Position, entry.Data, entry.Count);
+        } else {
+            e.RawRemove(entry.Position, entry.Count);
+            e.RawInsert(entry.Position, entry.Data, entry.Count2);
+        }
         e.DropMarksFrom(entry.Position - 1);
         break;
     case THexUndoKind::AppendBuffer:
@@ -574,8 +589,13 @@ void THexUndoStorage::RedoLast() {
         e.RawInsert(image.Position, bytes, size);
         break;
     case THexUndoKind::Replace:
-        e.RawRemove(image.Position, image.Count2);
-        e.RawInsert(image.Position, bytes, size);
+        if (image.Count2 == size) {
+            e.RawWrite(image.Position, bytes, size);
+            e.DropMarksFrom(image.Position);
+        } else {
+            e.RawRemove(image.Position, image.Count2);
+            e.RawInsert(image.Position, bytes, size);
+        }
         break;
     case THexUndoKind::AppendBuffer:
         e.RawInsert(length, bytes, size);

@@ -174,6 +174,56 @@ TEST_F(CliTest, IntelHexFilesAndShortFiles) {
     EXPECT_TRUE(ReadFile(Folder / "flash.bin") == flash);
 }
 
+TEST_F(CliTest, SRecordsConvertAndChecksumsOfTheBufferAFileMakes) {
+    // "123456789" as S-records: the buffer holds exactly these bytes.
+    const std::string srec =
+        Write("nine.s19", "S00600006E6E6FAE\r\nS10C000031323334353637383916\r\nS5030001FB\r\nS9030000FC\r\n");
+    const std::string nine = "crc32 CBF43926\n"
+                             "sha256 15e2b0d3c33891ebb0f1ef609ec419420c20e320ce94c65fbc8c3312448eb225\n"
+                             "sum16 01DD\n";
+    auto run = Run("checksum '" + srec + "'");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, nine);
+    run = Run("checksum '" + Write("nine.bin", "123456789") + "'");
+    EXPECT_EQ(run.Out, nine);
+    // With a size the rest is 0xFF, as convert makes it.
+    const std::string bin = (Folder / "nine16.bin").string();
+    run = Run("convert '" + srec + "' '" + bin + "' --size 16");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(ReadFile(Folder / "nine16.bin"), "123456789" + std::string(7, '\xFF'));
+    EXPECT_EQ(Run("checksum '" + srec + "' --size 16").Out, Run("checksum '" + bin + "'").Out);
+
+    // Back to S-records and in again.
+    const std::string again = (Folder / "again.S28").string();
+    ASSERT_EQ(Run("convert '" + bin + "' '" + again + "' --size 16").Status, 0);
+    EXPECT_EQ(ReadFile(Folder / "again.S28").substr(0, 2), "S0");
+    EXPECT_EQ(Run("checksum '" + again + "'").Out, Run("checksum '" + bin + "'").Out);
+
+    // A bad checksum is a file error, naming the line.
+    run = Run("checksum '" + Write("bad.s19", "S10C000031323334353637383917\r\n") + "'");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find(", 第 1 行: 校验和错误, 应为 16, 实为 17"), std::string::npos) << run.Err;
+
+    // A read prints the checksums of what it read.
+    const std::string sim = " --driver CH341SIM.DLL --chip W25Q64FV ";
+    run = Run("read '" + (Folder / "chip.bin").string() + "'" + sim);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, Run("checksum '" + (Folder / "chip.bin").string() + "'").Out);
+
+    // --json: the same values as members, for checksum and for read's outcome.
+    auto objects = JsonLines(Run("checksum --json '" + srec + "'").Out);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]["crc32"].toString(), "CBF43926");
+    EXPECT_EQ(objects[0]["sum16"].toString(), "01DD");
+    EXPECT_EQ(objects[0]["size"].toInt(), 9);
+    objects = JsonLines(Run("read '" + (Folder / "chip2.bin").string() + "' --json" + sim).Out);
+    ASSERT_EQ(objects.size(), 1u);
+    const auto read = JsonLines(Run("checksum --json '" + (Folder / "chip2.bin").string() + "'").Out);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(objects[0]["checksums"].toObject()["sha256"].toString(), read[0]["sha256"].toString());
+    EXPECT_EQ(read[0]["sha256"].toString().size(), 64);
+}
+
 TEST_F(CliTest, DetectReportsTheChipOrUnknown) {
     auto run = Run("--driver CH341SIM.DLL detect");
     EXPECT_EQ(run.Status, 0) << run.Err;

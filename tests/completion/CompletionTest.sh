@@ -73,6 +73,7 @@ mkdir folder
 complete_words _vellcrest_cli "$CLI" ""
 expect "commands" "auto
 blank
+checksum
 convert
 detect
 erase

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -174,6 +176,68 @@ TEST_F(NqdbRows, BadInputIsReportedWithItsLine) {
     const TRun badFilter = Nqdb({"dump", FPath, "T", "--filter", "ID = "});
     EXPECT_EQ(badFilter.Status, 1);
     EXPECT_FALSE(badFilter.Err.empty());
+}
+
+TEST_F(NqdbRows, TwoImportsAtOnceIntoOneTableKeepEveryRow) {
+    MakeFile({});
+    constexpr int kRows = 3000;
+    std::vector<std::string> csvs;
+    for (const char* prefix : {"a", "b"}) {
+        std::string text = "Name,Small\n";
+        for (int i = 0; i < kRows; ++i)
+            text += prefix + std::to_string(i) + "," + std::to_string(i % 100) + "\n";
+        csvs.push_back(WriteCsv(text));
+    }
+    int pipes[2][2];
+    std::vector<pid_t> children;
+    for (int child = 0; child < 2; ++child) {
+        ASSERT_EQ(::pipe(pipes[child]), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const TRun run = Nqdb({"import", FPath, "T", csvs[static_cast<std::size_t>(child)]});
+            const std::string said = run.Out + run.Err;
+            (void)!::write(pipes[child][1], said.data(), said.size());
+            ::_exit(run.Status);
+        }
+        ::close(pipes[child][1]);
+        children.push_back(pid);
+    }
+    for (int child = 0; child < 2; ++child) {
+        std::string said;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(pipes[child][0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, static_cast<std::size_t>(n));
+        ::close(pipes[child][0]);
+        int status = -1;
+        ::waitpid(children[static_cast<std::size_t>(child)], &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+        EXPECT_EQ(said, "imported " + std::to_string(kRows) + " rows\n");
+    }
+
+    // The file opens and holds both imports whole: every ID once, every name once; each import held the
+    // file throughout, so its rows follow each other.
+    const TRun dump = Nqdb({"dump", FPath, "T", "--index", "ByID"});
+    ASSERT_EQ(dump.Status, 0) << dump.Err;
+    std::istringstream lines(dump.Out);
+    std::string line;
+    std::getline(lines, line);
+    std::set<std::string> names;
+    std::string firstPrefixes, secondPrefixes;
+    int expectedId = 1;
+    while (std::getline(lines, line)) {
+        const std::size_t comma = line.find(',');
+        EXPECT_EQ(line.substr(0, comma), std::to_string(expectedId));
+        names.insert(line.substr(comma + 1, line.find(',', comma + 1) - comma - 1));
+        std::string& prefixes = expectedId <= kRows ? firstPrefixes : secondPrefixes;
+        if (prefixes.find(line[comma + 1]) == std::string::npos)
+            prefixes += line[comma + 1];
+        ++expectedId;
+    }
+    EXPECT_EQ(firstPrefixes.size(), 1u) << firstPrefixes;
+    EXPECT_EQ(secondPrefixes.size(), 1u) << secondPrefixes;
+    EXPECT_EQ(expectedId - 1, 2 * kRows);
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(2 * kRows));
 }
 
 TEST(NqdbCsv, QuotedFieldsAndLines) {

@@ -3,6 +3,7 @@
 #include "NqAnsiCodePage.h"
 #include "NqDatabase.h"
 #include "NqError.h"
+#include "NqSession.h"
 #include "NqTable.h"
 #include "NqdbCsv.h"
 #include "NqdbOutput.h"
@@ -17,6 +18,9 @@ namespace {
 class TQueryTable {
 public:
     explicit TQueryTable(const TNqdbQuery& query) {
+        // A command waits its turn while another one works on the file (an import holds it throughout),
+        // for up to ten minutes, instead of giving up after two seconds.
+        TNqSession::Default().SetLockRetryCount(LockRetries);
         FDatabase.SetDatabaseName(query.File);
         Table.SetDatabase(&FDatabase);
         Table.Close();
@@ -39,6 +43,8 @@ public:
     TQueryTable(const TQueryTable&) = delete;
     TQueryTable& operator=(const TQueryTable&) = delete;
 
+    [[nodiscard]] TNqDBFileIO& File() { return *FDatabase.FileIO(); }
+
     // The visible rows, which stay valid while rows are changed or deleted.
     [[nodiscard]] std::vector<TNqBookmark> Bookmarks() {
         std::vector<TNqBookmark> marks;
@@ -48,6 +54,8 @@ public:
     }
 
 private:
+    static constexpr int LockRetries = 6000; // at the session's 100 ms each
+
     TNqDatabase FDatabase;
 
 public:
@@ -113,6 +121,9 @@ void ImportRows(const TNqdbQuery& query, const std::string& csvPath, std::ostrea
         named[static_cast<std::size_t>(field.Index())] = true;
         columns.push_back(&field);
     }
+    // One hold of the lock for all rows: another writer's rows come before or after them, and the table
+    // is read again at most once, not once for each row the other writer slipped in between.
+    TNqFileLock hold(open.File());
     std::size_t imported = 0;
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const TCsvRow& row = rows[r];

@@ -7,12 +7,14 @@
 namespace {
 
 const std::string Warning = "文件长度超出范围, 超出部份将被忽略!";
+// The built-in texts, whose first one is Warning.
+const TBufferFileTexts Texts;
 
 class BufferFiles : public ::testing::Test {
 protected:
     // Loads Name into the editor, collecting the warnings shown.
     void Load(THexEditorCore& Editor, const std::string& Name, uint32_t BufferSize) {
-        LoadBufferFile(Editor, Name, BufferSize, Warning,
+        LoadBufferFile(Editor, Name, BufferSize, Texts,
                        [this](const std::string& Text) { Warnings.push_back(Text); });
     }
 
@@ -75,7 +77,7 @@ TEST_F(BufferFiles, EndlessBinaryFileIsReadOnlyAsFarAsTheBuffer) {
 
 TEST_F(BufferFiles, IntelHexNamesInAnyCaseAreReadAsIntelHex) {
     for (const char* name : {"FIRMWARE.HEX", "a.Hex", "a.hex"}) {
-        WriteFileBytes(Folder.File(name), ":0200000041429B\r\n:00000001FF");
+        WriteFileBytes(Folder.File(name), ":0200000041427B\r\n:00000001FF");
         auto editor = MakeBuffer(4);
         Load(*editor, Folder.File(name), 4);
         EXPECT_EQ(Bytes(*editor), (std::vector<uint8_t>{0x41, 0x42, 0xFF, 0xFF})) << name;
@@ -98,24 +100,70 @@ TEST_F(BufferFiles, IntelHexPastTheEndWarnsOnceAfterStoring) {
     EXPECT_FALSE(editor->DataModified());
 }
 
-TEST_F(BufferFiles, MalformedIntelHexChangesNothing) {
-    const std::string name = Folder.File("bad.hex");
-    // Good records first, then one past the end, then a broken one.
-    WriteFileBytes(name, ":0400000001020304F2\r\n:01001000AA45\r\n:02000200ZZ0000\r\n");
-    auto editor = EditedBuffer(8);
-    const std::vector<uint8_t> before = Bytes(*editor);
-    try {
-        Load(*editor, name, 8);
-        FAIL() << "no error";
-    } catch (const EBufferFileError& error) {
-        EXPECT_EQ(std::string(error.what()), name + ", line 3: 'ZZ' is not a valid integer value");
+TEST_F(BufferFiles, MalformedRecordFilesChangeNothing) {
+    // Good records first, then one past the end, then a broken one; and files without any record.
+    const struct {
+        const char* Leaf;
+        std::string Text;
+        std::string Message; // after the file's name
+    } cases[] = {
+        {"bad.hex", ":0400000001020304F2\r\n:01001000AA45\r\n:02000200ZZ0000\r\n",
+         ", line 3: 'ZZ' is not a valid integer value"},
+        {"sum.hex", ":0400000001020304F2\r\n:01001000AA45\r\n:020002001234B7\r\n:00000001FF",
+         ", 第 3 行: 校验和错误, 应为 B6, 实为 B7"},
+        {"empty.hex", "", " 中没有任何记录."},
+        {"text.hex", "This is a text file\r\nrenamed to .hex\r\n", " 中没有任何记录."},
+        {"bom.hex", "\xEF\xBB\xBF\r\n", " 中没有任何记录."},
+        {"sum.s19", "S1060000010203F3\r\nS1060003010203F1\r\nS9030000FC\r\n",
+         ", 第 2 行: 校验和错误, 应为 F0, 实为 F1"},
+        {"count.S28", "S1060000010203F3\r\nS5030002FA\r\nS9030000FC\r\n",
+         ", 第 2 行: 计数记录为 2 条数据记录, 但之前有 1 条"},
+        {"bad.srec", "S1060000010203F3\r\nS1060003010Z03F0\r\n",
+         ", line 2: '0Z' is not a valid integer value"},
+        {"none.mot", "hello\r\n", " 中没有任何记录."},
+    };
+    for (const auto& c : cases) {
+        const std::string name = Folder.File(c.Leaf);
+        WriteFileBytes(name, c.Text);
+        auto editor = EditedBuffer(8);
+        const std::vector<uint8_t> before = Bytes(*editor);
+        try {
+            Load(*editor, name, 8);
+            ADD_FAILURE() << "no error for " << c.Leaf;
+        } catch (const EBufferFileError& error) {
+            const std::string expected =
+                c.Message.starts_with(" ") ? "文件 " + name + c.Message : name + c.Message;
+            EXPECT_EQ(std::string(error.what()), expected);
+        }
+        EXPECT_EQ(Bytes(*editor), before) << c.Leaf;
+        EXPECT_TRUE(Warnings.empty()) << c.Leaf;
+        EXPECT_TRUE(editor->DataModified()) << c.Leaf;
+        EXPECT_TRUE(editor->HasChangeMark(5)) << c.Leaf;
+        EXPECT_TRUE(editor->UndoAvailable()) << c.Leaf;
+        EXPECT_EQ(editor->CaretPosition(), 5) << c.Leaf;
     }
-    EXPECT_EQ(Bytes(*editor), before);
-    EXPECT_TRUE(Warnings.empty());
-    EXPECT_TRUE(editor->DataModified());
-    EXPECT_TRUE(editor->HasChangeMark(5));
-    EXPECT_TRUE(editor->UndoAvailable());
-    EXPECT_EQ(editor->CaretPosition(), 5);
+}
+
+TEST_F(BufferFiles, IntelHexWithoutEndRecordLoadsWithAWarning) {
+    const std::string noEnd = "文件 " + Folder.File("x.hex") + " 没有结束记录, 可能不完整.";
+    const struct {
+        std::string Text;
+        std::vector<std::string> Warnings;
+    } cases[] = {
+        {":0200000041427B\r\n", {noEnd}},
+        {":0200000041427B\r\n:00000001FF", {}},
+        {":00000001FF\r\n:0200000041427B\r\n", {}}, // records after the end are still read
+        {":0200000041427B\r\n:0100080022D5\r\n", {Warning, noEnd}},
+    };
+    for (const auto& c : cases) {
+        Warnings.clear();
+        WriteFileBytes(Folder.File("x.hex"), c.Text);
+        auto editor = MakeBuffer(4, 0x5A);
+        Load(*editor, Folder.File("x.hex"), 4);
+        EXPECT_EQ(Bytes(*editor), (std::vector<uint8_t>{0x41, 0x42, 0x5A, 0x5A})) << c.Text;
+        EXPECT_EQ(Warnings, c.Warnings) << c.Text;
+        EXPECT_FALSE(editor->DataModified()) << c.Text;
+    }
 }
 
 TEST_F(BufferFiles, MissingFileIsAnErrorNamingIt) {
@@ -136,7 +184,7 @@ TEST_F(BufferFiles, MissingFileIsAnErrorNamingIt) {
 TEST_F(BufferFiles, SaveAndLoadRoundTrip) {
     // 256 KiB crosses three 64 KiB boundaries; 1000 bytes end in a short record.
     for (int size : {256 * 1024, 1000, 16}) {
-        for (const char* leaf : {"round.hex", "round.bin", "ROUND.HEX"}) {
+        for (const char* leaf : {"round.hex", "round.bin", "ROUND.HEX", "round.s19", "ROUND.MOT", "r.s37"}) {
             const std::string name = Folder.File(leaf);
             const std::string content = Pattern(static_cast<size_t>(size), 0x21);
             auto source = MakeBuffer(size);
@@ -164,6 +212,18 @@ TEST_F(BufferFiles, SavedIntelHexEndsWithoutLineEnd) {
     EXPECT_EQ(ReadFileBytes(name).size(), 16384u * 45 + 3 * 17 + 11);
 }
 
+TEST_F(BufferFiles, SavedSRecordsNameTheFileAndEndWithTheMatchingStart) {
+    auto editor = MakeBuffer(256 * 1024);
+    const std::string name = Folder.File("chip.s28");
+    SaveBufferFile(*editor, name, 256 * 1024);
+    const std::string text = ReadFileBytes(name);
+    // "chip.s28" in the header; 24-bit addresses for 256 KiB; 16384 records counted.
+    EXPECT_TRUE(text.starts_with("S00B0000636869702E73323845\r\nS214000000")) << text.substr(0, 40);
+    EXPECT_NE(text.find("\r\nS214010000FF"), std::string::npos);
+    EXPECT_TRUE(text.ends_with("\r\nS5034000BC\r\nS804000000FB\r\n")) << text.substr(text.size() - 40);
+    EXPECT_FALSE(editor->DataModified());
+}
+
 TEST_F(BufferFiles, SaveIntoAMissingFolderFailsWithTheReason) {
     auto editor = EditedBuffer(16);
     const std::string name = Folder.File("no/such/folder/x.hex");
@@ -181,12 +241,12 @@ TEST_F(BufferFiles, ConvertFillsWhatTheFileDoesNotCover) {
     const std::string hex = Folder.File("part.hex");
     WriteFileBytes(hex, ":020004001234B4\r\n:00000001FF");
     const std::string bin = Folder.File("whole.bin");
-    ConvertBufferFile(hex, bin, 8, 0xFF, Warning,
+    ConvertBufferFile(hex, bin, 8, 0xFF, Texts,
                       [this](const std::string& Text) { Warnings.push_back(Text); });
     EXPECT_EQ(ReadFileBytes(bin), std::string("\xFF\xFF\xFF\xFF\x12\x34\xFF\xFF", 8));
 
     const std::string back = Folder.File("back.hex");
-    ConvertBufferFile(bin, back, 6, 0x00, Warning,
+    ConvertBufferFile(bin, back, 6, 0x00, Texts,
                       [this](const std::string& Text) { Warnings.push_back(Text); });
     EXPECT_EQ(ReadFileBytes(back), ":06000000FFFFFFFF1234B8\r\n:00000001FF");
     EXPECT_EQ(Warnings, std::vector<std::string>{Warning}); // 8 bytes into 6

@@ -93,8 +93,54 @@ TEST(BufferFill, PatternsOverTheirRange) {
                                 [](uint8_t b) { return b == 0xEE; }))
             << c.Name;
         EXPECT_TRUE(editor->DataModified()) << c.Name;
+        // One step takes the whole fill back.
+        ASSERT_TRUE(editor->UndoAvailable()) << c.Name;
+        editor->UndoLast();
+        EXPECT_EQ(Bytes(*editor), V(16, 0xEE)) << c.Name;
         EXPECT_FALSE(editor->UndoAvailable()) << c.Name;
+        EXPECT_FALSE(editor->DataModified()) << c.Name;
     }
+}
+
+TEST(BufferFill, SixteenMebibytesAreOneStepToUndoAndRedo) {
+    const int size = 16 * 1024 * 1024;
+    auto editor = MakeBuffer(size, 0x00);
+    editor->ChangeByte(0x00, 0x11, 7); // an edit before the fill stays its own step
+    editor->MoveCaretTo(0x123456);
+    const std::vector<uint8_t> before = Bytes(*editor);
+    const TFillDialogValues kinds[] = {
+        {TFillMode::fmConstant8, "A5", "", "0", AddressText(size - 1)},
+        {TFillMode::fmConstant16, "", "BEEF", "1", AddressText(size - 1)},
+        {TFillMode::fmRandom, "", "", "0", AddressText(size - 2)},
+        {TFillMode::fmSequence8, "", "", "0", AddressText(size - 1)},
+        {TFillMode::fmSequence16, "", "", "0", AddressText(size - 1)},
+    };
+    for (const TFillDialogValues& values : kinds) {
+        const TFillPlan plan = MakeFillPlan(values);
+        FillBuffer(*editor, plan, {});
+        const std::vector<uint8_t> filled = Bytes(*editor);
+        EXPECT_NE(filled, before) << values.Bit2Text;
+        EXPECT_EQ(editor->CaretPosition(), 0x123456);
+        if (plan.Mode == TFillMode::fmConstant16) {
+            EXPECT_EQ(filled[0], 0x00);
+            EXPECT_EQ(filled[1], 0xEF);
+            EXPECT_EQ(filled[2], 0xBE);
+            EXPECT_EQ(filled[size - 1], 0xEF); // the last unit is cut at the end
+        }
+        if (plan.Mode == TFillMode::fmRandom) {
+            EXPECT_EQ(filled[size - 1], 0x00);
+        }
+        editor->UndoLast();
+        EXPECT_TRUE(Bytes(*editor) == before);
+        ASSERT_TRUE(editor->RedoAvailable());
+        editor->RedoLast();
+        EXPECT_TRUE(Bytes(*editor) == filled);
+        editor->UndoLast();
+    }
+    // Only the edit before the fills is left to undo.
+    editor->UndoLast();
+    EXPECT_EQ(editor->GetByte(7), 0x00);
+    EXPECT_FALSE(editor->UndoAvailable());
 }
 
 TEST(BufferFill, WholeBufferAndLongSequences) {
@@ -139,16 +185,19 @@ TEST(BufferFill, RandomBytesAreUniformOverAllValues) {
     EXPECT_NE(Bytes(*editor), first);
 }
 
-TEST(BufferFill, ProgressAtEveryKibibyteAndAtTheEnd) {
-    auto editor = MakeBuffer(10000);
+TEST(BufferFill, ProgressOnlyOnceTheFillIsWritten) {
+    const int size = 5 * 512 * 1024;
+    auto editor = MakeBuffer(size);
     std::vector<int> reports;
-    FillBuffer(*editor, MakeFillPlan({TFillMode::fmConstant8, "00", "", "10", "270F"}),
-               [&](int Percent) { reports.push_back(Percent); });
-    // 9990 bytes: 9 full kibibytes, then the end.
-    ASSERT_EQ(reports.size(), 10u);
-    EXPECT_EQ(reports[0], 10);
-    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
-    EXPECT_EQ(reports.back(), 100);
+    FillBuffer(*editor, MakeFillPlan({TFillMode::fmConstant8, "00", "", "0", AddressText(size - 1)}),
+               [&](int Percent) {
+                   reports.push_back(Percent);
+                   // The window may repaint and take input here: the whole range is already written.
+                   EXPECT_EQ(editor->GetByte(0), 0x00);
+                   EXPECT_EQ(editor->GetByte(size - 1), 0x00);
+                   EXPECT_TRUE(editor->UndoAvailable());
+               });
+    EXPECT_EQ(reports, std::vector<int>{100});
 }
 
 TEST(BufferFill, BadPatternOrRangeOutsideTheData) {

@@ -1,5 +1,5 @@
-#include "EBufferFileError.h"
 #include "IntelHexWriter.h"
+#include "RecordReadSupport.h"
 #include "TIntelHexReader.h"
 
 #include <gtest/gtest.h>
@@ -9,39 +9,12 @@
 
 namespace {
 
-struct TReadResult {
-    std::vector<uint8_t> Image;
-    bool PastEnd = false;
-};
-
-// Reads Text into an image of Size bytes of 0xFF, in pieces of PieceSize characters (0: all at once).
 TReadResult ReadHex(const std::string& Text, size_t Size, size_t PieceSize = 0) {
-    TReadResult result{std::vector<uint8_t>(Size, 0xFF)};
-    TIntelHexReader reader(result.Image, "t.hex");
-    const size_t step = PieceSize == 0 ? std::max<size_t>(Text.size(), 1) : PieceSize;
-    for (size_t at = 0; at < Text.size(); at += step)
-        reader.Feed(Text.data() + at, std::min(step, Text.size() - at));
-    reader.Finish();
-    result.PastEnd = reader.PastEnd();
-    return result;
+    return ReadRecords<TIntelHexReader>("t.hex", Text, Size, PieceSize);
 }
 
-std::string ReadError(const std::string& Text, size_t Size = 64) {
-    try {
-        (void)ReadHex(Text, Size);
-    } catch (const EBufferFileError& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
-// The bytes that differ from the 0xFF the image started with, by address.
-std::map<size_t, uint8_t> Stored(const std::vector<uint8_t>& Image) {
-    std::map<size_t, uint8_t> stored;
-    for (size_t i = 0; i < Image.size(); ++i)
-        if (Image[i] != 0xFF)
-            stored[i] = Image[i];
-    return stored;
+std::string ReadError(const std::string& Text) {
+    return ReadRecordsError<TIntelHexReader>("t.hex", Text);
 }
 
 std::map<size_t, uint8_t> BytesAt(size_t Start, std::initializer_list<uint8_t> Values) {
@@ -66,31 +39,31 @@ TEST(IntelHexRead, RecordsAreStoredAtTheirAddresses) {
         std::map<size_t, uint8_t> Expected;
         bool PastEnd;
     } cases[] = {
-        {"plain data", ":0300100001020300\r\n:00000001FF", 64, BytesAt(0x10, {1, 2, 3}), false},
-        {"linear base 0001", ":020000040001F9\r\n:02000000AABB00\r\n", 0x10010,
+        {"plain data", ":03001000010203E7\r\n:00000001FF", 64, BytesAt(0x10, {1, 2, 3}), false},
+        {"linear base 0001", ":020000040001F9\r\n:02000000AABB99\r\n", 0x10010,
          BytesAt(0x10000, {0xAA, 0xBB}), false},
-        {"segment base 1000", ":020000021000EC\r\n:02000000AABB00\r\n", 0x10010,
+        {"segment base 1000", ":020000021000EC\r\n:02000000AABB99\r\n", 0x10010,
          BytesAt(0x10000, {0xAA, 0xBB}), false},
         {"base stays until the next base record",
-         ":020000040001F9\r\n:0100000011EE\r\n:0100010022DD\r\n:020000040000FA\r\n:0100000033CC\r\n", 0x10010,
+         ":020000040001F9\r\n:0100000011EE\r\n:0100010022DC\r\n:020000040000FA\r\n:0100000033CC\r\n", 0x10010,
          Merge(BytesAt(0, {0x33}), BytesAt(0x10000, {0x11, 0x22})), false},
-        {"no wrap at 64 KiB", ":10FFF800000102030405060708090A0B0C0D0E0F00\r\n", 0x10010,
+        {"no wrap at 64 KiB", ":10FFF800000102030405060708090A0B0C0D0E0F81\r\n", 0x10010,
          BytesAt(0xFFF8, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}), false},
         {"records after end of file", ":0100000011EE\r\n:00000001FF\r\n:0100050022D8\r\n", 16,
          Merge(BytesAt(0, {0x11}), BytesAt(5, {0x22})), false},
-        {"lower-case digits, wrong checksum", ":02000a00abcd99\r\n", 16, BytesAt(10, {0xAB, 0xCD}), false},
+        {"lower-case digits", ":02000a00abcd7c\r\n", 16, BytesAt(10, {0xAB, 0xCD}), false},
         {"blanks, comments, empty lines", "\r\n; a comment\r\n  \t:0100000042BD \t\r\n\r\nxyz\r\n", 4,
          BytesAt(0, {0x42}), false},
         {"LF and CR line ends, last line without one", ":0100000001FE\n:0100010002FC\r:0100020003FA", 4,
          BytesAt(0, {1, 2, 3}), false},
         {"start address and unknown types skipped",
-         ":0400000312345678E5\r\n:04000005000000FFF8\r\n:0100000007AA\r\n", 4, BytesAt(0, {7}), false},
-        {"count 0 stores nothing", ":00000000FF\r\n", 4, {}, false},
+         ":0400000312345678E5\r\n:04000005000000FFF8\r\n:0100000007F8\r\n", 4, BytesAt(0, {7}), false},
+        {"count 0 stores nothing", ":0000000000\r\n", 4, {}, false},
         {"extra characters after the checksum", ":0100000055AA trailing\r\n", 4, BytesAt(0, {0x55}), false},
         {"record running past the end", ":0400020001020304F0\r\n", 4, BytesAt(2, {1, 2}), true},
         {"record at the end", ":0100040009F2\r\n", 4, {}, true},
         {"high base stays past the end",
-         ":02000004FFFFFC\r\n:10FFF000000102030405060708090A0B0C0D0E0F00\r\n",
+         ":02000004FFFFFC\r\n:10FFF000000102030405060708090A0B0C0D0E0F89\r\n",
          16,
          {},
          true},
@@ -125,6 +98,39 @@ TEST(IntelHexRead, MalformedRecordsQuoteTheBadText) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadError(c.Text), c.Message) << c.Text;
+}
+
+TEST(IntelHexRead, EveryRecordTypeMustHaveItsChecksum) {
+    const struct {
+        std::string Text;
+        const char* Message;
+    } cases[] = {
+        {":0100000011EF\r\n", "t.hex, line 1: checksum EE expected, EF found"},
+        {":0100000011ef\r\n", "t.hex, line 1: checksum EE expected, EF found"},
+        {":00000001FE", "t.hex, line 1: checksum FF expected, FE found"},
+        {":0000000000\r\n:020000040001F8", "t.hex, line 2: checksum F9 expected, F8 found"},
+        {":020000021000ED", "t.hex, line 1: checksum EC expected, ED found"},
+        {":0400000312345678E6", "t.hex, line 1: checksum E5 expected, E6 found"},
+        {":04000005000000FFF7", "t.hex, line 1: checksum F8 expected, F7 found"},
+        {":0100000A00FF", "t.hex, line 1: checksum F5 expected, FF found"},
+        // The checksum covers the address: bytes moved to another address do not pass.
+        {":0100000011EE\r\n; note\r\n:0100100011EE\r\n", "t.hex, line 3: checksum DE expected, EE found"},
+        // Neither past the end of the image nor after the end record is a line left unchecked.
+        {":0100400011AF\r\n", "t.hex, line 1: checksum AE expected, AF found"},
+        {":00000001FF\r\n:0100000011EF", "t.hex, line 2: checksum EE expected, EF found"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadError(c.Text), c.Message) << c.Text;
+}
+
+TEST(IntelHexRead, TextWithoutRecordsIsRefusedAndAMissingEndIsNoted) {
+    for (const std::string& text :
+         {std::string(), std::string("\r\n\r\n"), std::string("plain text\nno colon"),
+          std::string("\xEF\xBB\xBF"), std::string("\0\x01\x02", 3)})
+        EXPECT_EQ(ReadError(text), "t.hex: no records") << text;
+    EXPECT_TRUE(ReadHex(":0100000011EE\r\n", 4).NoEndRecord);
+    EXPECT_FALSE(ReadHex(":0100000011EE\r\n:00000001FF", 4).NoEndRecord);
+    EXPECT_FALSE(ReadHex(":00000001FF", 4).NoEndRecord);
 }
 
 TEST(IntelHexRead, PiecesOfAnySizeReadAlike) {
@@ -189,7 +195,7 @@ TEST(IntelHexRead, ByteOrderMarkSelectsTheEncoding) {
 TEST(IntelHexRead, VeryLongLinesAreNotKeptWhole) {
     // A record line followed by a megabyte of blanks and another with a megabyte of trailing text: both
     // are read from the characters that matter.
-    const std::string text = ":0100000011EE" + std::string(1 << 20, ' ') + "\r\n:0100010022DD" +
+    const std::string text = ":0100000011EE" + std::string(1 << 20, ' ') + "\r\n:0100010022DC" +
                              std::string(1 << 20, 'x') + "\r\n";
     EXPECT_EQ(Stored(ReadHex(text, 4).Image), BytesAt(0, {0x11, 0x22}));
     EXPECT_EQ(Stored(ReadHex(text, 4, 65536).Image), BytesAt(0, {0x11, 0x22}));

@@ -101,22 +101,24 @@ TEST_F(InterfaceDetailsTest, FileDialogsAndQtsOwnTextsFollowTheLanguage) {
         return QString();
     };
     Window->mOpenClick();
-    ASSERT_EQ(filters.size(), 4);
-    EXPECT_EQ(filters[0], QString::fromUtf8("支持的文件 (*.bin *.hex)"));
+    ASSERT_EQ(filters.size(), 5);
+    EXPECT_EQ(filters[0], QString::fromUtf8("支持的文件 (*.bin *.hex *.srec *.s19 *.s28 *.s37 *.mot)"));
     EXPECT_EQ(QtOwnTranslationFile().endsWith("qtbase_zh_CN.qm"), true)
         << QtOwnTranslationFile().toStdString();
 
     LanguageItem("English")->trigger();
     Window->mOpenClick();
-    EXPECT_EQ(filters, (QStringList{"Supported files (*.bin *.hex)", "Binary files (*.bin)",
-                                    "Intel HEX files (*.hex)", "All files (*)"}));
+    EXPECT_EQ(filters, (QStringList{"Supported files (*.bin *.hex *.srec *.s19 *.s28 *.s37 *.mot)",
+                                    "Binary files (*.bin)", "Intel HEX files (*.hex)",
+                                    "S-record files (*.srec *.s19 *.s28 *.s37 *.mot)", "All files (*)"}));
     EXPECT_TRUE(QtOwnTranslationFile().isEmpty()) << "Qt speaks English itself";
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 
     LanguageItem(QString::fromUtf8("Русский"))->trigger();
     Window->mSaveAsClick();
-    ASSERT_EQ(filters.size(), 4);
-    EXPECT_EQ(filters[3], QString::fromUtf8("Все файлы (*)"));
+    ASSERT_EQ(filters.size(), 5);
+    EXPECT_EQ(filters[3], QString::fromUtf8("Файлы S-record (*.srec *.s19 *.s28 *.s37 *.mot)"));
+    EXPECT_EQ(filters[4], QString::fromUtf8("Все файлы (*)"));
     EXPECT_TRUE(QtOwnTranslationFile().endsWith("qtbase_ru.qm")) << QtOwnTranslationFile().toStdString();
     // The message boxes' and the goto box's buttons, and the file dialog's labels.
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("Отмена"));
