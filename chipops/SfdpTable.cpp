@@ -77,7 +77,7 @@ TSfdpFacts DecodeBasicTable(std::span<const uint8_t> Table) {
     }
     // Tables that list no erase types still name their 4 KiB erase in the first double word.
     if (facts.EraseTypes.empty() && (first & 0x3) == 0x1)
-        facts.EraseTypes.push_back({4096, static_cast<uint8_t>(first >> 8)});
+        AddEraseType(facts, 12, static_cast<uint8_t>(first >> 8));
     std::sort(facts.EraseTypes.begin(), facts.EraseTypes.end(),
               [](const TSfdpEraseType& A, const TSfdpEraseType& B) { return A.Size < B.Size; });
     if (dwords >= 11)
