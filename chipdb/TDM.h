@@ -46,6 +46,8 @@ public:
     void GetChipInfoList(int ID, int Detail, TChipInfo& Info);
     // The chips that answer with these identification bytes, in table order.
     [[nodiscard]] std::vector<TDetectCandidate> FindChipsByIds(uint8_t ManufactureID, uint8_t DeviceID);
+    // Every SPI flash row with its identification facts, in table order.
+    [[nodiscard]] std::vector<TChipIdRow> SpiChipIdRows();
 
     // The chip search's filter for what the user typed: blanks and control characters around it
     // removed, '*' as any run of characters; empty when everything is shown.

@@ -22,8 +22,11 @@ bool PairIs(bool Answered, const std::array<uint8_t, 2>& Pair, const TChipIdRow&
     return Answered && Row.ManufactureID == Pair[0] && Row.DeviceID == Pair[1];
 }
 
-// The pair the row's own commands read, compared with what the chip answered to them.
+// The pair the row's own commands read, compared with what the chip answered to them. A chip that gave
+// a JEDEC ID is not taken for a row with another JEDEC ID because their pairs agree.
 bool PairFits(const TChipIdAnswers& Answers, const TChipIdRow& Row) {
+    if (Answers.JedecAnswered && HasJedecId(Row))
+        return false;
     if ((Row.RDID & 0xFF) == ReadOldId && PairIs(Answers.OldIdAnswered, Answers.OldId, Row))
         return true;
     switch (Row.RMDI & 0xFF) {

@@ -4,7 +4,7 @@ namespace {
 
 const std::set<std::string> ValueOptions{"--driver", "--db",    "--lang", "--chip", "--manufacturer",
                                          "--family", "--steps", "--size", "--fill"};
-const std::set<std::string> FlagOptions{"--no-verify", "--fast-read", "--aai", "--help"};
+const std::set<std::string> FlagOptions{"--no-verify", "--fast-read", "--aai", "--help", "--verbose"};
 
 } // namespace
 
@@ -24,6 +24,8 @@ TCliArguments ParseCliArguments(const std::vector<std::string>& Arguments) {
             }
         } else if (arg == "-h") {
             parsed.Flags.insert("--help");
+        } else if (arg == "-v") {
+            parsed.Flags.insert("--verbose");
         } else if (parsed.Command.empty()) {
             parsed.Command = arg;
         } else {

@@ -257,6 +257,45 @@ TOperationOptions OperationOptions(const TCliArguments& Arguments) {
     return options;
 }
 
+// The detection's outcome on stdout: every fitting chip as "MAKER NAME" on its own line, so that
+// scripts can tell one chip (0) from several (4, until --chip names one of them) and none (1).
+int ReportDetection(const TCliHost& Host, const TCliArguments& Arguments, const TOperationTexts& Texts) {
+    const TIdentifyResult& result = Host.Identified;
+    const bool verbose = Arguments.Has("--verbose");
+    if (verbose || result.Outcome == TIdentifyOutcome::Unknown)
+        for (const std::string& line : Host.IdAnswers.Lines())
+            std::printf("%s\n", line.c_str());
+    switch (result.Outcome) {
+    case TIdentifyOutcome::NoChip:
+        std::printf("%s\n", Texts.sNoChipAnswer.c_str());
+        return ceChipFailure;
+    case TIdentifyOutcome::Unstable:
+        std::printf("%s\n", Texts.sChipUnstable.c_str());
+        return ceChipFailure;
+    case TIdentifyOutcome::Unknown:
+        std::printf("%s\n", Texts.sNotInDatabase.c_str());
+        return ceChipFailure;
+    case TIdentifyOutcome::SfdpOnly:
+        std::printf("SFDP flash %llu bytes\n",
+                    static_cast<unsigned long long>(Host.IdAnswers.Sfdp.DensityBytes));
+        return ceOk;
+    case TIdentifyOutcome::Found:
+        break;
+    }
+    const auto& candidates = result.Candidates;
+    if (candidates.size() > 1 && Arguments.Has("--chip")) {
+        const std::string& named = Arguments.Value("--chip");
+        for (const auto& row : candidates)
+            if (SameText(row.ChipName, named)) {
+                std::printf("%s %s\n", row.Manufacture.c_str(), row.ChipName.c_str());
+                return ceOk;
+            }
+    }
+    for (const auto& row : candidates)
+        std::printf("%s %s\n", row.Manufacture.c_str(), row.ChipName.c_str());
+    return candidates.size() == 1 ? ceOk : ceSeveralChips;
+}
+
 int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     const std::string& command = Arguments.Command;
     const bool takesFile =
@@ -297,7 +336,7 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     TChipOperations operations(host.Link, host, host, host, options, Texts.Operation);
     const TInterruptStops interrupt(operations);
     if (command == "detect")
-        operations.Detect(true);
+        operations.Detect(false);
     else if (command == "read")
         operations.Read();
     else if (command == "write")
@@ -317,7 +356,7 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     if (command == "read")
         SaveBufferFile(host.Buffer, file, static_cast<uint32_t>(BufferSize));
     if (command == "detect")
-        return host.DetectedChip.empty() ? ceChipFailure : ceOk;
+        return ReportDetection(host, Arguments, Texts.Operation);
     return ceOk;
 }
 
@@ -372,25 +411,27 @@ int Convert(const TCliArguments& Arguments, const TMainTexts& Texts) {
 } // namespace
 
 void PrintCliUsage() {
-    std::fputs("usage: vellcrest-cli [--driver NAME] [--db FILE] [--lang ID] COMMAND ...\n"
-               "chip database:\n"
-               "  list [--family 24|25] [--manufacturer NAME]   one chip per line\n"
-               "  info CHIP [--manufacturer NAME] [--family 24|25]\n"
-               "  search PATTERN                                 '*' matches any run of characters\n"
-               "programmer (--chip NAME [--manufacturer NAME] [--family 24|25]):\n"
-               "  status                      connection state and the SPI flash's JEDEC ID\n"
-               "  detect                      identify the SPI flash in the socket (--chip optional)\n"
-               "  read FILE | write FILE [--no-verify] | verify FILE | erase | blank\n"
-               "  auto FILE [--steps erase,blank,program,verify]\n"
-               "  selftest [--chip NAME]      checks of the programmer to paste into a bug report\n"
-               "  options: --fast-read, --aai\n"
-               "files:\n"
-               "  convert IN OUT --size N [--fill 0xFF]      raw binary <-> Intel HEX (.hex)\n"
-               "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
-               "programmer. Ctrl+C stops a chip operation after the current page, sector or status poll.\n"
-               "Exit status: 0 done, 1 chip failure, stopped or nothing found, 2 usage, file or database\n"
-               "error, 3 no programmer.\n",
-               stderr);
+    std::fputs(
+        "usage: vellcrest-cli [--driver NAME] [--db FILE] [--lang ID] COMMAND ...\n"
+        "chip database:\n"
+        "  list [--family 24|25] [--manufacturer NAME]   one chip per line\n"
+        "  info CHIP [--manufacturer NAME] [--family 24|25]\n"
+        "  search PATTERN                                 '*' matches any run of characters\n"
+        "programmer (--chip NAME [--manufacturer NAME] [--family 24|25]):\n"
+        "  status                      connection state and the SPI flash's JEDEC ID\n"
+        "  detect [-v]                 the SPI flash in the socket: every chip that fits as MAKER NAME\n"
+        "                              (--chip picks among several; -v prints the IDs read)\n"
+        "  read FILE | write FILE [--no-verify] | verify FILE | erase | blank\n"
+        "  auto FILE [--steps erase,blank,program,verify]\n"
+        "  selftest [--chip NAME]      checks of the programmer to paste into a bug report\n"
+        "  options: --fast-read, --aai\n"
+        "files:\n"
+        "  convert IN OUT --size N [--fill 0xFF]      raw binary <-> Intel HEX (.hex)\n"
+        "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
+        "programmer. Ctrl+C stops a chip operation after the current page, sector or status poll.\n"
+        "Exit status: 0 done, 1 chip failure, stopped or nothing found, 2 usage, file or database\n"
+        "error, 3 no programmer, 4 several chips fit (detect).\n",
+        stderr);
 }
 
 int RunCliCommand(const TCliArguments& Arguments) {

@@ -3,7 +3,7 @@
 #include "CliArguments.h"
 
 // Exit statuses of vellcrest-cli.
-enum TCliExit : int { ceOk = 0, ceChipFailure = 1, ceUsage = 2, ceNoProgrammer = 3 };
+enum TCliExit : int { ceOk = 0, ceChipFailure = 1, ceUsage = 2, ceNoProgrammer = 3, ceSeveralChips = 4 };
 // list, info and search: nothing matched.
 constexpr int ceNothingFound = 1;
 

@@ -65,6 +65,12 @@ std::vector<TDetectCandidate> TCliHost::FindChipsByIds(uint8_t ManufactureID, ui
     return Database->FindChipsByIds(ManufactureID, DeviceID);
 }
 
+std::vector<TChipIdRow> TCliHost::SpiChipIdRows() {
+    if (Database == nullptr)
+        return {};
+    return Database->SpiChipIdRows();
+}
+
 void TCliHost::SelectChip(int32_t, const std::string& Manufacturer, const std::string& Name) {
     DetectedChip = Manufacturer + "\t" + Name;
 }

@@ -29,6 +29,9 @@ public:
     std::vector<std::string> Infos;
     // The chip detection moved the selection to: "manufacturer\tname", empty when nothing was found.
     std::string DetectedChip;
+    // What the last detection read and found.
+    TChipIdAnswers IdAnswers;
+    TIdentifyResult Identified;
 
     // TOperationWindow
     void SetProgress(int Percent) override;
@@ -48,6 +51,11 @@ public:
     std::vector<TDetectCandidate> FindChipsByIds(uint8_t ManufactureID, uint8_t DeviceID) override;
     void SelectChip(int32_t RowType, const std::string& Manufacturer, const std::string& Name) override;
     void ShowChipInfo(const std::string&) override {}
+    std::vector<TChipIdRow> SpiChipIdRows() override;
+    void ShowIdentification(const TChipIdAnswers& Answers, const TIdentifyResult& Result) override {
+        IdAnswers = Answers;
+        Identified = Result;
+    }
     // TConnectionStatusView
     void ShowConnectionStatus(int32_t) override {}
 

@@ -122,21 +122,37 @@ TEST_F(CliTest, IntelHexFilesAndShortFiles) {
     EXPECT_TRUE(ReadFile(Folder / "flash.bin") == flash);
 }
 
-TEST_F(CliTest, DetectReportsTheChipOrUnknown) {
+TEST_F(CliTest, DetectListsEveryFittingChip) {
+    // The emulated chip answers EF 40 17, which four generations of the W25Q64 share.
+    const std::string shared = "Winbond W25Q64BV\nWinbond W25Q64CV\nWinbond W25Q64FV\nWinbond W25Q64JV\n";
     auto run = Run("--driver CH341SIM.DLL detect");
-    EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out.substr(0, 21), "Manufacture: Winbond\r");
-    EXPECT_NE(
-        run.Out.find("Manufacture ID: $EF\r\nMemory Type: $40\r\nMemory Capacity: $17\r\nDevice ID: $16"),
-        std::string::npos)
-        << run.Out;
+    EXPECT_EQ(run.Status, 4) << run.Err;
+    EXPECT_EQ(run.Out, shared);
 
+    run = Run("--driver CH341SIM.DLL detect --chip W25Q64FV");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Winbond W25Q64FV\n");
+
+    run = Run("--driver CH341SIM.DLL detect -v");
+    EXPECT_EQ(run.Status, 4);
+    EXPECT_EQ(run.Out, "JEDEC: EF 40 17\nREMS: EF 16\nRES: 16 16\nSFDP: no\n" + shared);
+
+    SimConfig("[spi]\njedec = C22018\nrems = C217\n");
+    run = Run("--driver CH341SIM.DLL detect");
+    EXPECT_NE(run.Out.find("Macronix "), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Status, run.Out.find('\n') + 1 == run.Out.size() ? 0 : 4) << run.Out;
+}
+
+TEST_F(CliTest, DetectTellsAnUnknownChipFromAnEmptySocket) {
     SimConfig("[spi]\njedec = 123456\nrems = 1278\n");
+    auto run = Run("--driver CH341SIM.DLL detect");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "JEDEC: 12 34 56\nREMS: 12 78\nRES: 78 78\nSFDP: no\n该芯片不在数据库中.\n");
+
+    SimConfig("[spi]\njedec = none\n");
     run = Run("--driver CH341SIM.DLL detect");
     EXPECT_EQ(run.Status, 1);
-    EXPECT_NE(run.Out.find("Manufacture: Other\r\nMemory Name: Unknown\r\nMemory Size: Unknown"),
-              std::string::npos)
-        << run.Out;
+    EXPECT_EQ(run.Out, "芯片没有应答: 请检查芯片方向以及是否插好.\n");
 }
 
 TEST_F(CliTest, ExitStatusesTellWhatWentWrong) {
