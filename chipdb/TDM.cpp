@@ -1,6 +1,8 @@
 #include "TDM.h"
 
 #include "ChipSchema.h"
+#include "NqSession.h"
+#include "NqSessionList.h"
 
 #include <cctype>
 #include <filesystem>
@@ -22,6 +24,10 @@ std::string DatabasePath(const std::string& ProgramFolder, const std::string& In
 
 TDM::TDM(std::string ProgramFolder, const std::string& InstalledFolder, const std::string& DatabaseFile)
     : Folder(std::move(ProgramFolder)) {
+    // The chip lists query on every choice and every keystroke of the chip search, each in a moment:
+    // a wait cursor flashing over the window there would only distract.
+    if (TNqSession* session = TNqSessionList::Instance().FindSession(Database.SessionName()))
+        session->SetSQLHourGlass(false);
     Database.SetDatabaseName(DatabaseFile.empty() ? DatabasePath(Folder, InstalledFolder) : DatabaseFile);
     // Giving the password connects the file. A missing or damaged file must not keep the program from
     // starting: every query gives the password again and reports the engine's error then.
@@ -46,6 +52,7 @@ void TDM::Query(const char* TableName, const std::string& Filter) {
     Table.SetTableName(TableName);
     Table.SetFiltered(false);
     Table.SetFilter(Filter);
+    Table.SetFilterOptions(0);
     Table.SetFiltered(true);
     Table.Open();
 }
@@ -59,9 +66,8 @@ void TDM::GetManuNameList(std::vector<std::string>& Items, int ChipType) {
 
 void TDM::GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, int ChipType,
                           const std::string& Manufacture) {
-    // The name goes into the filter as it is; a name with a quote makes a filter the engine refuses.
-    Query(ChipSchema::ChipList,
-          "(Manufacture='" + Manufacture + "') AND (ChipType" + (ChipType == 0 ? " <> 0)" : " = 0)"));
+    Query(ChipSchema::ChipList, "(Manufacture=" + QuotedFilterText(Manufacture) + ") AND (ChipType" +
+                                    (ChipType == 0 ? " <> 0)" : " = 0)"));
     Items.clear();
     IDs.clear();
     for (; !Table.AtEnd(); Table.Next()) {
@@ -143,6 +149,16 @@ std::vector<TChipIdRow> TDM::SpiChipIdRows() {
     return rows;
 }
 
+std::string TDM::QuotedFilterText(const std::string& Text) {
+    std::string quoted = "'";
+    for (const char c : Text) {
+        quoted += c;
+        if (c == '\'')
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
 std::string TDM::ChipSearchFilter(const std::string& Typed) {
     size_t first = 0, last = Typed.size();
     while (first < last && static_cast<unsigned char>(Typed[first]) <= ' ')
@@ -155,7 +171,7 @@ std::string TDM::ChipSearchFilter(const std::string& Typed) {
     for (char& c : pattern)
         if (c == '*')
             c = '%';
-    return "ChipName like '%" + pattern + "%'";
+    return "ChipName like " + QuotedFilterText("%" + pattern + "%");
 }
 
 void TDM::OpenChipSearch(const std::string& Filter) {
@@ -164,6 +180,7 @@ void TDM::OpenChipSearch(const std::string& Filter) {
     Table.SetFiltered(false);
     Table.SetTableName(ChipSchema::ChipList);
     Table.SetFilter(Filter);
+    Table.SetFilterOptions(foCaseInsensitive);
     Table.SetFiltered(!Filter.empty());
     Table.Open();
 }

@@ -49,10 +49,14 @@ public:
     // Every SPI flash row with its identification facts, in table order.
     [[nodiscard]] std::vector<TChipIdRow> SpiChipIdRows();
 
+    // Text as a filter's string constant: in single quotes, a quote inside doubled, so no text can end
+    // the constant early and change the filter.
+    [[nodiscard]] static std::string QuotedFilterText(const std::string& Text);
     // The chip search's filter for what the user typed: blanks and control characters around it
     // removed, '*' as any run of characters; empty when everything is shown.
     [[nodiscard]] static std::string ChipSearchFilter(const std::string& Typed);
     // Opens the cursor on the chip list with Filter (unfiltered when empty), as the chip search does.
+    // Text comparisons ignore letter case.
     void OpenChipSearch(const std::string& Filter);
     // Every row the cursor shows, from the first.
     [[nodiscard]] std::vector<TChipListRow> ReadChipRows();

@@ -15,7 +15,7 @@ std::string ElapsedText(uint32_t Milliseconds) {
     const uint32_t seconds = Milliseconds / 1000 % 60;
     const uint32_t millis = Milliseconds % 1000;
     char text[32];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u:%03u", hours, minutes, seconds, millis);
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", hours, minutes, seconds, millis);
     return text;
 }
 

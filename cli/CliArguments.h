@@ -12,6 +12,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A chip named on the command line that the chip database does not hold.
+class ECliNothingFound : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct TCliArguments {
     std::string Command;
     std::vector<std::string> Words;            // after the command

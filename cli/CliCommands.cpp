@@ -6,6 +6,7 @@
 #include "CliSelfTest.h"
 #include "ConfigKeys.h"
 #include "ConfigLocation.h"
+#include "FormatText.h"
 #include "SpiCommandTable.h"
 #include "TChipOperations.h"
 #include "TCliHost.h"
@@ -121,7 +122,7 @@ TChipListRow FindChip(TDM& Database, const std::string& Name, const TCliArgument
         matches.push_back(row);
     }
     if (matches.empty())
-        throw ECliUsage("no chip " + Name + " in the chip database");
+        throw ECliNothingFound("no chip " + Name + " in the chip database");
     if (matches.size() > 1) {
         std::string list;
         for (const auto& row : matches)
@@ -188,6 +189,14 @@ void ApplyLanguage(TMainTexts& Texts, const TCliArguments& Arguments, TLangManag
     RegisterTranslatableStrings(Texts, [&Manager](const std::string& Key, std::string& Text) {
         Manager.RegisterTextVariable(Text, Key);
     });
+    // The operations name themselves with the program's button captions.
+    TOperationTexts& op = Texts.Operation;
+    const std::pair<const char*, std::string*> captions[] = {
+        {"TFrmMain.BtnChkEmpty.Caption", &op.BtnChkEmpty}, {"TFrmMain.BtnRead.Caption", &op.BtnRead},
+        {"TFrmMain.BtnWrite.Caption", &op.BtnWrite},       {"TFrmMain.BtnVerify.Caption", &op.BtnVerify},
+        {"TFrmMain.BtnClean.Caption", &op.BtnClean},       {"TFrmMain.BtnAuto.Caption", &op.BtnAuto}};
+    for (const auto& [key, text] : captions)
+        Manager.RegisterTextVariable(*text, key);
     const int index = Manager.LanguageStorage().IndexOfLanguageID(language);
     if (index >= 0)
         Manager.SetCurrentLanguageIndex(index);
@@ -296,6 +305,59 @@ int ReportDetection(const TCliHost& Host, const TCliArguments& Arguments, const 
     return candidates.size() == 1 ? ceOk : ceSeveralChips;
 }
 
+// The steps auto ran, by their button captions.
+std::string AutoSteps(const TOperationOptions& Options, const TOperationTexts& Texts) {
+    std::string steps;
+    const std::pair<bool, const std::string*> all[] = {{Options.IsClean, &Texts.BtnClean},
+                                                       {Options.IsChkBlank, &Texts.BtnChkEmpty},
+                                                       {Options.IsProgramming, &Texts.BtnWrite},
+                                                       {Options.IsVerify, &Texts.BtnVerify}};
+    for (const auto& [on, caption] : all)
+        if (on)
+            steps += (steps.empty() ? "" : ", ") + *caption;
+    return steps;
+}
+
+// A programmed chip that differs from the buffer mostly was not erased first: programming only clears
+// bits, so a byte whose chip value lacks a bit the buffer wants set says so. The chip is read back (with
+// its own progress, as it takes a while) to tell where it differs and how much; the held errors are
+// printed otherwise as they came.
+void ExplainWriteFailure(TCliHost& Host, TChipOperations& Operations, const std::vector<uint8_t>& Written,
+                         const TMainTexts& Texts) {
+    std::vector<std::string> errors = std::move(Host.Errors);
+    Host.Errors.clear();
+    Host.HoldErrors = false;
+    const bool differs = !errors.empty() && errors.back() == Texts.Operation.sChipContentDifferent;
+    if (!differs) {
+        for (const auto& error : errors)
+            Host.ShowError(error);
+        return;
+    }
+    Operations.Read();
+    if (Operations.LastFailed())
+        return; // the read told its own trouble
+    std::vector<uint8_t> chip(Written.size());
+    Host.Buffer.ReadRange(chip.data(), 0, static_cast<int32_t>(chip.size()));
+    int64_t first = -1, count = 0;
+    bool unerased = false;
+    for (size_t i = 0; i < chip.size(); ++i) {
+        if (chip[i] == Written[i])
+            continue;
+        if (first < 0)
+            first = static_cast<int64_t>(i);
+        ++count;
+        unerased = unerased || (Written[i] & ~chip[i]) != 0;
+    }
+    if (first < 0) {
+        Host.ShowError(errors.back()); // the chip matches now: nothing more to tell
+        return;
+    }
+    char address[24];
+    std::snprintf(address, sizeof address, "%06llX", static_cast<unsigned long long>(first));
+    Host.ShowError(
+        FormatText(unerased ? Texts.sChipNotErased : Texts.sChipDiffersAt, {std::string(address), count}));
+}
+
 int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     const std::string& command = Arguments.Command;
     const bool takesFile =
@@ -335,6 +397,13 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     const TOperationOptions options = OperationOptions(Arguments);
     TChipOperations operations(host.Link, host, host, host, options, Texts.Operation);
     const TInterruptStops interrupt(operations);
+    // What write is to put in the chip, to tell afterwards where the chip differs.
+    std::vector<uint8_t> written;
+    if (command == "write") {
+        written.resize(static_cast<size_t>(std::max(BufferSize, 0)));
+        host.Buffer.ReadRange(written.data(), 0, BufferSize);
+        host.HoldErrors = true;
+    }
     if (command == "detect")
         operations.Detect(false);
     else if (command == "read")
@@ -350,8 +419,13 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     else
         operations.Auto();
     host.EndProgressLine();
+    const bool failed = operations.LastFailed();
+    if (command == "write")
+        ExplainWriteFailure(host, operations, written, Texts);
+    if (command == "auto" && !failed)
+        std::printf("%s\n", FormatText(Texts.sAutoDone, {AutoSteps(options, Texts.Operation)}).c_str());
 
-    if (operations.LastFailed())
+    if (failed)
         return host.Link.Connected() ? ceChipFailure : ceNoProgrammer;
     if (command == "read")
         SaveBufferFile(host.Buffer, file, static_cast<uint32_t>(BufferSize));
@@ -410,28 +484,27 @@ int Convert(const TCliArguments& Arguments, const TMainTexts& Texts) {
 
 } // namespace
 
-void PrintCliUsage() {
-    std::fputs(
-        "usage: vellcrest-cli [--driver NAME] [--db FILE] [--lang ID] COMMAND ...\n"
-        "chip database:\n"
-        "  list [--family 24|25] [--manufacturer NAME]   one chip per line\n"
-        "  info CHIP [--manufacturer NAME] [--family 24|25]\n"
-        "  search PATTERN                                 '*' matches any run of characters\n"
-        "programmer (--chip NAME [--manufacturer NAME] [--family 24|25]):\n"
-        "  status                      connection state and the SPI flash's JEDEC ID\n"
-        "  detect [-v]                 the SPI flash in the socket: every chip that fits as MAKER NAME\n"
-        "                              (--chip picks among several; -v prints the IDs read)\n"
-        "  read FILE | write FILE [--no-verify] | verify FILE | erase | blank\n"
-        "  auto FILE [--steps erase,blank,program,verify]\n"
-        "  selftest [--chip NAME]      checks of the programmer to paste into a bug report\n"
-        "  options: --fast-read, --aai\n"
-        "files:\n"
-        "  convert IN OUT --size N [--fill 0xFF]      raw binary <-> Intel HEX (.hex)\n"
-        "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
-        "programmer. Ctrl+C stops a chip operation after the current page, sector or status poll.\n"
-        "Exit status: 0 done, 1 chip failure, stopped or nothing found, 2 usage, file or database\n"
-        "error, 3 no programmer, 4 several chips fit (detect).\n",
-        stderr);
+void PrintCliUsage(std::FILE* Stream) {
+    std::fputs("usage: vellcrest-cli [--driver NAME] [--db FILE] [--lang ID] COMMAND ...\n"
+               "chip database:\n"
+               "  list [--family 24|25] [--manufacturer NAME]   one chip per line\n"
+               "  info CHIP [--manufacturer NAME] [--family 24|25]\n"
+               "  search PATTERN                                 '*' matches any run of characters\n"
+               "programmer (--chip NAME [--manufacturer NAME] [--family 24|25]):\n"
+               "  status                      connection state and the SPI flash's JEDEC ID\n"
+               "  detect [-v]                 the SPI flash in the socket: every chip that fits as MAKER NAME\n"
+               "                              (--chip picks among several; -v prints the IDs read)\n"
+               "  read FILE | write FILE [--no-verify] | verify FILE | erase | blank\n"
+               "  auto FILE [--steps erase,blank,program,verify]\n"
+               "  selftest [--chip NAME]      checks of the programmer to paste into a bug report\n"
+               "  options: --fast-read, --aai\n"
+               "files:\n"
+               "  convert IN OUT --size N [--fill 0xFF]      raw binary <-> Intel HEX (.hex)\n"
+               "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
+               "programmer. Ctrl+C stops a chip operation after the current page, sector or status poll.\n"
+               "Exit status: 0 done, 1 chip failure, stopped or nothing found, 2 usage, file or database\n"
+               "error, 3 no programmer, 4 several chips fit (detect). --help shows this, --version the version.\n",
+               Stream);
 }
 
 int RunCliCommand(const TCliArguments& Arguments) {

@@ -40,6 +40,8 @@ void TCliHost::EndProgressLine() {
 void TCliHost::ShowError(const std::string& Text) {
     EndProgressLine();
     Errors.push_back(Text);
+    if (HoldErrors)
+        return;
     std::printf("%s\n", Text.c_str());
     std::fflush(stdout);
 }

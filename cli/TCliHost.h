@@ -26,6 +26,8 @@ public:
     TProgrammerLink Link{*this};
     THexEditorCoreEx Buffer;
     std::vector<std::string> Errors;
+    // While set, errors are only collected; the command prints them when it has looked at them.
+    bool HoldErrors = false;
     std::vector<std::string> Infos;
     // The chip detection moved the selection to: "manufacturer\tname", empty when nothing was found.
     std::string DetectedChip;

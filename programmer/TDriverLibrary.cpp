@@ -7,10 +7,12 @@
 namespace {
 
 template <typename Fn>
-bool Bind(DriverExportByOrdinalFn Export, unsigned Ordinal, Fn& Target, std::string& Error) {
+bool Bind(DriverExportByOrdinalFn Export, unsigned Ordinal, Fn& Target, std::string& Error,
+          std::string& Detail) {
     void* entry = Export(Ordinal);
     if (entry == nullptr) {
         Error = "the driver library does not export entry point " + std::to_string(Ordinal);
+        Detail = std::to_string(Ordinal);
         return false;
     }
     Target = reinterpret_cast<Fn>(entry);
@@ -28,29 +30,39 @@ TDriverLibrary::~TDriverLibrary() {
 bool TDriverLibrary::LoadDriverLibrary(const std::string& FileName) {
     FreeDriverLibrary();
     Error.clear();
+    Detail.clear();
+    FailureKind = TDriverLoadFailure::None;
+    Requested = FileName;
     Path = ResolveDriverPath(FileName, SearchFolders);
     void* module = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* why = dlerror();
-        Error = "cannot load the driver library " + FileName + ": " + (why ? why : "unknown error");
+        FailureKind = TDriverLoadFailure::CannotLoad;
+        Detail = why ? why : "unknown error";
+        Error = "cannot load the driver library " + FileName + ": " + Detail;
         return false;
     }
     auto exportByOrdinal = reinterpret_cast<DriverExportByOrdinalFn>(dlsym(module, DRIVER_EXPORT_SYMBOL));
     if (exportByOrdinal == nullptr) {
+        FailureKind = TDriverLoadFailure::NoExportFunction;
+        Detail = DRIVER_EXPORT_SYMBOL;
         Error = "the driver library " + FileName + " has no " DRIVER_EXPORT_SYMBOL;
         dlclose(module);
         return false;
     }
     TDriverApi api = TDriverApi::Unbound();
-    const bool complete =
-        Bind(exportByOrdinal, DRIVER_ORDINAL_REGISTER_DEVICE_NOTIFY, api.RegisterDeviceNotify, Error) &&
-        Bind(exportByOrdinal, DRIVER_ORDINAL_OPEN_DEVICE, api.OpenDevice, Error) &&
-        Bind(exportByOrdinal, DRIVER_ORDINAL_CLOSE_DEVICE, api.CloseDevice, Error) &&
-        Bind(exportByOrdinal, DRIVER_ORDINAL_SET_STREAM_MODE, api.SetStreamMode, Error) &&
-        Bind(exportByOrdinal, DRIVER_ORDINAL_SPI_TRANSFER, api.SpiTransfer, Error) &&
-        Bind(exportByOrdinal, DRIVER_ORDINAL_READ_EEPROM, api.ReadEeprom, Error) &&
-        Bind(exportByOrdinal, DRIVER_ORDINAL_WRITE_EEPROM, api.WriteEeprom, Error);
+    auto bind = [&](unsigned Ordinal, auto& Target) {
+        return Bind(exportByOrdinal, Ordinal, Target, Error, Detail);
+    };
+    const bool complete = bind(DRIVER_ORDINAL_REGISTER_DEVICE_NOTIFY, api.RegisterDeviceNotify) &&
+                          bind(DRIVER_ORDINAL_OPEN_DEVICE, api.OpenDevice) &&
+                          bind(DRIVER_ORDINAL_CLOSE_DEVICE, api.CloseDevice) &&
+                          bind(DRIVER_ORDINAL_SET_STREAM_MODE, api.SetStreamMode) &&
+                          bind(DRIVER_ORDINAL_SPI_TRANSFER, api.SpiTransfer) &&
+                          bind(DRIVER_ORDINAL_READ_EEPROM, api.ReadEeprom) &&
+                          bind(DRIVER_ORDINAL_WRITE_EEPROM, api.WriteEeprom);
     if (!complete) {
+        FailureKind = TDriverLoadFailure::MissingEntryPoint;
         Error = FileName + ": " + Error;
         dlclose(module);
         return false;

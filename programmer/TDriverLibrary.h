@@ -5,6 +5,14 @@
 #include <string>
 #include <vector>
 
+// Why a driver library is not in use.
+enum class TDriverLoadFailure {
+    None,              // loaded and bound, or never asked to load
+    CannotLoad,        // the file is missing or the system refused it; the detail is the system's reason
+    NoExportFunction,  // it exports no DriverExportByOrdinal; the detail is that name
+    MissingEntryPoint, // it lacks one of the seven entry points; the detail is its ordinal
+};
+
 // The loaded driver library, its seven bound entry points and the optional ones it offers.
 //
 // Entry points are bound through the library's one exported function, DriverExportByOrdinal, never by
@@ -31,6 +39,11 @@ public:
     [[nodiscard]] bool Loaded() const { return Module != nullptr; }
     [[nodiscard]] const std::string& LoadedPath() const { return Path; }
     [[nodiscard]] const std::string& LoadError() const { return Error; }
+    // The same reason in parts, for a message in the user's language: what failed, the library as
+    // it was named, and the detail that goes with the failure.
+    [[nodiscard]] TDriverLoadFailure Failure() const { return FailureKind; }
+    [[nodiscard]] const std::string& RequestedName() const { return Requested; }
+    [[nodiscard]] const std::string& FailureDetail() const { return Detail; }
 
 private:
     std::vector<std::string> SearchFolders;
@@ -39,4 +52,7 @@ private:
     DriverCurrentTimeUsFn CurrentTime = nullptr;
     std::string Path;
     std::string Error;
+    TDriverLoadFailure FailureKind = TDriverLoadFailure::None;
+    std::string Requested;
+    std::string Detail;
 };

@@ -27,6 +27,7 @@ public:
     TProgrammerLink& operator=(const TProgrammerLink&) = delete;
 
     TDriverLibrary& Library() { return DriverLibrary; }
+    [[nodiscard]] const TDriverLibrary& Library() const { return DriverLibrary; }
     [[nodiscard]] const TDriverApi& DriverApi() const { return DriverLibrary.Api(); }
 
     // How notifications reach the owner's thread; set before OpenProgrammer.

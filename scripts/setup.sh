@@ -2,7 +2,7 @@
 # Installs everything the project needs to build, run and test, from Debian's packages only.
 set -eu
 packages="build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
   libusb-1.0-0-dev zlib1g-dev libsqlite3-dev libgcrypt20-dev
   libgtest-dev libgmock-dev umockdev libumockdev-dev
   clang clang-format libclang-rt-14-dev

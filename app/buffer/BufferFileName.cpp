@@ -58,8 +58,9 @@ std::string QtFileFilter(std::string_view Filter) {
         while (!description.empty() && description.back() == ' ')
             description.pop_back();
         std::string patterns;
+        // "*.*" lists only names with a dot on Linux; a dump called "flash" must show too.
         for (const std::string& pattern : entry.Patterns)
-            patterns += (patterns.empty() ? "" : " ") + pattern;
+            patterns += (patterns.empty() ? "" : " ") + (pattern == "*.*" ? std::string("*") : pattern);
         if (!result.empty())
             result += ";;";
         result += description + " (" + patterns + ")";

@@ -25,5 +25,6 @@ struct TFileFilterEntry {
 [[nodiscard]] std::vector<TFileFilterEntry> SplitFileFilter(std::string_view Filter);
 
 // The same filter in the form a Qt file dialog takes: "Description (*.a *.b);;...". The patterns in
-// the description's own parentheses are replaced by the entry's patterns, separated by blanks.
+// the description's own parentheses are replaced by the entry's patterns, separated by blanks, with
+// "*.*" as "*" (every file, with a dot in its name or not).
 [[nodiscard]] std::string QtFileFilter(std::string_view Filter);

@@ -75,7 +75,7 @@ using TFillProgress = std::function<void(int Percent)>;
 void FillBuffer(THexEditorCore& Editor, const TFillPlan& Plan, const TFillProgress& Progress);
 
 // The status text after a fill: the format sUseTime filled with the fill button's caption and the
-// elapsed time ("填充 - 用时: 00:00:01:250").
+// elapsed time ("填充 - 用时: 00:00:01.250").
 [[nodiscard]] std::string FillTimingText(const std::string& UseTimeFormat, const std::string& FillCaption,
                                          uint32_t Milliseconds);
 

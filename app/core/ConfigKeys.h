@@ -16,6 +16,14 @@ inline constexpr const char* ManuIndex25 = "25ChipManuIndex";
 inline constexpr const char* ChipIndex24 = "Default24ChipIndex";
 inline constexpr const char* ChipIndex25 = "Default25ChipIndex";
 
+// The main window where the user left it (absent until the program ends once).
+inline constexpr const char* Window = "Window";
+inline constexpr const char* WindowLeft = "Left";
+inline constexpr const char* WindowTop = "Top";
+inline constexpr const char* WindowWidth = "Width";
+inline constexpr const char* WindowHeight = "Height";
+inline constexpr const char* WindowMaximized = "Maximized";
+
 inline constexpr const char* OperOption = "OperOption";
 inline constexpr const char* IsWriteCompleteVerify = "IsWriteCompleteVerify";
 inline constexpr const char* UseFastRead = "UseFastRead";

@@ -89,6 +89,8 @@ void TChipSelection::cbChipNameChange(int Position) {
 
 void TChipSelection::SelectChip(int ChipType, const std::string& Manufacture, const std::string& ChipName) {
     const int family = ChipType == 0 ? ctSpiFlash25 : ctEeprom24;
+    // The picture shows where to seat the chip, so it follows every way of choosing one.
+    Picture = family;
     if (family != Family) {
         Family = family;
         ChipTypeIndex = family;

@@ -36,7 +36,7 @@ public:
     void SelectChip(int ChipType, const std::string& Manufacture, const std::string& ChipName);
 
     [[nodiscard]] int FamilyIndex() const { return Family; }
-    // The family whose picture is shown: changed by choosing a family, not by SelectChip.
+    // The family whose socket picture is shown: the family of the chip chosen last, however chosen.
     [[nodiscard]] int PictureFamily() const { return Picture; }
     [[nodiscard]] const std::vector<std::string>& Manufacturers() const { return ManuItems; }
     [[nodiscard]] int ManufactureIndex() const { return ManuIndex; }

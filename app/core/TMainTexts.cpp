@@ -51,6 +51,14 @@ void RegisterTranslatableStrings(
         {"TFrmMain.sSave", &Texts.sSave},
         {"TFrmMain.sDiscard", &Texts.sDiscard},
         {"TFrmMain.sCancel", &Texts.sCancel},
+        {"TFrmMain.sBufferFileFilter", &Texts.sBufferFileFilter},
+        {"TFrmMain.sDriverNotLoaded", &Texts.sDriverNotLoaded},
+        {"TFrmMain.sDriverEntryMissing", &Texts.sDriverEntryMissing},
+        {"TFrmMain.sFindWrapAround", &Texts.sFindWrapAround},
+        {"TFrmMain.sFindFromStart", &Texts.sFindFromStart},
+        {"TFrmMain.sAutoDone", &Texts.sAutoDone},
+        {"TFrmMain.sChipNotErased", &Texts.sChipNotErased},
+        {"TFrmMain.sChipDiffersAt", &Texts.sChipDiffersAt},
     };
     for (const auto& [key, text] : strings)
         Register(key, *text);

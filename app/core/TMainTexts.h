@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BufferFileName.h"
 #include "TOperationTexts.h"
 
 #include <array>
@@ -44,6 +45,19 @@ struct TMainTexts {
     std::string sCancel = "取消";
     // Texts of the chip operations (shared with them), and their busy texts.
     TOperationTexts Operation;
+    // The open and save dialogs' file types, as "description|patterns|...".
+    std::string sBufferFileFilter = BufferFileFilter;
+    // Why the driver library is not in use (library name, then the reason or the entry point).
+    std::string sDriverNotLoaded = "无法加载驱动库 %s: %s";
+    std::string sDriverEntryMissing = "驱动库 %s 缺少入口点 %s, 无法使用.";
+    // Find Next reached the end of the buffer.
+    std::string sFindWrapAround = "已查找到缓冲区末尾, 是否从头开始继续查找?";
+    std::string sFindFromStart = "从头查找";
+    // vellcrest-cli: the automatic sequence ended well (its steps), and a programmed chip that differs
+    // from the buffer (first differing address in hex, number of differing bytes).
+    std::string sAutoDone = "自动操作完成: %s.";
+    std::string sChipNotErased = "芯片未擦除? 请先擦除或使用自动. 第一个不同的地址: 0x%s, 共 %d 字节不同.";
+    std::string sChipDiffersAt = "芯片内容与缓冲区内容不一致. 第一个不同的地址: 0x%s, 共 %d 字节不同.";
     std::array<std::string, 2> sConnectionStatus{"未连接", "已连接"};
     std::array<std::string, 2> sInsertMode{"覆盖", "插入"};
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgramVersion.h"
 #include "TMainTexts.h"
 
 #include <QDialog>
@@ -11,5 +12,5 @@ class TFrmAbout : public QDialog {
 public:
     TFrmAbout(QWidget* Parent, const TMainTexts& Texts);
 
-    static constexpr const char* Version = "1.13";
+    static constexpr const char* Version = ProgramVersion;
 };

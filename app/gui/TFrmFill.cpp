@@ -69,6 +69,11 @@ TFrmFill::TFrmFill(QWidget* Parent, const TMainTexts& Texts, uint32_t BufferSize
     auto* range = new QFormLayout(GB2);
     range->addRow(lbBegin, txtBegin);
     range->addRow(lbEnd, txtEnd);
+    // An end address emptied and left is the buffer's last address again, not an error at OK.
+    connect(txtEnd, &QLineEdit::editingFinished, this, [this] {
+        if (txtEnd->text().trimmed().isEmpty())
+            txtEnd->setText(QString::fromStdString(AddressText(MaxAddress)));
+    });
 
     auto* Btns = new QDialogButtonBox(this);
     Btns->setObjectName("Btns");
@@ -109,6 +114,20 @@ TFillDialogValues TFrmFill::Values() const {
     values.BeginText = txtBegin->text().toStdString();
     values.EndText = txtEnd->text().toStdString();
     return values;
+}
+
+void TFrmFill::SetValues(const TFillDialogValues& Values) {
+    const TFillMode modes[] = {TFillMode::fmConstant8, TFillMode::fmConstant16, TFillMode::fmRandom,
+                               TFillMode::fmSequence8, TFillMode::fmSequence16};
+    for (int i = 0; i < 5; ++i)
+        if (modes[i] == Values.Mode)
+            rbbit[i]->setChecked(true);
+    txtbit1->setText(QString::fromStdString(Values.Bit1Text));
+    txtbit2->setText(QString::fromStdString(Values.Bit2Text));
+    if (CheckFillRange(Values.BeginText, Values.EndText, MaxAddress) == TFillRangeCheck::frOk) {
+        txtBegin->setText(QString::fromStdString(Values.BeginText));
+        txtEnd->setText(QString::fromStdString(Values.EndText));
+    }
 }
 
 void TFrmFill::done(int Result) {

@@ -18,6 +18,8 @@ public:
     TFrmFill(QWidget* Parent, const TMainTexts& Texts, uint32_t BufferSize);
 
     [[nodiscard]] TFillDialogValues Values() const;
+    // Shows what was filled last: the pattern always, the range when it still fits the buffer.
+    void SetValues(const TFillDialogValues& Values);
     void done(int Result) override;
 
 private:

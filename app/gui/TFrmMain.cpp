@@ -102,6 +102,7 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
     for (const char* family : TChipSelection::FamilyNames)
         cbChipType->addItem(QString::fromLatin1(family));
     ChangeSelection([this, chipType] { Selection.cbChipTypeChange(chipType == 1 ? 1 : 0); });
+    RestoreWindowPlace();
 
     setAcceptDrops(true);
     FocusConnection = connect(qApp, &QApplication::focusChanged, this, [this] { ApplicationIdle(); });
@@ -151,6 +152,12 @@ void TFrmMain::BuildCentralArea() {
 void TFrmMain::showEvent(QShowEvent* Event) {
     QMainWindow::showEvent(Event);
     Shown = true;
+    if (!DriverFailureAnnounced) {
+        DriverFailureAnnounced = true;
+        // After the window is on screen, so the box has a window to belong to.
+        QMetaObject::invokeMethod(
+            this, [this] { ShowDriverFailure(true); }, Qt::QueuedConnection);
+    }
 }
 
 void TFrmMain::closeEvent(QCloseEvent* Event) {
@@ -195,6 +202,7 @@ bool TFrmMain::MayDiscardBuffer() {
 }
 
 void TFrmMain::WriteConfigAtShutDown() {
+    WriteWindowPlace();
     ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::Language, Language);
     ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ChipType, cbChipType->currentIndex());
     ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ManuIndex24, Selection.RememberedManuIndex[0]);
@@ -221,6 +229,8 @@ void TFrmMain::ApplyEnabledState() {
         control->setProperty("enabled", operations);
     for (QObject* control : EditingControls)
         control->setProperty("enabled", editing);
+    // Detection asks the identification commands only SPI flash answers.
+    mDetect->setEnabled(operations && Selection.FamilyIndex() == ctSpiFlash25);
     for (QObject* control : StopControls)
         control->setProperty("enabled", OperationRunning);
     if (BtnStopPlace != nullptr)
@@ -233,12 +243,13 @@ void TFrmMain::ApplyEnabledState() {
 void TFrmMain::ShowConnectionStatus(int32_t Handle) {
     const std::string& state = MainTexts.sConnectionStatus[Handle == -1 ? 0 : 1];
     spStatus->setText(Q(FormatText(MainTexts.sCH341_Status, {state})));
+    ShowDriverFailure(false);
     ApplyEnabledState();
     ApplicationIdle();
 }
 
 void TFrmMain::ApplicationIdle() {
-    setWindowTitle(Q(MainTexts.Caption));
+    UpdateWindowTitle();
     QApplication::setApplicationDisplayName(Q(MainTexts.Caption));
     TVellcrestApplication::SetErrorCaption(Q(MainTexts.Caption));
     spInsertMode->setText(Q(MainTexts.sInsertMode[HexEditor->Core().InsertMode() ? 1 : 0]));
@@ -333,8 +344,10 @@ void TFrmMain::ChipLoaded() {
     // A fresh blank buffer: nothing in it to save, nothing to undo.
     editor.SetDataModified(false);
     BufferSize = editor.DataLength();
+    CurrentFileName.clear(); // a blank buffer of the new chip's size belongs to no file
     lbSize->setText(Q(ChipInfo.ChipSize));
     BtnDetect->setVisible(Selection.FamilyIndex() == ctSpiFlash25);
+    ApplyEnabledState();
     lbInfo->clear();
     if (Shown)
         HexEditor->setFocus();

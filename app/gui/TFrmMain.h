@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BufferFill.h"
 #include "TChipBufferAccess.h"
 #include "TChipCatalog.h"
 #include "TChipOperations.h"
@@ -20,9 +21,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
+class QFileDialog;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -76,6 +79,7 @@ public:
     // The buffer commands.
     void mOpenClick();
     void mSaveClick();
+    void mSaveAsClick();
     void mFillClick();
     void mSwapClick();
     void mFindClick();
@@ -86,8 +90,13 @@ public:
     void mCopyAsHexClick();
     void mBufferClick();
     void mOpterClick();
-    // Loads a file into the buffer, as Open and a drop on the window do.
+    // Loads a file into the buffer, as Open and a drop on the window do; it becomes the current file.
     void OpenBufferFile(const QString& FileName);
+    // The file Save writes to: the one loaded or saved last, empty when the buffer holds something
+    // else (a new chip's blank buffer, what was read from the chip).
+    [[nodiscard]] const QString& CurrentFile() const { return CurrentFileName; }
+    // Tests answer the file dialogs: gets the dialog as set up, returns the chosen file or nothing.
+    static std::function<QString(QFileDialog&)> FileDialogRunner;
 
     [[nodiscard]] TLangManager& Languages() { return LangManager; }
 
@@ -163,6 +172,12 @@ private:
     void SyncOperationCaptions();
     void ReadConfig();
     void WriteConfigAtShutDown();
+    QString RunFileDialog(QFileDialog& Dialog);
+    void UpdateWindowTitle();
+    void RestoreWindowPlace();
+    void WriteWindowPlace();
+    [[nodiscard]] std::string DriverFailureText() const;
+    void ShowDriverFailure(bool Announce);
 
     QString Folder;
     TDM& DM;
@@ -176,6 +191,8 @@ private:
     QElapsedTimer Clock;
     bool OperationRunning = false;
     bool Shown = false;
+    bool DriverFailureAnnounced = false;
+    std::optional<TFillDialogValues> LastFillValues;
     bool Closed = false;
     int Language = 2052;
     QTimer IdleTimer;
@@ -186,6 +203,7 @@ private:
     std::string GotoText;
     QString LastOpenName;
     QString LastSaveName;
+    QString CurrentFileName;
 
     THexEditorEx* HexEditor = nullptr;
     QComboBox* cbChipType = nullptr;

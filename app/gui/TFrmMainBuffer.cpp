@@ -9,6 +9,7 @@
 #include "ChipState.h"
 #include "GotoText.h"
 #include "THexEditorEx.h"
+#include "TMessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,39 +26,69 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace {
+#include <algorithm>
 
-QString FileFilter() {
-    return QString::fromStdString(QtFileFilter(BufferFileFilter));
+std::function<QString(QFileDialog&)> TFrmMain::FileDialogRunner;
+
+// The file a dialog returns, empty when the user cancelled.
+QString TFrmMain::RunFileDialog(QFileDialog& Dialog) {
+    if (FileDialogRunner)
+        return FileDialogRunner(Dialog);
+    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+        return {};
+    return Dialog.selectedFiles().front();
 }
 
-} // namespace
-
 void TFrmMain::mOpenClick() {
-    QFileDialog dialog(this, QString(), LastOpenName, FileFilter());
+    QFileDialog dialog(this, QString(), LastOpenName,
+                       QString::fromStdString(QtFileFilter(MainTexts.sBufferFileFilter)));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(QString::fromLatin1(BufferFileDefaultExtension).mid(1));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // No default suffix: the file exists, and a name without a dot is a name like any other.
+    const QString name = RunFileDialog(dialog);
+    if (name.isEmpty())
         return;
-    LastOpenName = dialog.selectedFiles().front();
+    LastOpenName = name;
     OpenBufferFile(LastOpenName);
 }
 
 void TFrmMain::OpenBufferFile(const QString& FileName) {
     LoadBufferFile(HexEditor->Core(), FileName.toStdString(), static_cast<uint32_t>(BufferSize),
                    MainTexts.sIgnoreLengthRange, [this](const std::string& Text) { ShowWarning(Text); });
+    CurrentFileName = FileName;
 }
 
+// Save writes to the file the buffer came from or went to last; only without one it asks.
 void TFrmMain::mSaveClick() {
-    QFileDialog dialog(this, QString(), LastSaveName, FileFilter());
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QString::fromLatin1(BufferFileDefaultExtension).mid(1));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (CurrentFileName.isEmpty()) {
+        mSaveAsClick();
         return;
-    LastSaveName = dialog.selectedFiles().front();
+    }
+    SaveBufferFile(HexEditor->Core(), CurrentFileName.toStdString(), static_cast<uint32_t>(BufferSize));
+}
+
+void TFrmMain::mSaveAsClick() {
+    const auto entries = SplitFileFilter(MainTexts.sBufferFileFilter);
+    QFileDialog dialog(this, QString(), CurrentFileName.isEmpty() ? LastSaveName : CurrentFileName,
+                       QString::fromStdString(QtFileFilter(MainTexts.sBufferFileFilter)));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    // A name typed without an extension gets ".bin", unless every file is being shown.
+    const auto suffixFor = [&dialog, entries](const QString& Filter) {
+        const qsizetype index = dialog.nameFilters().indexOf(Filter);
+        const bool everyFile = index >= 0 && static_cast<size_t>(index) < entries.size() &&
+                               std::ranges::count(entries[static_cast<size_t>(index)].Patterns, "*.*") > 0;
+        dialog.setDefaultSuffix(everyFile ? QString()
+                                          : QString::fromLatin1(BufferFileDefaultExtension).mid(1));
+    };
+    suffixFor(dialog.selectedNameFilter());
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, suffixFor);
+    const QString name = RunFileDialog(dialog);
+    if (name.isEmpty())
+        return;
+    LastSaveName = name;
     SaveBufferFile(HexEditor->Core(), LastSaveName.toStdString(), static_cast<uint32_t>(BufferSize));
+    CurrentFileName = LastSaveName;
 }
 
 void TFrmMain::dragEnterEvent(QDragEnterEvent* Event) {
@@ -78,8 +109,11 @@ void TFrmMain::mFillClick() {
     if (BufferSize <= 0)
         return;
     TFrmFill dialog(this, MainTexts, static_cast<uint32_t>(BufferSize));
+    if (LastFillValues)
+        dialog.SetValues(*LastFillValues);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    LastFillValues = dialog.Values();
     const TFillPlan plan = MakeFillPlan(dialog.Values());
     const uint32_t start = TickCount();
     PB->setValue(0);
@@ -111,6 +145,17 @@ void TFrmMain::mFindNextClick() {
         mFindClick();
         break;
     case TFindOutcome::foNotFound:
+        // From the start there is nothing more to wrap to; past it, the user may go round once.
+        if (HexEditor->Core().CaretPosition() > 0 &&
+            TMessageBoxes::Ask(
+                this, QString::fromStdString(MainTexts.Caption),
+                QString::fromStdString(MainTexts.sFindWrapAround),
+                {QString::fromStdString(MainTexts.sFindFromStart), QString::fromStdString(MainTexts.sCancel)},
+                1) == 0) {
+            HexEditor->Core().MoveCaretTo(0);
+            if (FindNext(HexEditor->Core(), Find) == TFindOutcome::foFound)
+                break;
+        }
         ShowInfo(FindNotFoundText(MainTexts.sFindNotWords, Find));
         break;
     case TFindOutcome::foFound:

@@ -4,6 +4,7 @@
 
 #include "ConfigLocation.h"
 #include "FormTranslation.h"
+#include "QtOwnTranslation.h"
 #include "TLanguageMenu.h"
 
 #include <QComboBox>
@@ -24,6 +25,7 @@ void TFrmMain::SetUpLanguages() {
     });
     LanguageMenu = std::make_unique<TLanguageMenu>(LangManager, *mlanguages);
     LanguageMenu->Build(Language);
+    ApplyQtOwnTranslation(LangManager);
 }
 
 void TFrmMain::RefreshTexts() {

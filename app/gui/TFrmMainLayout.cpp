@@ -52,6 +52,8 @@ void TFrmMain::BuildMenus() {
     mFile->setObjectName("mFile");
     auto* mOpen = AddCommand(mFile, "mOpen", Text("打开(&O)"), QKeySequence("Ctrl+O"), &TFrmMain::mOpenClick);
     auto* mSave = AddCommand(mFile, "mSave", Text("保存(&S)"), QKeySequence("Ctrl+S"), &TFrmMain::mSaveClick);
+    auto* mSaveAs = AddCommand(mFile, "mSaveAs", Text("另存为(&A)..."), QKeySequence("Ctrl+Shift+S"),
+                               &TFrmMain::mSaveAsClick);
     mFile->addSeparator();
     AddCommand(mFile, "mExit", Text("退出(&X)"), QKeySequence("Ctrl+X"), &TFrmMain::mExitClick);
 
@@ -107,11 +109,11 @@ void TFrmMain::BuildMenus() {
     AddCommand(mHelp, "mAbout", Text("关于(&A)"), {}, &TFrmMain::mAboutClick);
 
     OperationControls = {mAuto, mChkEmpty, mRead, mWrite, mVerify, mClean};
-    EditingControls = {mOpen, mSave, mFill, mSwap, mOpterOption};
+    EditingControls = {mOpen, mSave, mSaveAs, mFill, mSwap, mOpterOption};
     StopControls = {mStop};
-    Commands = {{"mOpen", mOpen},     {"mSave", mSave},         {"mFill", mFill},    {"mSwap", mSwap},
-                {"mAuto", mAuto},     {"mChkEmpty", mChkEmpty}, {"mRead", mRead},    {"mWrite", mWrite},
-                {"mVerify", mVerify}, {"mClean", mClean},       {"mDetect", mDetect}};
+    Commands = {{"mOpen", mOpen},   {"mSave", mSave},     {"mSaveAs", mSaveAs},     {"mFill", mFill},
+                {"mSwap", mSwap},   {"mAuto", mAuto},     {"mChkEmpty", mChkEmpty}, {"mRead", mRead},
+                {"mWrite", mWrite}, {"mVerify", mVerify}, {"mClean", mClean},       {"mDetect", mDetect}};
 }
 
 void TFrmMain::BuildToolbar() {

@@ -91,6 +91,8 @@ void TFrmMain::RunOperation(void (TChipOperations::*Operation)(), bool UsesBuffe
 
 void TFrmMain::mReadClick() {
     RunOperation(&TChipOperations::Read, true);
+    // The buffer holds the chip now: Save must not put it over the file it came from.
+    CurrentFileName.clear();
 }
 void TFrmMain::mWriteClick() {
     RunOperation(&TChipOperations::Program, true);
@@ -114,13 +116,13 @@ void TFrmMain::mStopClick() {
 }
 
 void TFrmMain::mDetectClick(bool FromMenu) {
-    if (OperationRunning || !ChipReady())
+    if (OperationRunning || !mDetect->isEnabled() || !ChipReady())
         return;
     Operations.Detect(FromMenu);
 }
 
 void TFrmMain::mOpterClick() {
-    mDetect->setEnabled(Selection.FamilyIndex() == ctSpiFlash25 && mAuto->isEnabled());
+    ApplyEnabledState();
 }
 
 void TFrmMain::mOpterOptionClick() {

@@ -61,6 +61,8 @@ void TLangManager::SetCurrentLanguageIndex(int Index) {
     for (const auto& variable : FVariables)
         if (std::string text = LookupText(variable.Key); !text.empty())
             *variable.Variable = std::move(text);
+        else if (CurrentLanguageIndex() < 0)
+            *variable.Variable = variable.BuiltIn;
     // A listener may add or remove listeners; the ones removed meanwhile are not called.
     const auto listeners = FListeners;
     for (const auto& listener : listeners)
@@ -91,11 +93,12 @@ void TLangManager::RegisterTextVariable(std::string& Variable, std::string Key) 
             variable.Key = std::move(Key);
             return;
         }
-    FVariables.push_back({&Variable, std::move(Key)});
+    FVariables.push_back({&Variable, std::move(Key), Variable});
 }
 
 void TLangManager::UnregisterTextVariable(const std::string& Variable) {
     std::erase_if(FVariables, [&](const TTextVariable& v) { return v.Variable == &Variable; });
+    FArrayBuiltIns.erase(&Variable);
 }
 
 std::vector<std::string> TLangManager::RegisteredKeys() const {
@@ -106,9 +109,13 @@ std::vector<std::string> TLangManager::RegisteredKeys() const {
 }
 
 void TLangManager::TranslateTextArray(std::span<std::string> Entries, const std::string& Key) const {
-    for (size_t i = 0; i < Entries.size(); ++i)
+    for (size_t i = 0; i < Entries.size(); ++i) {
+        const auto builtIn = FArrayBuiltIns.try_emplace(&Entries[i], Entries[i]).first;
         if (std::string text = LookupText(Key + std::to_string(i)); !text.empty())
             Entries[i] = std::move(text);
+        else if (CurrentLanguageIndex() < 0)
+            Entries[i] = builtIn->second;
+    }
 }
 
 std::string TLangManager::LookupText(const std::string& Key) const {

@@ -3,6 +3,7 @@
 #include "TIniLangFileStorage.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,7 +15,9 @@
 // Switching to a language (SetCurrentLanguageIndex) loads its table, gives every registered variable
 // its translation (a variable whose key the language lacks keeps its present text), calls the
 // listeners in registration order and finally runs the window translator the GUI installed, which
-// translates every open window. Everything runs on the GUI thread.
+// translates every open window. Switching to no language brings the built-in texts back: every
+// variable gets the text it had when it was registered, every text array the text it had when it was
+// first translated. Everything runs on the GUI thread.
 //
 // Registered variables and listener objects must stay alive while registered, or be unregistered.
 // Every manager enters a process-wide list on creation and leaves it on destruction;
@@ -23,6 +26,11 @@ class TLangManager {
 public:
     using TListenerProc = void (*)(void* Object);
     using TWindowTranslator = std::function<void(TLangManager&)>;
+
+    // The identifier of the built-in texts (Chinese), the language in force when no file is current.
+    static constexpr int BuiltInLanguageID = 2052;
+    // The language menu's entry for the built-in texts, in its own language.
+    static constexpr const char* BuiltInLanguageName = "中文 (Chinese)";
 
     // The line break a "<BR>" (any letter case) of a language file becomes.
     static constexpr std::string_view LineBreak = "\n";
@@ -57,13 +65,14 @@ public:
         RemoveLanguageListener(&CallMember<Method, T>, Object);
     }
 
-    // Remembers Variable under Key; it is translated at every switch. Registering a variable again
-    // replaces its key.
+    // Remembers Variable under Key, and its present text as the built-in one; it is translated at every
+    // switch. Registering a variable again replaces its key.
     void RegisterTextVariable(std::string& Variable, std::string Key);
     void UnregisterTextVariable(const std::string& Variable);
     [[nodiscard]] std::vector<std::string> RegisteredKeys() const;
 
-    // Entry i takes LookupText(Key + decimal i) when that is not empty.
+    // Entry i takes LookupText(Key + decimal i) when that is not empty; with no language current it
+    // takes back the text it had when first given here.
     void TranslateTextArray(std::span<std::string> Entries, const std::string& Key) const;
     // The current language's text for Key with every "<BR>" turned into LineBreak; empty when no
     // language is current or the key is missing.
@@ -86,6 +95,7 @@ private:
     struct TTextVariable {
         std::string* Variable;
         std::string Key;
+        std::string BuiltIn;
     };
     struct TListener {
         TListenerProc Procedure;
@@ -100,6 +110,7 @@ private:
     TWindowTranslator FWindowTranslator;
     bool FSwitching = false;
     std::unique_ptr<TRecorder> FRecorder;
+    mutable std::map<const std::string*, std::string> FArrayBuiltIns;
 };
 
 // The first language manager alive, null when there is none.

@@ -1,4 +1,5 @@
 // Searching the editor's data for a byte or text pattern.
+#include "HexAnsiText.h"
 #include "THexBusyCursor.h"
 #include "THexEditorCore.h"
 
@@ -55,6 +56,7 @@ std::u16string THexEditorCore::BuildSearchPattern(std::u16string_view text, bool
         for (char16_t& c : chars)
             c = LowerChar(c);
     const bool translated = Translation_.Kind() != THexTranslationKind::tkAsIs;
+    RebuildCompareTables();
     std::u16string pattern;
     if (convertText && UnicodeChars_) {
         pattern.reserve(chars.size() * 2);
@@ -69,11 +71,26 @@ std::u16string THexEditorCore::BuildSearchPattern(std::u16string_view text, bool
             const int byte = Translation_.ToData(c);
             pattern.push_back(byte >= 0 ? static_cast<char16_t>(byte) : char16_t{0xFFFF});
         }
+    } else if (convertText) {
+        // What typing the character would have written: Latin-1 as it is, any other character in the
+        // code page's bytes (a double-byte character is two), none of them when it has no bytes there.
+        // Those bytes are compared as the data's bytes are, folded when case is ignored.
+        for (char16_t c : chars) {
+            if (c < 256) {
+                pattern.push_back(c);
+                continue;
+            }
+            const std::string bytes = AnsiBytesOf(c);
+            if (bytes.empty())
+                pattern.push_back(char16_t{0xFFFF});
+            for (const char b : bytes) {
+                const auto byte = static_cast<uint8_t>(b);
+                pattern.push_back(ignoreCase ? FoldedTable_[byte] : byte);
+            }
+        }
     } else {
         pattern = chars;
     }
-
-    RebuildCompareTables();
     return pattern;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -283,6 +284,23 @@ void TCustomHexEditor::resizeEvent(QResizeEvent* event) {
 
 void TCustomHexEditor::keyPressEvent(QKeyEvent* event) {
     Guarded([&] { Keyboard_->KeyPress(*event); });
+}
+
+// Input methods (Chinese, Japanese and others) deliver what the user chose as committed text, not as
+// key presses; the preedit text stays with the input method's own window.
+void TCustomHexEditor::inputMethodEvent(QInputMethodEvent* event) {
+    if (!event->commitString().isEmpty())
+        Guarded([&] { Keyboard_->CommitText(event->commitString()); });
+    event->accept();
+}
+
+QVariant TCustomHexEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
+    // The input method's window opens beside the caret (cells are placed in the viewport).
+    if (query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle)
+        return CellRect(CaretCell()).translated(viewport()->pos());
+    if (query == Qt::ImEnabled)
+        return true;
+    return QAbstractScrollArea::inputMethodQuery(query);
 }
 
 void TCustomHexEditor::mousePressEvent(QMouseEvent* event) {

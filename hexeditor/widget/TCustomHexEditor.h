@@ -41,6 +41,9 @@ public:
     [[nodiscard]] THexEditorCore& Core() { return *Core_; }
     [[nodiscard]] const THexEditorCore& Core() const { return *Core_; }
 
+    // Where the caret is, for an input method's window (public in QWidget too).
+    [[nodiscard]] QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
     // --- Layout ---
     [[nodiscard]] int BytesPerRow() const { return Core_->BytesPerRow(); }
     void SetBytesPerRow(int value);
@@ -201,6 +204,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

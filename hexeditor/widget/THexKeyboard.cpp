@@ -65,7 +65,11 @@ void THexKeyboard::KeyPress(QKeyEvent& event) {
         return;
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return;
-    for (const QChar ch : event.text())
+    CommitText(event.text());
+}
+
+void THexKeyboard::CommitText(const QString& text) {
+    for (const QChar ch : text)
         Typing_->Type(ch.unicode());
 }
 

@@ -22,6 +22,8 @@ public:
     THexKeyboard& operator=(const THexKeyboard&) = delete;
 
     void KeyPress(QKeyEvent& event);
+    // Text an input method committed: typed character by character, as key text is.
+    void CommitText(const QString& text);
     // One cell or unit to the right, as the Right key moves; typing advances the same way.
     void MoveRight(bool shiftDown);
 

@@ -121,30 +121,32 @@ void THexTyping::TypeCharacter(char16_t ch) {
     const int p = core.Caret().Position;
     const int unit = core.BytesPerUnit();
     std::vector<uint8_t> bytes(converted.begin(), converted.end());
-    int advance = 1;
+    // A double-byte character of the code page is one character: both bytes go in as one change.
+    const bool doubleByte = !core.UnicodeChars() && bytes.size() == 2;
+    int advance = doubleByte ? 2 : 1;
 
     if (insert) {
-        bytes.resize(static_cast<size_t>(unit), 0);
+        const int count = doubleByte ? (2 + unit - 1) / unit * unit : unit;
+        bytes.resize(static_cast<size_t>(count), 0);
         if (core.SelectionAvailable()) {
             const int low = core.SelectionLow();
-            core.ReplaceSelectionWith(bytes.data(), unit, false);
+            core.ReplaceSelectionWith(bytes.data(), count, false);
             core.SetCaret({low, true, false});
         } else if (p >= core.DataLength()) {
-            core.AppendBytes(bytes.data(), unit, true);
+            core.AppendBytes(bytes.data(), count, true);
         } else if (p % unit != 0) {
             core.ChangeByte(core.GetByte(p), bytes[0], p);
+            advance = 1;
         } else {
-            core.InsertBytes(bytes.data(), unit, p, false);
+            core.InsertBytes(bytes.data(), count, p, false);
         }
-    } else if (core.UnicodeChars()) {
+    } else if (core.UnicodeChars() || (doubleByte && p + 1 < core.DataLength())) {
         const auto old = static_cast<uint16_t>(core.GetByte(p) | (core.GetByte(p + 1) << 8));
         core.ChangeWord(old, static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)), p);
     } else {
         core.ChangeByte(core.GetByte(p), bytes[0], p);
-        if (bytes.size() == 2) {
+        if (doubleByte) // on the last byte: the second one raises the bounds error
             core.ChangeByte(core.GetByte(p + 1), bytes[1], p + 1);
-            advance = 2;
-        }
     }
     Advance(advance);
 }

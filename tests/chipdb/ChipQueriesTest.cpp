@@ -1,5 +1,6 @@
 #include "ChipDatabaseWriter.h"
 #include "ChipSchema.h"
+#include "NqHostHooks.h"
 #include "TDM.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,52 @@ TEST_F(ChipQueriesTest, ChipSearchMatchesAnywhereInTheName) {
     EXPECT_EQ(rows[0].ChipName, "FL25B");
     DM.OpenChipSearch("");
     EXPECT_EQ(DM.ChipTable().RecordCount(), 5);
+}
+
+TEST_F(ChipQueriesTest, ChipSearchTakesEveryTypedTextLiterallyAndIgnoresCase) {
+    EXPECT_EQ(TDM::QuotedFilterText("it's"), "'it''s'");
+    EXPECT_EQ(TDM::ChipSearchFilter("A'B"), "ChipName like '%A''B%'");
+    const struct {
+        const char* Typed;
+        std::vector<std::string> Found;
+    } cases[] = {
+        {"fl25", {"FL25A", "FL25B"}},   {"Ac25q", {"AC25Q64"}}, {"'", {}},           {"''", {}},
+        {"x' OR ChipName like '%", {}}, {"%' or 'a'='a", {}},   {"25*b", {"FL25B"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        DM.OpenChipSearch(TDM::ChipSearchFilter(c.Typed));
+        std::vector<std::string> found;
+        for (const auto& row : DM.ReadChipRows())
+            found.push_back(row.ChipName);
+        EXPECT_EQ(found, c.Found);
+    }
+    // The other queries compare as before: a manufacturer's name is matched as stored.
+    std::vector<std::string> names, ids;
+    DM.GetChipNameList(names, ids, 1, "flashco");
+    EXPECT_TRUE(names.empty());
+    DM.GetChipNameList(names, ids, 1, "Flashco");
+    EXPECT_EQ(names.size(), 2u);
+}
+
+TEST_F(ChipQueriesTest, AManufacturerWithAQuoteIsAskedForLiterally) {
+    std::vector<std::string> names, ids;
+    EXPECT_NO_THROW(DM.GetChipNameList(names, ids, 1, "O'Brien"));
+    EXPECT_TRUE(names.empty());
+    EXPECT_NO_THROW(DM.GetChipNameList(names, ids, 1, "x') OR (ChipType <> 99"));
+    EXPECT_TRUE(names.empty()) << "a crafted name must not widen the query";
+}
+
+TEST_F(ChipQueriesTest, QueriesLeaveTheBusyIndicatorAlone) {
+    int calls = 0;
+    TNqHostHooks::SetBusyIndicator([&calls](bool) { ++calls; });
+    std::vector<std::string> names, ids;
+    DM.GetManuNameList(names, 1);
+    DM.GetChipNameList(names, ids, 1, "Flashco");
+    DM.OpenChipSearch(TDM::ChipSearchFilter("FL"));
+    (void)DM.ReadChipRows();
+    TNqHostHooks::SetBusyIndicator({});
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(ChipQueriesTest, AMissingDatabaseIsAnEngineError) {

@@ -143,7 +143,7 @@ uint64_t ElapsedMs(const std::string& Text) {
     if (at == std::string::npos)
         return 0;
     unsigned h = 0, m = 0, s = 0, ms = 0;
-    if (std::sscanf(Text.c_str() + at + std::strlen("用时: "), "%u:%u:%u:%u", &h, &m, &s, &ms) != 4)
+    if (std::sscanf(Text.c_str() + at + std::strlen("用时: "), "%u:%u:%u.%u", &h, &m, &s, &ms) != 4)
         return 0;
     return ((uint64_t{h} * 60 + m) * 60 + s) * 1000 + ms;
 }
@@ -198,7 +198,7 @@ TEST_F(OperationsSimTest, ASequenceWithNoStepsOnlyShowsItsSpeed) {
     Options.IsClean = Options.IsChkBlank = Options.IsProgramming = Options.IsVerify = false;
     Operations.Auto();
     EXPECT_EQ(Stats().transfers, 0u);
-    EXPECT_EQ(Window.Statuses.back(), "自动 - 速度: 0 字节/秒, 大小: 4096 字节, 用时: 00:00:00:000");
+    EXPECT_EQ(Window.Statuses.back(), "自动 - 速度: 0 字节/秒, 大小: 4096 字节, 用时: 00:00:00.000");
     EXPECT_TRUE(Window.Errors.empty());
 }
 

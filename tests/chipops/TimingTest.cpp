@@ -7,10 +7,10 @@
 namespace {
 
 TEST(OperationTiming, ElapsedTextAndSpeed) {
-    EXPECT_EQ(ElapsedText(0), "00:00:00:000");
-    EXPECT_EQ(ElapsedText(3723004), "01:02:03:004");
-    EXPECT_EQ(ElapsedText(90000000), "01:00:00:000"); // hours wrap at a day
-    EXPECT_EQ(ElapsedText(4294967295u), "17:02:47:295");
+    EXPECT_EQ(ElapsedText(0), "00:00:00.000");
+    EXPECT_EQ(ElapsedText(3723004), "01:02:03.004");
+    EXPECT_EQ(ElapsedText(90000000), "01:00:00.000"); // hours wrap at a day
+    EXPECT_EQ(ElapsedText(4294967295u), "17:02:47.295");
     EXPECT_EQ(MulThenDiv(3932, 100, 16384), 23u);
     EXPECT_EQ(MulThenDiv(123, 100, 0), 0u);
     EXPECT_EQ(MulThenDiv(4294967295u, 4294967295u, 4294967295u), 4294967295u); // no overflow in the product
@@ -37,8 +37,8 @@ TEST(OperationTiming, EraseTimeLimitGrowsWithTheChip) {
 TEST(FormatText, FillsArgumentsAndSurvivesBadFormats) {
     const std::string rw = "%s - 速度: %d 字节/秒, 大小: %d 字节, 用时: %s";
     EXPECT_EQ(
-        FormatText(rw, {std::string("读取"), int64_t{83886}, int64_t{16777216}, std::string("00:03:20:000")}),
-        "读取 - 速度: 83886 字节/秒, 大小: 16777216 字节, 用时: 00:03:20:000");
+        FormatText(rw, {std::string("读取"), int64_t{83886}, int64_t{16777216}, std::string("00:03:20.000")}),
+        "读取 - 速度: 83886 字节/秒, 大小: 16777216 字节, 用时: 00:03:20.000");
     // A translation with more directives than arguments, a stray percent and an unknown directive.
     EXPECT_EQ(FormatText("%s %s %d", {std::string("a")}), "a %s %d");
     EXPECT_EQ(FormatText("100%% %x %", {}), "100% %x %");

@@ -38,6 +38,11 @@ protected:
     void TearDown() override { std::filesystem::remove_all(Folder); }
 
     void SimConfig(const std::string& Text) { std::ofstream(Folder / "sim.ini") << Text; }
+    // A W25Q80BV (1 MB) whose contents are flash.bin.
+    void OneMegabyteFlash() {
+        SimConfig("[spi]\nsize = 1048576\njedec = EF4014\nrems = EF13\nimage = " +
+                  (Folder / "flash.bin").string() + "\n");
+    }
 
     // Runs vellcrest-cli with the emulated programmer configured by sim.ini.
     TRun Run(const std::string& Arguments) {
@@ -168,7 +173,7 @@ TEST_F(CliTest, ExitStatusesTellWhatWentWrong) {
 
     EXPECT_EQ(Run("--driver CH341SIM.DLL erase").Status, 2) << "no chip named";
     EXPECT_EQ(Run("frobnicate").Status, 2);
-    EXPECT_EQ(Run("--driver CH341SIM.DLL erase --chip NOSUCHCHIP").Status, 2);
+    EXPECT_EQ(Run("--driver CH341SIM.DLL erase --chip NOSUCHCHIP").Status, 1) << "nothing found, as detect";
     EXPECT_EQ(Run("read --chip W25Q64FV --driver CH341SIM.DLL").Status, 2) << "read needs a file";
 }
 
@@ -192,6 +197,86 @@ TEST_F(CliTest, ChipDatabaseCommands) {
     run = Run("--db '" + (Folder / "missing.Dat").string() + "' list");
     EXPECT_EQ(run.Status, 2);
     EXPECT_FALSE(run.Err.empty());
+}
+
+TEST_F(CliTest, SearchTakesQuotesLiterallyAndIgnoresCase) {
+    auto run = Run("search pm25ld01");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find("\tPMC\tPm25LD010\t"), std::string::npos) << run.Out;
+    for (const char* typed : {"\"'\"", "\"X' OR CHIPNAME LIKE '%\"", "\"%' OR 'A'='A\""}) {
+        run = Run(std::string("search ") + typed);
+        EXPECT_EQ(run.Status, 1) << typed;
+        EXPECT_EQ(run.Out, "") << typed << " widened the search";
+        EXPECT_EQ(run.Err, "") << typed;
+    }
+}
+
+TEST_F(CliTest, HelpVersionAndUnknownChipsAreAnsweredPlainly) {
+    auto run = Run("--help");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out.rfind("usage: vellcrest-cli", 0), 0u) << run.Out;
+    EXPECT_EQ(run.Err, "");
+    run = Run("--version");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, "vellcrest-cli 1.13\n");
+
+    // A usage error still shows the usage, on stderr.
+    run = Run("frobnicate");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("usage: vellcrest-cli"), std::string::npos);
+
+    for (const char* command : {"info NOSUCHCHIP", "--driver CH341SIM.DLL read x.bin --chip NOSUCHCHIP"}) {
+        run = Run(command);
+        EXPECT_EQ(run.Status, 1) << command;
+        EXPECT_EQ(run.Out, "") << command;
+        EXPECT_EQ(run.Err, "vellcrest-cli: no chip NOSUCHCHIP in the chip database\n") << command;
+    }
+}
+
+TEST_F(CliTest, AutoTellsItsOutcomeAndTheSummaryFollowsTheLanguage) {
+    OneMegabyteFlash();
+    const std::string in = Write("image.bin", RandomBytes(1048576));
+    auto run = Run("auto '" + in + "' --driver CH341SIM.DLL --chip W25Q80BV");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "自动操作完成: 擦除, 查空, 编程, 校验.\n");
+
+    run = Run("--lang 1033 auto '" + in + "' --driver CH341SIM.DLL --chip W25Q80BV --steps program,verify");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Automatic sequence done: Program, Verify.\n");
+    EXPECT_NE(run.Err.find("Auto - speed: "), std::string::npos) << run.Err;
+
+    run = Run("--lang 1033 write '" + in + "' --driver CH341SIM.DLL --chip W25Q80BV");
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    EXPECT_NE(run.Err.find("Program|Verify - speed: "), std::string::npos) << run.Err;
+    for (const std::string& text : {run.Out, run.Err})
+        for (const char* chinese : {"读取", "编程", "校验", "速度"})
+            EXPECT_EQ(text.find(chinese), std::string::npos) << text;
+
+    run = Run("--lang 1033 convert '" + Write("long.bin", std::string(300, 'A')) + "' '" +
+              (Folder / "cut.bin").string() + "' --size 256");
+    EXPECT_EQ(run.Err, "The file is longer than the buffer; the rest of it is ignored!\n");
+}
+
+TEST_F(CliTest, WritingOverAChipNotErasedSaysSoAndWhere) {
+    // An erased chip but for four bytes of zeros at 0x1234.
+    std::string chip(1048576, '\xFF');
+    chip.replace(0x1234, 4, 4, '\0');
+    Write("flash.bin", chip);
+    OneMegabyteFlash();
+    const std::string in = Write("ones.bin", std::string(1048576, '\xFF'));
+    auto run = Run("write '" + in + "' --driver CH341SIM.DLL --chip W25Q80BV");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "芯片未擦除? 请先擦除或使用自动. 第一个不同的地址: 0x001234, 共 4 字节不同.\n");
+    run = Run("--lang 1033 write '" + in + "' --driver CH341SIM.DLL --chip W25Q80BV");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out,
+              "The chip differs from the buffer: not erased? Use auto or erase first. First difference at "
+              "0x001234, 4 bytes differ.\n");
+
+    // Erased first, the same file goes in.
+    run = Run("auto '" + in + "' --driver CH341SIM.DLL --chip W25Q80BV");
+    EXPECT_EQ(run.Status, 0) << run.Out;
 }
 
 TEST_F(CliTest, AChipCommandWithoutAUsableDatabaseEndsWithItsMessage) {

@@ -67,6 +67,28 @@ TEST(DriverBinding, LibraryWithoutOneOrdinalIsNotUsed) {
     EXPECT_EQ(view.Shown, (std::vector<int32_t>{-1}));
 }
 
+TEST(DriverBinding, TheFailureSaysWhichLibraryAndWhy) {
+    const struct {
+        std::string Name;
+        TDriverLoadFailure Failure;
+        std::string Detail; // a part of it
+    } cases[] = {
+        {"/nonexistent/NOSUCH.DLL", TDriverLoadFailure::CannotLoad, "libnosuch.so"},
+        {NOT_A_DRIVER_PATH, TDriverLoadFailure::NoExportFunction, "DriverExportByOrdinal"},
+        {FAKE_DRIVER_NO_SPI_PATH, TDriverLoadFailure::MissingEntryPoint, "57"},
+        {FAKE_DRIVER_PATH, TDriverLoadFailure::None, ""},
+    };
+    TDriverLibrary library;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(library.LoadDriverLibrary(c.Name), c.Failure == TDriverLoadFailure::None);
+        EXPECT_EQ(library.Failure(), c.Failure);
+        EXPECT_EQ(library.RequestedName(), c.Name);
+        EXPECT_NE(library.FailureDetail().find(c.Detail), std::string::npos) << library.FailureDetail();
+        EXPECT_EQ(library.FailureDetail().empty(), c.Detail.empty());
+    }
+}
+
 class ProgrammerLinkTest : public FakeDriverFixture {
 protected:
     RecordingView View;

@@ -1,6 +1,7 @@
 #include "FormTranslation.h"
 
 #include "QtLangFont.h"
+#include "QtOwnTranslation.h"
 #include "TLangManager.h"
 #include "TLanguages.h"
 #include "TranslatableProperties.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QLocale>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +18,9 @@
 namespace {
 
 constexpr const char* FormClassProperty = "vellcrestFormClass";
+// What a language changed in a window, as it was before: the texts by key, and the window's font.
+constexpr const char* BuiltInTextsProperty = "vellcrestBuiltInTexts";
+constexpr const char* BuiltInFontProperty = "vellcrestBuiltInFont";
 
 bool IsForm(const QObject& Object) {
     return Object.property(FormClassProperty).isValid();
@@ -100,7 +105,12 @@ void TranslateFormTexts(TLangManager& Manager, QWidget& Form) {
     } restore{Form, updates};
 
     const TIniLangFileStorage& storage = Manager.LanguageStorage();
-    if (Manager.CurrentLanguageIndex() >= 0 && storage.Loaded()) {
+    const bool builtIn = Manager.CurrentLanguageIndex() < 0;
+    if (!Form.property(BuiltInFontProperty).isValid())
+        Form.setProperty(BuiltInFontProperty, Form.font());
+    if (builtIn)
+        Form.setFont(Form.property(BuiltInFontProperty).value<QFont>());
+    if (!builtIn && storage.Loaded()) {
         // The language font's name and size; what it leaves open is the default GUI font's.
         const TLangFont& language = storage.LanguageFont();
         const QFont system = QApplication::font();
@@ -112,17 +122,25 @@ void TranslateFormTexts(TLangManager& Manager, QWidget& Form) {
             font.setPointSizeF(system.pointSizeF());
         Form.setFont(font);
     }
-    WalkForm(Form, [&](const std::string& Key, const QString&, bool,
+    // Only texts a language changed are put back, so what the program wrote itself stays.
+    QVariantMap builtInTexts = Form.property(BuiltInTextsProperty).toMap();
+    WalkForm(Form, [&](const std::string& Key, const QString& Present, bool IsFont,
                        const std::function<void(const QString&)>& Set) {
-        const std::string text = Manager.LookupText(Key);
-        if (text.empty())
+        const QString key = QString::fromStdString(Key);
+        QString text = QString::fromStdString(Manager.LookupText(Key));
+        if (builtIn && !IsFont && builtInTexts.contains(key))
+            text = builtInTexts.value(key).toString();
+        if (text.isEmpty())
             return;
+        if (!builtIn && !IsFont && !builtInTexts.contains(key))
+            builtInTexts.insert(key, Present);
         try {
-            Set(QString::fromStdString(text));
+            Set(text);
         } catch (const std::exception&) {
             // A text the widget refuses is left as it was; the other texts still change.
         }
     });
+    Form.setProperty(BuiltInTextsProperty, builtInTexts);
 }
 
 void TranslateFormTexts(QWidget& Form) {
@@ -137,7 +155,10 @@ void TranslateOpenWindows(TLangManager& Manager) {
 }
 
 void InstallQtTranslation(TLangManager& Manager) {
-    Manager.SetWindowTranslator([](TLangManager& manager) { TranslateOpenWindows(manager); });
+    Manager.SetWindowTranslator([](TLangManager& manager) {
+        ApplyQtOwnTranslation(manager);
+        TranslateOpenWindows(manager);
+    });
     TLanguages::SetNameSource(QtLanguageName);
 }
 

@@ -16,6 +16,7 @@ void TLanguageMenu::Clear() {
     for (const auto& item : FItems)
         delete item.data();
     FItems.clear();
+    delete FBuiltIn.data();
     delete FGroup.data();
 }
 
@@ -26,24 +27,35 @@ void TLanguageMenu::Build(int RememberedLanguageID) {
         return;
     FGroup = new QActionGroup(FMenu);
     FGroup->setExclusive(true);
-    const auto& languages = FManager.LanguageStorage().Languages();
-    for (size_t i = 0; i < languages.size(); ++i) {
-        auto* item = new QAction(QString::fromStdString(languages[i].LanguageName), FMenu);
+    auto addItem = [this](const QString& Caption, int Index) {
+        auto* item = new QAction(Caption, FMenu);
         item->setCheckable(true);
-        item->setData(static_cast<int>(i));
+        item->setData(Index);
         FGroup->addAction(item);
         FMenu->addAction(item);
         QObject::connect(item, &QAction::triggered, item, [this, item] { LanguageMenuClick(item); });
-        FItems.emplace_back(item);
-    }
+        return item;
+    };
+    FBuiltIn = addItem(QString::fromUtf8(TLangManager::BuiltInLanguageName), -1);
+    const auto& languages = FManager.LanguageStorage().Languages();
+    for (size_t i = 0; i < languages.size(); ++i)
+        FItems.emplace_back(addItem(QString::fromStdString(languages[i].LanguageName), static_cast<int>(i)));
     const int remembered = FManager.LanguageStorage().IndexOfLanguageID(RememberedLanguageID);
     if (remembered >= 0) {
         FItems[static_cast<size_t>(remembered)]->setChecked(true);
         FManager.SetCurrentLanguageIndex(remembered);
+    } else {
+        FBuiltIn->setChecked(true);
     }
 }
 
 void TLanguageMenu::LanguageMenuClick(QAction* Sender) {
+    if (Sender && Sender == FBuiltIn) {
+        Sender->setChecked(true);
+        FManager.SetCurrentLanguageIndex(-1);
+        FRememberedLanguageID = TLangManager::BuiltInLanguageID;
+        return;
+    }
     const auto ours = std::find(FItems.begin(), FItems.end(), Sender);
     if (!Sender || ours == FItems.end())
         return;

@@ -235,11 +235,6 @@ void TFakeCh341::ChargeRoundTrip() {
     workUs_ = 0;
 }
 
-bool TFakeCh341::Usable() {
-    std::lock_guard lock(mutex_);
-    return plugged_ && !uartMode_;
-}
-
 bool TFakeCh341::Deliver(TBulkTransfer& transfer) {
     for (;;) {
         std::optional<std::vector<uint8_t>> packet = SendInLocked();

@@ -77,7 +77,6 @@ public:
     [[nodiscard]] std::optional<std::vector<uint8_t>> SendIn();
     // Charges one USB round trip plus the work done since the last charge to the virtual clock.
     void ChargeRoundTrip();
-    [[nodiscard]] bool Usable();
 
     [[nodiscard]] TSimFlash& Flash() { return *flash_; }
     [[nodiscard]] TFakeI2cBus& I2c() { return i2c_; }

@@ -23,6 +23,7 @@ TEST(BufferFileName, DialogFilterSplitsIntoFourEntries) {
     EXPECT_EQ(entries[0].Patterns, (std::vector<std::string>{"*.bin", "*.hex"}));
     EXPECT_EQ(entries[3].Patterns, (std::vector<std::string>{"*.*"}));
     EXPECT_EQ(QtFileFilter(BufferFileFilter),
-              "支持的文件 (*.bin *.hex);;Bin 文件 (*.bin);;Hex 文件 (*.hex);;所有文件 (*.*)");
+              "支持的文件 (*.bin *.hex);;Bin 文件 (*.bin);;Hex 文件 (*.hex);;所有文件 (*)");
+    EXPECT_EQ(QtFileFilter("All|*.*;*.bin|Dotted (*.*.*)|*.*.*"), "All (* *.bin);;Dotted (*.*.*)");
     EXPECT_STREQ(BufferFileDefaultExtension, ".bin");
 }

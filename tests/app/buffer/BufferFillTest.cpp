@@ -158,7 +158,7 @@ TEST(BufferFill, BadPatternOrRangeOutsideTheData) {
     EXPECT_THROW(FillBuffer(*editor, MakeFillPlan({TFillMode::fmConstant8, "00", "", "0", "10"}), {}),
                  EHexEditor);
     EXPECT_EQ(Bytes(*editor), std::vector<uint8_t>(16, 0xEE));
-    EXPECT_EQ(FillTimingText("%s - 用时: %s", "填充", 1250), "填充 - 用时: 00:00:01:250");
+    EXPECT_EQ(FillTimingText("%s - 用时: %s", "填充", 1250), "填充 - 用时: 00:00:01.250");
 }
 
 TEST(BufferSwap, ExchangesTheTwoBytesAtTheCaret) {

@@ -99,12 +99,12 @@ TEST_F(ChipSelectionTest, AManufacturerWithoutChipsLeavesNothingToLoad) {
     EXPECT_EQ(Loads, before);
 }
 
-TEST_F(ChipSelectionTest, SelectChipSwitchesFamilyButNotThePicture) {
+TEST_F(ChipSelectionTest, SelectChipSwitchesFamilyAndPicture) {
     Selection.cbChipTypeChange(1);
     Selection.SelectChip(3, "st", "m24c64"); // case is ignored
     EXPECT_EQ(Selection.FamilyIndex(), 0);
     EXPECT_EQ(ChipTypeIndex, ctEeprom24);
-    EXPECT_EQ(Selection.PictureFamily(), 1);
+    EXPECT_EQ(Selection.PictureFamily(), 0) << "the socket picture shows where the chip chosen sits";
     EXPECT_EQ(Shown(), "ST/M24C64");
     EXPECT_EQ(Queries.Loaded.back(), (std::pair<int, int>{3, 0}));
     EXPECT_EQ(Selection.RememberedManuIndex[0], 1);

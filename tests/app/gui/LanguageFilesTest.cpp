@@ -1,6 +1,7 @@
 // The shipped language files against the program: each one translates every key the windows and the
 // program's texts look up, carries no key that nothing looks up, and keeps the placeholders of every
 // format. And a running main window follows a change of language.
+#include "BufferFileName.h"
 #include "FormTranslation.h"
 #include "LangFileDecoding.h"
 #include "TDM.h"
@@ -284,6 +285,17 @@ TEST_F(LanguageFilesTest, EachShippedFileTranslatesExactlyTheKeysTheProgramLooks
             }
         }
 
+        // Nothing of the built-in Chinese is left behind, and the file types keep their patterns (the
+        // dialogs and the default extension go by them).
+        for (const auto& [key, value] : table)
+            for (const QChar c : QString::fromStdString(value))
+                EXPECT_NE(c.script(), QChar::Script_Han) << key << "=" << value;
+        const auto types = SplitFileFilter(table.at("TFrmMain.sBufferFileFilter"));
+        const auto builtInTypes = SplitFileFilter(BufferFileFilter);
+        ASSERT_EQ(types.size(), builtInTypes.size());
+        for (size_t i = 0; i < types.size(); ++i)
+            EXPECT_EQ(types[i].Patterns, builtInTypes[i].Patterns) << types[i].Description;
+
         // The program reads the file to the same table.
         manager.SetCurrentLanguageIndex(index);
         EXPECT_TRUE(manager.LanguageStorage().Loaded()) << manager.LanguageStorage().LastError();
@@ -294,7 +306,7 @@ TEST_F(LanguageFilesTest, EachShippedFileTranslatesExactlyTheKeysTheProgramLooks
 TEST_F(LanguageFilesTest, TheRunningWindowFollowsTheLanguageChosen) {
     // A third language that translates only the Save item.
     std::ofstream(Folder / "Languages" / "Partial.ini")
-        << "[!Global]\n!LanguageID=1031\n!LanguageName=Deutsch\n[TFrmMain]\nmSave.Caption=&Speichern...\n";
+        << "[!Global]\n!LanguageID=1031\n!LanguageName=Deutsch\n[TFrmMain]\nmSave.Caption=&Speichern\n";
     Start();
     auto* mOpen = Find<QAction>("mOpen");
     auto* mSave = Find<QAction>("mSave");
@@ -318,13 +330,13 @@ TEST_F(LanguageFilesTest, TheRunningWindowFollowsTheLanguageChosen) {
 
     // A language that lacks a key keeps the text the previous language gave it.
     LanguageItem("Deutsch")->trigger();
-    EXPECT_EQ(mSave->text(), "&Speichern...");
+    EXPECT_EQ(mSave->text(), "&Speichern");
     EXPECT_EQ(mOpen->text(), "&Open...");
     EXPECT_EQ(spStatus->text(), "Programmer: connected.");
 
     LanguageItem(QString::fromUtf8("Русский"))->trigger();
     EXPECT_EQ(mOpen->text(), QString::fromUtf8("&Открыть..."));
-    EXPECT_EQ(mSave->text(), QString::fromUtf8("&Сохранить..."));
+    EXPECT_EQ(mSave->text(), QString::fromUtf8("&Сохранить"));
     ch341sim_unplug();
     ch341sim_flush_events();
     for (int i = 0; i < 5; ++i)

@@ -107,6 +107,7 @@ protected:
         });
     }
     void TearDown() override {
+        TFrmMain::FileDialogRunner = {};
         Window.reset();
         Database.reset();
         TMessageBoxes::SetAnswerer({});

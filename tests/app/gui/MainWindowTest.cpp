@@ -271,6 +271,7 @@ TEST_F(MainWindowTest, BufferCommands) {
     Window->mCopyAsHexClick();
     EXPECT_EQ(QApplication::clipboard()->text(), "4142");
     Boxes.clear();
+    Answers.push_back(1); // not round to the start
     Window->mFindNextClick();
     EXPECT_EQ(Texts(), (std::vector<std::string>{"找不到 \"ab\""}));
 

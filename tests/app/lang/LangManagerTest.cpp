@@ -68,9 +68,11 @@ TEST_F(LangManagerTest, KeysTheNextLanguageLacksKeepTheTextsOfTheLanguageBefore)
     EXPECT_EQ(Owner.sNoCH341, "Программатор не подключён");
     EXPECT_EQ(Owner.sChipBlank, "The chip is blank!");
     EXPECT_EQ(Owner.sInsertMode, (std::array<std::string, 2>{"Замена", "Insert"}));
-    // Choosing no language puts nothing back to the built-in texts either.
+    // Choosing no language brings back the texts the variables had when they were registered.
     Manager.SetCurrentLanguageIndex(-1);
-    EXPECT_EQ(Owner.sChipBlank, "The chip is blank!");
+    EXPECT_EQ(Owner.sChipBlank, "芯片是空白的!");
+    EXPECT_EQ(Owner.sNoCH341, "未发现有编程器连接到电脑!");
+    EXPECT_EQ(Owner.sInsertMode[0], "覆盖") << "the listener translated the array back";
     EXPECT_EQ(Manager.LookupText("TFrmMain.sNoCH341"), "");
 }
 

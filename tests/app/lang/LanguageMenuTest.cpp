@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
 // What the main window does with languages: the manager, the menu and the remembered identifier in
@@ -77,7 +79,11 @@ TEST_F(LanguageMenuTest, EmptyOrMissingFolderLeavesTheBuiltInInterface) {
             std::filesystem::create_directory(LanguagesPath());
         TLanguageSession session(LanguagesPath(), ConfigPath());
         EXPECT_TRUE(session.Menu->Items().empty());
-        EXPECT_TRUE(session.mlanguages->actions().isEmpty());
+        // The built-in language is always there, and chosen.
+        ASSERT_EQ(session.mlanguages->actions().size(), 1);
+        EXPECT_EQ(session.mlanguages->actions()[0], session.Menu->BuiltInItem());
+        EXPECT_EQ(session.Menu->BuiltInItem()->text(), QString::fromUtf8("中文 (Chinese)"));
+        EXPECT_TRUE(session.Menu->BuiltInItem()->isChecked());
         EXPECT_EQ(session.Manager.CurrentLanguageIndex(), -1);
         EXPECT_EQ(session.Main.mOpen->text(), "打开(&O)");
         EXPECT_EQ(session.Refreshes, 0);
@@ -141,6 +147,42 @@ TEST_F(LanguageMenuTest, ChoosingTheCurrentLanguageAgainDoesNothing) {
     EXPECT_EQ(session.Checked(), 0) << "a radio item stays checked when clicked again";
 }
 
+TEST_F(LanguageMenuTest, TheBuiltInItemBringsEveryBuiltInTextBack) {
+    std::filesystem::create_directory(LanguagesPath());
+    Folder.Write("Languages/English.ini", "[!Global]\n!LanguageID=1033\n!LanguageName=English\n[TFrmMain]\n"
+                                          "mOpen.Caption=&Open\nsText=Text\nsList0=Zero\nsList1=One\n");
+    Folder.Write("Languages/Russian.ini",
+                 "[!Global]\n!LanguageID=1049\n!LanguageName=Русский\n[TFrmMain]\nmOpen.Caption=&Открыть\n");
+    TIniFile(ConfigPath()).WriteInteger("Config", "Language", 1033);
+    std::string text = "文本";
+    std::array<std::string, 2> list{"零", "一"};
+    {
+        TLanguageSession session(LanguagesPath(), ConfigPath());
+        // Registered with its built-in text; the list is translated as a listener does it.
+        session.Manager.RegisterTextVariable(text, "TFrmMain.sText");
+        session.Manager.TranslateTextArray(list, "TFrmMain.sList");
+        ASSERT_EQ(session.Manager.CurrentLanguageID(), 1033);
+        session.Menu->Items()[1]->trigger(); // Russian lacks sText and the list: they stay English
+        EXPECT_EQ(session.Main.mOpen->text(), "&Открыть");
+        session.Menu->Items()[0]->trigger();
+        EXPECT_EQ(text, "Text");
+        session.Manager.TranslateTextArray(list, "TFrmMain.sList");
+        EXPECT_EQ(list[1], "One");
+
+        session.Menu->BuiltInItem()->trigger();
+        session.Manager.TranslateTextArray(list, "TFrmMain.sList");
+        EXPECT_EQ(session.Checked(), -1);
+        EXPECT_TRUE(session.Menu->BuiltInItem()->isChecked());
+        EXPECT_EQ(session.Manager.CurrentLanguageIndex(), -1);
+        EXPECT_EQ(session.Main.mOpen->text(), "打开(&O)");
+        EXPECT_EQ(text, "文本");
+        EXPECT_EQ(list, (std::array<std::string, 2>{"零", "一"}));
+        EXPECT_EQ(session.Menu->RememberedLanguageID(), 2052);
+        session.Manager.UnregisterTextVariable(text);
+    }
+    EXPECT_EQ(TIniFile(ConfigPath()).ReadInteger("Config", "Language", 0), 2052);
+}
+
 TEST_F(LanguageMenuTest, RebuildingReplacesTheItems) {
     std::filesystem::create_directory(LanguagesPath());
     Folder.Write("Languages/English.ini", "[!Global]\n!LanguageID=1033\n!LanguageName=English\n");
@@ -149,7 +191,7 @@ TEST_F(LanguageMenuTest, RebuildingReplacesTheItems) {
     session.Manager.LanguageStorage().ScanLanguages();
     session.Menu->Build(1049);
     EXPECT_EQ(session.Captions(), (std::vector<std::string>{"English", "Russian"}));
-    EXPECT_EQ(session.mlanguages->actions().size(), 2);
+    EXPECT_EQ(session.mlanguages->actions().size(), 3);
     EXPECT_EQ(session.Checked(), 1);
     EXPECT_EQ(session.Manager.CurrentLanguageID(), 1049);
     session.Menu->LanguageMenuClick(nullptr);

@@ -31,7 +31,7 @@ TEST(HexSearch, TextWithAndWithoutCaseFolding) {
     } cases[] = {
         {u"ab", false, 0, 6},     {u"ab", true, 0, 2},    {u"AB", true, 0, 2},      {u"AB", false, 3, -1},
         {u"ab", true, 3, 6},      {u"xa", true, 0, 1},    {u"\u00E4", true, 0, 10}, {u"\u00C4", false, 0, 10},
-        {u"\u0100", true, 0, -1}, // a character beyond one byte is never found
+        {u"\u0100", true, 0, -1}, // beyond Latin-1: its code-page bytes (A8 A1) are not in the data
         {u"xx", false, 8, 8},     {u"xxx", false, 0, -1},
     };
     for (const TCase& c : cases) {
@@ -76,6 +76,21 @@ TEST(HexSearch, RepeatedPrefixesAreNotSkipped) {
     EXPECT_EQ(Find(editor, u"aab", true), 3);
     EXPECT_EQ(Find(editor, u"aab", true, 4), 7);
     EXPECT_EQ(Find(editor, u"AA", false, 1), 1);
+}
+
+TEST(HexSearch, TextBeyondLatin1IsSearchedAsTheCodePageBytesTypingWrites) {
+    THexEditorCoreEx editor;
+    // "中文" in the code page (D6 D0 CE C4) after "x", then a lone D6 and an "\u00F6" (F6 D0).
+    Load(editor, "x\xD6\xD0\xCE\xC4..\xF6\xD0");
+    EXPECT_EQ(editor.BuildSearchPattern(u"中", false, true), (std::u16string{0xD6, 0xD0}));
+    EXPECT_EQ(Find(editor, u"中文", false), 1);
+    EXPECT_EQ(Find(editor, u"文", false), 3);
+    EXPECT_EQ(Find(editor, u"x中", true), 0);
+    EXPECT_EQ(Find(editor, u"中", false, 2), -1) << "the F6 D0 pair is no 中";
+    // Without conversion (a hex search) the units are taken as they are.
+    EXPECT_EQ(editor.BuildSearchPattern(u"中", false, false), (std::u16string{u'中'}));
+    // A character the code page lacks can never be found.
+    EXPECT_EQ(Find(editor, u"\U0001F600", false), -1);
 }
 
 TEST(HexSearch, UnicodeModeSearchesTheUtf16Bytes) {

@@ -1,7 +1,10 @@
-// Keyboard: the key table, typing in overwrite and insert mode, deleting and bookmarks.
+// Keyboard: the key table, typing in overwrite and insert mode (keys and input methods), deleting and
+// bookmarks.
 #include "HexWidgetFixture.h"
 
 #include "THexCellSelector.h"
+
+#include <QInputMethodEvent>
 
 namespace {
 
@@ -393,4 +396,46 @@ TEST_F(THexWidgetTest, DoubleByteCharactersWriteTwoBytesAndFailOnTheLastByte) {
     Type(QString(QChar(0x4E2D)));
     EXPECT_EQ(InputErrors, std::vector<std::string>{"Data position/length out of data bounds"});
     EXPECT_EQ(Byte(63), 0xD6);
+}
+
+TEST_F(THexWidgetTest, ADoubleByteCharacterIsOneChangeAndInsertsBothBytes) {
+    const uint8_t before[2] = {Byte(10), Byte(11)};
+    Core().SetCaret(CharCaret(10));
+    Type(QString(QChar(0x4E2D)));
+    ASSERT_EQ(Byte(10), 0xD6);
+    Core().UndoLast(); // one step takes back both bytes
+    EXPECT_EQ(Byte(10), before[0]);
+    EXPECT_EQ(Byte(11), before[1]);
+
+    Core().SetInsertMode(true);
+    const int length = Core().DataLength();
+    Core().SetCaret(CharCaret(4));
+    Type(QString(QChar(0x4E2D)));
+    EXPECT_EQ(Core().DataLength(), length + 2);
+    EXPECT_EQ(Byte(4), 0xD6);
+    EXPECT_EQ(Byte(5), 0xD0);
+    EXPECT_EQ(Core().Caret(), CharCaret(6));
+    Core().UndoLast();
+    EXPECT_EQ(Core().DataLength(), length);
+}
+
+TEST_F(THexWidgetTest, InputMethodsCommitThroughTypingAndAreToldWhereTheCaretIs) {
+    Core().SetCaret(CharCaret(10));
+    const QRect caret = Editor->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_FALSE(caret.isEmpty());
+    EXPECT_TRUE(Editor->rect().contains(caret.center()));
+    EXPECT_TRUE(Editor->inputMethodQuery(Qt::ImEnabled).toBool());
+
+    std::vector<char16_t> pressed;
+    Editor->OnKeyPress = [&pressed](TCustomHexEditor&, char16_t& Key) { pressed.push_back(Key); };
+    QInputMethodEvent preedit(QStringLiteral("zhong"), {});
+    QCoreApplication::sendEvent(Editor.get(), &preedit);
+    EXPECT_TRUE(pressed.empty()) << "text still being composed is not typed";
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("中a"));
+    QCoreApplication::sendEvent(Editor.get(), &commit);
+    EXPECT_EQ(pressed, (std::vector<char16_t>{u'中', u'a'}));
+    EXPECT_EQ(Byte(10), 0xD6);
+    EXPECT_EQ(Byte(11), 0xD0);
+    EXPECT_EQ(Byte(12), 'a');
 }
