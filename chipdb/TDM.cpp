@@ -105,7 +105,8 @@ void TDM::GetChipInfoList(int ID, int Detail, TChipInfo& Info) {
 
 namespace {
 
-template <typename TRow> void ReadChipNames(TNqTable& Table, TRow& Row) {
+template <typename TRow>
+void ReadChipNames(TNqTable& Table, TRow& Row) {
     Row.Manufacture = Table.FieldText("Manufacture");
     Row.ChipName = Table.FieldText("ChipName");
     Row.ChipSize = Table.FieldText("ChipSize");

@@ -485,26 +485,28 @@ int Convert(const TCliArguments& Arguments, const TMainTexts& Texts) {
 } // namespace
 
 void PrintCliUsage(std::FILE* Stream) {
-    std::fputs("usage: vellcrest-cli [--driver NAME] [--db FILE] [--lang ID] COMMAND ...\n"
-               "chip database:\n"
-               "  list [--family 24|25] [--manufacturer NAME]   one chip per line\n"
-               "  info CHIP [--manufacturer NAME] [--family 24|25]\n"
-               "  search PATTERN                                 '*' matches any run of characters\n"
-               "programmer (--chip NAME [--manufacturer NAME] [--family 24|25]):\n"
-               "  status                      connection state and the SPI flash's JEDEC ID\n"
-               "  detect [-v]                 the SPI flash in the socket: every chip that fits as MAKER NAME\n"
-               "                              (--chip picks among several; -v prints the IDs read)\n"
-               "  read FILE | write FILE [--no-verify] | verify FILE | erase | blank\n"
-               "  auto FILE [--steps erase,blank,program,verify]\n"
-               "  selftest [--chip NAME]      checks of the programmer to paste into a bug report\n"
-               "  options: --fast-read, --aai\n"
-               "files:\n"
-               "  convert IN OUT --size N [--fill 0xFF]      raw binary <-> Intel HEX (.hex)\n"
-               "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
-               "programmer. Ctrl+C stops a chip operation after the current page, sector or status poll.\n"
-               "Exit status: 0 done, 1 chip failure, stopped or nothing found, 2 usage, file or database\n"
-               "error, 3 no programmer, 4 several chips fit (detect). --help shows this, --version the version.\n",
-               Stream);
+    std::fputs(
+        "usage: vellcrest-cli [--driver NAME] [--db FILE] [--lang ID] COMMAND ...\n"
+        "chip database:\n"
+        "  list [--family 24|25] [--manufacturer NAME]   one chip per line\n"
+        "  info CHIP [--manufacturer NAME] [--family 24|25]\n"
+        "  search PATTERN                                 '*' matches any run of characters\n"
+        "programmer (--chip NAME [--manufacturer NAME] [--family 24|25]):\n"
+        "  status                      connection state and the SPI flash's JEDEC ID\n"
+        "  detect [-v]                 the SPI flash in the socket: every chip that fits as MAKER NAME\n"
+        "                              (--chip picks among several; -v prints the IDs read)\n"
+        "  read FILE | write FILE [--no-verify] | verify FILE | erase | blank\n"
+        "  auto FILE [--steps erase,blank,program,verify]\n"
+        "  selftest [--chip NAME]      checks of the programmer to paste into a bug report\n"
+        "  options: --fast-read, --aai\n"
+        "files:\n"
+        "  convert IN OUT --size N [--fill 0xFF]      raw binary <-> Intel HEX (.hex)\n"
+        "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
+        "programmer. Ctrl+C stops a chip operation after the current page, sector or status poll.\n"
+        "Exit status: 0 done, 1 chip failure, stopped or nothing found, 2 usage, file or database\n"
+        "error, 3 no programmer, 4 several chips fit (detect). --help shows this, --version the\n"
+        "version.\n",
+        Stream);
 }
 
 int RunCliCommand(const TCliArguments& Arguments) {
