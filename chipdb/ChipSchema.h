@@ -19,6 +19,13 @@ inline constexpr const char* ChipFields[] = {
     "WP",     "READ",       "FASTREAD", "AAI",         "PP",   "SE",       "BE",         "CE",
     "DP",     "RES",        "RDID",     "RMDI"};
 inline constexpr int ChipFieldCount = 28;
+// Fields for chips above 16 MiB, after the command fields. A file written before they existed lacks
+// them; such a row reads as a 3-byte chip without 4-byte commands.
+// AddressMode: see TAddressMode. READ4..BE4: the 4-byte address commands (0 = the chip has none);
+// EN4B, EX4B: enter and leave 4-byte address mode.
+inline constexpr const char* AddressFields[] = {"AddressMode", "READ4", "FASTREAD4", "PP4",
+                                                "SE4",         "BE4",   "EN4B",      "EX4B"};
+inline constexpr int AddressFieldCount = 8;
 // The search grid addresses ChipType by its position.
 inline constexpr int ChipTypeFieldIndex = 5;
 

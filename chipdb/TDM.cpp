@@ -101,6 +101,18 @@ void TDM::GetChipInfoList(int ID, int Detail, TChipInfo& Info) {
                             &Info.CE,   &Info.DP,       &Info.RES,  &Info.RDID, &Info.RMDI};
     for (int i = 0; i < 17; ++i)
         *commands[i] = word(ChipSchema::ChipFields[11 + i]);
+    // Missing in a file written before chips above 16 MiB were listed: such rows are 3-byte chips.
+    auto optional = [this](const char* field) {
+        const TNqField* found = Table.FindField(field);
+        return found == nullptr ? 0 : Table.FieldInteger(field);
+    };
+    // An unknown mode leaves a large chip without a way to reach its upper part: the operations refuse it.
+    const int32_t mode = optional("AddressMode");
+    Info.AddressMode = (mode == amSwitched || mode == amFourByte) ? mode : amThreeByte;
+    uint16_t* fourByte[] = {&Info.READ4, &Info.FASTREAD4, &Info.PP4, &Info.SE4,
+                            &Info.BE4,   &Info.EN4B,      &Info.EX4B};
+    for (int i = 0; i < 7; ++i)
+        *fourByte[i] = static_cast<uint16_t>(optional(ChipSchema::AddressFields[1 + i]) & 0xFFFF);
 }
 
 namespace {

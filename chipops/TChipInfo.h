@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AddressMode.h"
+
 #include <cstdint>
 #include <string>
 
@@ -35,6 +37,15 @@ struct TChipInfo {
     uint16_t RES = 0;
     uint16_t RDID = 0;
     uint16_t RMDI = 0;
+    // Above 16 MiB: how the chip is addressed, its 4-byte commands (0 = none) and the mode switch.
+    int32_t AddressMode = amThreeByte;
+    uint16_t READ4 = 0;
+    uint16_t FASTREAD4 = 0;
+    uint16_t PP4 = 0;
+    uint16_t SE4 = 0;
+    uint16_t BE4 = 0;
+    uint16_t EN4B = 0;
+    uint16_t EX4B = 0;
 
     // WP value meaning "no status value to write": WRSR then goes out alone.
     static constexpr uint16_t NoStatusValue = 0x00FF;
@@ -42,4 +53,24 @@ struct TChipInfo {
     // The driver's EEPROM model number of this row (ChipType 1 is model 0).
     [[nodiscard]] uint32_t EepromModel() const { return static_cast<uint32_t>((ChipType & 0xFF) - 1) & 0xFF; }
     [[nodiscard]] bool HasStatusValue() const { return WP != NoStatusValue; }
+    // Whether frames carry four address bytes: only a chip larger than 16 MiB that has a way to reach
+    // them, so every smaller chip keeps its 3-byte frames.
+    [[nodiscard]] bool UsesFourByteAddresses() const {
+        return Size > ThreeByteAddressLimit && AddressMode != amThreeByte;
+    }
+    // Whether the 4-byte commands do the work (no mode state in the chip); else EN4B/EX4B frame it.
+    [[nodiscard]] bool UsesFourByteCommands() const {
+        return UsesFourByteAddresses() && READ4 != 0 && PP4 != 0;
+    }
+    // Whether EN4B/EX4B frame each operation (the chip switches modes and has no 4-byte commands).
+    [[nodiscard]] bool UsesModeSwitch() const { return UsesFourByteAddresses() && !UsesFourByteCommands(); }
+    // Whether the operations can reach every byte: a damaged or unknown row above 16 MiB without a
+    // usable method would otherwise wrap at 16 MiB and overwrite the start of the chip.
+    [[nodiscard]] bool ReachesWholeChip() const {
+        if (Size <= ThreeByteAddressLimit)
+            return true;
+        if (UsesFourByteCommands())
+            return true;
+        return UsesFourByteAddresses() && EN4B != 0 && EX4B != 0;
+    }
 };

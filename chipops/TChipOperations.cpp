@@ -1,5 +1,6 @@
 #include "TChipOperations.h"
 
+#include "AddressModeScope.h"
 #include "ChipState.h"
 #include "FormatText.h"
 #include "OperationTiming.h"
@@ -23,6 +24,17 @@ uint8_t Low(uint16_t Field) {
 
 bool SameBytes(const TTransferBuffer& A, const TTransferBuffer& B, int32_t Length) {
     return std::memcmp(A.data(), B.data(), static_cast<size_t>(Length)) == 0;
+}
+
+// A read of a chip above 16 MiB: its 4-byte commands where it has them, else the usual ones in 4-byte
+// mode. Fast read falls back to the plain read when the chip has no 4-byte fast read.
+int32_t ReadChunk4(const TDriverApi& Api, uint32_t Address, uint32_t Count, bool Fast) {
+    const bool commands = ChipInfo.UsesFourByteCommands();
+    const uint16_t fast = commands ? ChipInfo.FASTREAD4 : ChipInfo.FASTREAD;
+    if (Fast && fast != 0)
+        return SpiFastRead4(Api, DeviceIndex, Address, Count, TransferBuffer, Low(fast));
+    return SpiRead4(Api, DeviceIndex, Address, Count, TransferBuffer,
+                    Low(commands ? ChipInfo.READ4 : ChipInfo.READ));
 }
 
 std::string Hex8(uint32_t Value) {
@@ -63,6 +75,10 @@ bool TChipOperations::StartFrame(TWorkStatus Busy) {
         // Inside the sequence the check was made before the first step; a programmer removed since
         // then fails the step.
         Refuse(Texts.sNoCH341);
+        return false;
+    }
+    if (ChipTypeIndex == ctSpiFlash25 && !ChipInfo.ReachesWholeChip()) {
+        Refuse(Texts.sNoFourByteMode);
         return false;
     }
     Window.ShowOperationStatus(Texts.WorkStatus[Busy]);
@@ -109,7 +125,7 @@ bool TChipOperations::StopReached(uint32_t Position) {
 }
 
 // Every step already ends with WRDI; one more makes the state certain whatever the chip made of the
-// last frame. The program never switches a chip to 4-byte addresses, so it stays in 3-byte mode.
+// last frame. A chip switched to 4-byte addresses is switched back when the step ends.
 void TChipOperations::LeaveChipWriteDisabled() {
     if (ChipTypeIndex != ctSpiFlash25 || Check == nullptr || !LinkFailure.empty())
         return;
@@ -143,6 +159,8 @@ int32_t TChipOperations::ReadChunk(int32_t Position, int32_t Length) {
     if (ChipTypeIndex == ctSpiFlash25) {
         const auto address = static_cast<uint32_t>(Position);
         const auto count = static_cast<uint32_t>(Length);
+        if (ChipInfo.UsesFourByteAddresses())
+            return ReadChunk4(api, address, count, Options.UseFastRead);
         if (Options.UseFastRead)
             return SpiCommandTable.Read(spiFastRead)(api, DeviceIndex, address, count, TransferBuffer,
                                                      Low(ChipInfo.FASTREAD));
@@ -160,6 +178,16 @@ bool TChipOperations::ReadAndCompare(int32_t ChunkSize, bool WithBuffer) {
             Buffer.ReadRange(ScratchBuffer.data(), position, length);
         return SameBytes(TransferBuffer, ScratchBuffer, length);
     });
+}
+
+// Leaves 4-byte mode before anything is reported; false, with the cause in LinkFailure, when the chip
+// may still be in it.
+bool TChipOperations::LeaveAddressMode(TAddressModeScope& Mode) {
+    if (Mode.Leave())
+        return true;
+    if (LinkFailure.empty())
+        LinkFailure = Link.Connected() ? Texts.sTransferFailed : Texts.sNoCH341;
+    return false;
 }
 
 void TChipOperations::Refuse(const std::string& Text) {
@@ -248,9 +276,11 @@ void TChipOperations::RunBlankCheck() {
         return;
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
+    TAddressModeScope mode(check, PendingModeExit);
     const int32_t chunk = TransferChunkSize(true);
     ScratchBuffer.fill(0xFF);
-    const bool blank = ReadAndCompare(chunk, false);
+    bool blank = ReadAndCompare(chunk, false);
+    blank = LeaveAddressMode(mode) && blank;
     Check = nullptr;
     if (blank)
         Window.SetProgress(100);
@@ -271,14 +301,16 @@ void TChipOperations::RunRead() {
     std::vector<uint8_t> incoming(static_cast<size_t>(std::max(BufferSize, 0)));
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
+    TAddressModeScope mode(check, PendingModeExit);
     const int32_t chunk = TransferChunkSize(true);
-    const bool complete = RunChunks(chunk, [this, &check, &incoming](int32_t position, int32_t length) {
+    bool complete = RunChunks(chunk, [this, &check, &incoming](int32_t position, int32_t length) {
         ReadChunk(position, length);
         if (check.Failures() > 0)
             return false; // what arrived is not the chip's data
         std::memcpy(incoming.data() + position, TransferBuffer.data(), static_cast<size_t>(length));
         return true;
     });
+    complete = LeaveAddressMode(mode) && complete;
     Check = nullptr;
     if (complete) {
         if (!incoming.empty())
@@ -302,7 +334,9 @@ void TChipOperations::RunVerify() {
         return;
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
-    const bool same = ReadAndCompare(TransferChunkSize(true), true);
+    TAddressModeScope mode(check, PendingModeExit);
+    bool same = ReadAndCompare(TransferChunkSize(true), true);
+    same = LeaveAddressMode(mode) && same;
     Check = nullptr;
     if (same)
         Window.SetProgress(100);
@@ -337,7 +371,15 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length) {
     }
     const auto address = static_cast<uint32_t>(Position);
     const auto count = static_cast<uint32_t>(Length);
-    if (ChipInfo.AAI == 0 || Options.UseAAI) {
+    if (ChipInfo.UsesFourByteAddresses()) {
+        SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
+        const uint16_t opcode = ChipInfo.UsesFourByteCommands() ? ChipInfo.PP4 : ChipInfo.PP;
+        if (SpiPageProgram4(api, DeviceIndex, address, count, TransferBuffer, Low(opcode)) ==
+            SpiProgramRejected) {
+            LinkFailure = Texts.sTransferFailed;
+            return false;
+        }
+    } else if (ChipInfo.AAI == 0 || Options.UseAAI) {
         SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
         const int32_t result = SpiCommandTable.Program(spiProgram)(
             api, DeviceIndex, address, count, TransferBuffer, Low(ChipInfo.PP), Low(ChipInfo.AAI));
@@ -367,6 +409,7 @@ void TChipOperations::RunProgram() {
         return;
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
+    TAddressModeScope mode(check, PendingModeExit);
     ScratchBuffer.fill(0x00);
     if (ChipTypeIndex == ctSpiFlash25)
         WriteStatusRegister();
@@ -380,6 +423,7 @@ void TChipOperations::RunProgram() {
         Window.ShowOperationStatus(Texts.WorkStatus[wsVerify]);
         same = ReadAndCompare(TransferChunkSize(true), true);
     }
+    LeaveAddressMode(mode);
     Check = nullptr;
     if (programmed && same)
         Window.SetProgress(100);
@@ -428,6 +472,8 @@ void TChipOperations::RunErase() {
         return;
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
+    // Erasing sends no address: only a mode owed from before is left.
+    TAddressModeScope::LeavePendingMode(check, PendingModeExit);
     ScratchBuffer.fill(0x00);
     const int32_t chunk = TransferChunkSize(false);
     bool erased = true;
@@ -472,6 +518,7 @@ void TChipOperations::Detect(bool FromMenu) {
         return;
     }
     TDriverCallCheck check(Link.DriverApi());
+    TAddressModeScope::LeavePendingMode(check, PendingModeExit);
     TChipIdAnswers answers;
     const bool transferred = ProbeChipIds(
         [&](std::span<uint8_t> Frame) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+class TAddressModeScope;
 class TDriverCallCheck;
 
 // The sequence state (the main window's Tag).
@@ -80,6 +81,7 @@ private:
     bool ProgramChunk(int32_t Position, int32_t Length);
     bool WaitEraseReady();
     void Refuse(const std::string& Text);
+    bool LeaveAddressMode(TAddressModeScope& Mode);
     void Fail(const std::string& Text);
     void Finish(const std::string& StatusText, bool Succeeded);
     // Milliseconds for elapsed times, speeds and time-outs: the driver's clock when it offers one, else
@@ -108,4 +110,6 @@ private:
     uint32_t StopPosition = 0;
     // The caption of the running operation, for the failure line in the status pane.
     std::string Caption;
+    // The EX4B still owed to a chip left in 4-byte mode by a broken link (0 = none).
+    uint8_t PendingModeExit = 0;
 };

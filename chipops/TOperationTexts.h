@@ -25,6 +25,7 @@ struct TOperationTexts {
     std::string sBufferUnchanged = "缓冲区保持不变.";
     // The status pane after a failed or stopped operation, with its caption.
     std::string sFailedStatus = "%s - 失败";
+    std::string sNoFourByteMode = "该芯片大于16MB, 但芯片数据中没有访问16MB以上地址的方法!";
     // Detection outcomes that name no chip.
     std::string sNoChipAnswer = "芯片没有应答: 请检查芯片方向以及是否插好.";
     std::string sChipUnstable = "芯片每次读出的 ID 不同: 请重新插好芯片.";

@@ -12,7 +12,11 @@ int32_t TransferChunkSize(bool ForRead, int ChipTypeIndex, int32_t ChipSize) {
 }
 
 int32_t TransferChunkSize(bool ForRead) {
-    return TransferChunkSize(ForRead, ChipTypeIndex, ChipInfo.Size);
+    const int32_t chunk = TransferChunkSize(ForRead, ChipTypeIndex, ChipInfo.Size);
+    // A fourth address byte would push a full fast-read frame one byte past the largest transfer.
+    if (ForRead && ChipTypeIndex == ctSpiFlash25 && ChipInfo.UsesFourByteAddresses())
+        return chunk - 1;
+    return chunk;
 }
 
 int32_t TransferLength(int32_t Position, int32_t Chunk, int32_t End) {

@@ -3,11 +3,13 @@
 #include "BufferFiles.h"
 #include "ChipSchema.h"
 #include "ChipState.h"
+#include "CliOutput.h"
 #include "CliSelfTest.h"
 #include "ConfigKeys.h"
 #include "ConfigLocation.h"
 #include "FormatText.h"
 #include "SpiCommandTable.h"
+#include "StartupLanguage.h"
 #include "TChipOperations.h"
 #include "TCliHost.h"
 #include "TDM.h"
@@ -96,10 +98,13 @@ std::unique_ptr<TDM> OpenDatabase(const TCliArguments& Arguments) {
                                  Arguments.Value("--db"));
 }
 
-int PrintRows(const std::vector<TChipListRow>& Rows) {
+int PrintRows(const std::vector<TChipListRow>& Rows, const TCliOutput& Output) {
     for (const auto& row : Rows)
-        std::printf("%s\t%s\t%s\t%s\t%d\n", FamilyName(row.ChipType), row.Manufacture.c_str(),
-                    row.ChipName.c_str(), row.ChipSize.c_str(), row.Size);
+        if (Output.Json)
+            PrintJsonLine(ChipRowJson(row));
+        else
+            std::printf("%s\t%s\t%s\t%s\t%d\n", FamilyName(row.ChipType), row.Manufacture.c_str(),
+                        row.ChipName.c_str(), row.ChipSize.c_str(), row.Size);
     return Rows.empty() ? ceNothingFound : ceOk;
 }
 
@@ -149,43 +154,22 @@ void PrintChipInfo(const TChipInfo& Info) {
     std::printf("ID=%d\nChipName=%s\nChipSize=%s\nManufacture=%s\nSize=%d\nSectorSize=%d\nChipType=%d\n",
                 Info.ID, Info.ChipName.c_str(), Info.ChipSize.c_str(), Info.Manufacture.c_str(), Info.Size,
                 Info.SectorSize, Info.ChipType);
-    const std::pair<const char*, uint16_t> bytes[] = {{"ManufactureID", Info.ManufactureID},
-                                                      {"TypeID", Info.TypeID},
-                                                      {"CapacityID", Info.CapacityID},
-                                                      {"DeviceID", Info.DeviceID},
-                                                      {"WREN", Info.WREN},
-                                                      {"WRDI", Info.WRDI},
-                                                      {"RDSR", Info.RDSR},
-                                                      {"EWSR", Info.EWSR},
-                                                      {"WRSR", Info.WRSR},
-                                                      {"WP", Info.WP},
-                                                      {"READ", Info.READ},
-                                                      {"FASTREAD", Info.FASTREAD},
-                                                      {"AAI", Info.AAI},
-                                                      {"PP", Info.PP},
-                                                      {"SE", Info.SE},
-                                                      {"BE", Info.BE},
-                                                      {"CE", Info.CE},
-                                                      {"DP", Info.DP},
-                                                      {"RES", Info.RES},
-                                                      {"RDID", Info.RDID},
-                                                      {"RMDI", Info.RMDI}};
-    for (const auto& [name, value] : bytes)
+    for (const auto& [name, value] : ChipInfoBytes(Info))
         std::printf("%s=0x%02X\n", name, value);
+    std::printf("AddressMode=%d\n", Info.AddressMode);
 }
 
-// The texts in the language of --lang, else of Config.ini.
+// The texts in the language of --lang, else of Config.ini, else of the locale.
 void ApplyLanguage(TMainTexts& Texts, const TCliArguments& Arguments, TLangManager& Manager) {
-    int language =
-        Config().ReadInteger(ConfigKeys::Config, ConfigKeys::Language, ConfigKeys::LanguageDefault);
+    Manager.LanguageStorage().SetLanguagePath(
+        DataLocation(ProgramFolder(), InstalledDataFolder(ProgramFolder()), "Languages") + "/");
+    int language = StartupLanguageID(Config(), Manager.LanguageStorage());
     if (Arguments.Has("--lang")) {
         const std::string text = Arguments.Value("--lang");
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), language);
         if (error != std::errc() || end != text.data() + text.size())
             throw ECliUsage("--lang takes a language identifier such as 1033");
     }
-    Manager.LanguageStorage().SetLanguagePath(
-        DataLocation(ProgramFolder(), InstalledDataFolder(ProgramFolder()), "Languages") + "/");
     RegisterTranslatableStrings(Texts, [&Manager](const std::string& Key, std::string& Text) {
         Manager.RegisterTextVariable(Text, Key);
     });
@@ -211,11 +195,27 @@ std::string Driver(const TCliArguments& Arguments) {
 }
 
 bool OpenProgrammer(TCliHost& Host, const TCliArguments& Arguments) {
+    const TCliOutput output = TCliOutput::Of(Arguments);
     Host.Link.Library().SetSearchFolders({ProgramFolder(), InstalledDriverFolder(ProgramFolder())});
+    output.Detail("driver " + Driver(Arguments) + ", looked up in " + ProgramFolder() + " and " +
+                  InstalledDriverFolder(ProgramFolder()));
     Host.Link.OpenProgrammer(Driver(Arguments));
     if (!Host.Link.Library().Loaded())
         std::fprintf(stderr, "%s\n", Host.Link.Library().LoadError().c_str());
+    else
+        output.Detail("driver library " + Host.Link.Library().LoadedPath() + ": " +
+                      (Host.Link.Connected() ? "device " + std::to_string(Host.Link.DeviceHandle()) + " open"
+                                             : std::string("no device")));
     return Host.Link.Connected();
+}
+
+// The three answer bytes of the SPI command 0x9F, as hex digits ("EF4017").
+std::string ReadJedecId(TCliHost& Host) {
+    std::array<uint8_t, TransferBufferSize> buffer{};
+    SpiCommandTable.Opcode(spiReadId)(Host.Link.DriverApi(), 0, buffer, 0x9F);
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", buffer[0], buffer[1], buffer[2]);
+    return text;
 }
 
 int Status(const TCliArguments& Arguments, const TMainTexts& Texts) {
@@ -225,13 +225,20 @@ int Status(const TCliArguments& Arguments, const TMainTexts& Texts) {
     const auto at = text.find("%s");
     if (at != std::string::npos)
         text.replace(at, 2, Texts.sConnectionStatus[connected ? 1 : 0]);
-    std::printf("%s\n", text.c_str());
-    if (!connected)
-        return ceNoProgrammer;
-    std::array<uint8_t, TransferBufferSize> buffer{};
-    SpiCommandTable.Opcode(spiReadId)(host.Link.DriverApi(), 0, buffer, 0x9F);
-    std::printf("JEDEC ID: %02X %02X %02X\n", buffer[0], buffer[1], buffer[2]);
-    return ceOk;
+    const std::string jedec = connected ? ReadJedecId(host) : "";
+    if (TCliOutput::Of(Arguments).Json) {
+        TJsonObject status;
+        status.Add("command", "status").Add("connected", connected).Add("message", text);
+        if (connected)
+            status.Add("jedec_id", jedec);
+        PrintJsonLine(status.Add("exit", connected ? ceOk : ceNoProgrammer));
+    } else {
+        std::printf("%s\n", text.c_str());
+        if (connected)
+            std::printf("JEDEC ID: %s %s %s\n", jedec.substr(0, 2).c_str(), jedec.substr(2, 2).c_str(),
+                        jedec.substr(4, 2).c_str());
+    }
+    return connected ? ceOk : ceNoProgrammer;
 }
 
 std::string RequiredWord(const TCliArguments& Arguments, const char* What) {
@@ -267,26 +274,32 @@ TOperationOptions OperationOptions(const TCliArguments& Arguments) {
 }
 
 // The detection's outcome on stdout: every fitting chip as "MAKER NAME" on its own line, so that
-// scripts can tell one chip (0) from several (4, until --chip names one of them) and none (1).
+// scripts can tell one chip (0) from several (4, until --chip names one of them) and none (1). The
+// answers read go to stderr with -v, and to stdout when they are all there is to search for.
 int ReportDetection(const TCliHost& Host, const TCliArguments& Arguments, const TOperationTexts& Texts) {
     const TIdentifyResult& result = Host.Identified;
-    const bool verbose = Arguments.Has("--verbose");
-    if (verbose || result.Outcome == TIdentifyOutcome::Unknown)
-        for (const std::string& line : Host.IdAnswers.Lines())
-            std::printf("%s\n", line.c_str());
+    const bool print = Host.PrintOutcome;
+    auto say = [print](const std::string& Line) {
+        if (print)
+            std::printf("%s\n", Line.c_str());
+    };
+    for (const std::string& line : Host.IdAnswers.Lines()) {
+        TCliOutput::Of(Arguments).Detail(line);
+        if (result.Outcome == TIdentifyOutcome::Unknown)
+            say(line);
+    }
     switch (result.Outcome) {
     case TIdentifyOutcome::NoChip:
-        std::printf("%s\n", Texts.sNoChipAnswer.c_str());
+        say(Texts.sNoChipAnswer);
         return ceChipFailure;
     case TIdentifyOutcome::Unstable:
-        std::printf("%s\n", Texts.sChipUnstable.c_str());
+        say(Texts.sChipUnstable);
         return ceChipFailure;
     case TIdentifyOutcome::Unknown:
-        std::printf("%s\n", Texts.sNotInDatabase.c_str());
+        say(Texts.sNotInDatabase);
         return ceChipFailure;
     case TIdentifyOutcome::SfdpOnly:
-        std::printf("SFDP flash %llu bytes\n",
-                    static_cast<unsigned long long>(Host.IdAnswers.Sfdp.DensityBytes));
+        say("SFDP flash " + std::to_string(Host.IdAnswers.Sfdp.DensityBytes) + " bytes");
         return ceOk;
     case TIdentifyOutcome::Found:
         break;
@@ -296,12 +309,12 @@ int ReportDetection(const TCliHost& Host, const TCliArguments& Arguments, const 
         const std::string& named = Arguments.Value("--chip");
         for (const auto& row : candidates)
             if (SameText(row.ChipName, named)) {
-                std::printf("%s %s\n", row.Manufacture.c_str(), row.ChipName.c_str());
+                say(row.Manufacture + " " + row.ChipName);
                 return ceOk;
             }
     }
     for (const auto& row : candidates)
-        std::printf("%s %s\n", row.Manufacture.c_str(), row.ChipName.c_str());
+        say(row.Manufacture + " " + row.ChipName);
     return candidates.size() == 1 ? ceOk : ceSeveralChips;
 }
 
@@ -358,6 +371,93 @@ void ExplainWriteFailure(TCliHost& Host, TChipOperations& Operations, const std:
         FormatText(unerased ? Texts.sChipNotErased : Texts.sChipDiffersAt, {std::string(address), count}));
 }
 
+// Loads the file a command writes or compares, opens the programmer and runs the command; returns the
+// exit status.
+int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCliHost& Host,
+                    const std::string& File) {
+    const std::string& command = Arguments.Command;
+    const bool loadsFile = command == "write" || command == "verify" || command == "auto";
+    if (loadsFile)
+        LoadBufferFile(Host.Buffer, File, static_cast<uint32_t>(BufferSize), Texts.sIgnoreLengthRange,
+                       [&Host](const std::string& Text) {
+                           Host.EndProgressLine();
+                           Host.Warnings.push_back(Text);
+                           std::fprintf(stderr, "%s\n", Text.c_str());
+                       });
+
+    if (!OpenProgrammer(Host, Arguments)) {
+        Host.ShowError(Texts.Operation.sNoCH341);
+        return ceNoProgrammer;
+    }
+    if (ChipTypeIndex == ctSpiFlash25)
+        TCliOutput::Of(Arguments).Detail("JEDEC ID " + ReadJedecId(Host));
+    const TOperationOptions options = OperationOptions(Arguments);
+    TChipOperations operations(Host.Link, Host, Host, Host, options, Texts.Operation);
+    const TInterruptStops interrupt(operations);
+    // What write is to put in the chip, to tell afterwards where the chip differs.
+    std::vector<uint8_t> written;
+    if (command == "write") {
+        written.resize(static_cast<size_t>(std::max(BufferSize, 0)));
+        Host.Buffer.ReadRange(written.data(), 0, BufferSize);
+        Host.HoldErrors = true;
+    }
+    if (command == "detect" && Arguments.Has("--chip"))
+        Host.PreferredChip = ChipInfo.ChipName;
+    if (command == "detect")
+        operations.Detect(false);
+    else if (command == "read")
+        operations.Read();
+    else if (command == "write")
+        operations.Program();
+    else if (command == "verify")
+        operations.Verify();
+    else if (command == "erase")
+        operations.Erase();
+    else if (command == "blank")
+        operations.BlankCheck();
+    else
+        operations.Auto();
+    Host.EndProgressLine();
+    const bool failed = operations.LastFailed();
+    if (command == "write")
+        ExplainWriteFailure(Host, operations, written, Texts);
+    if (command == "auto" && !failed)
+        Host.ShowInfo(FormatText(Texts.sAutoDone, {AutoSteps(options, Texts.Operation)}));
+
+    if (failed)
+        return Host.Link.Connected() ? ceChipFailure : ceNoProgrammer;
+    if (command == "read")
+        SaveBufferFile(Host.Buffer, File, static_cast<uint32_t>(BufferSize));
+    if (command == "detect")
+        return ReportDetection(Host, Arguments, Texts.Operation);
+    return ceOk;
+}
+
+// The outcome of a chip command as one JSON object.
+TJsonObject ChipOutcomeJson(const TCliArguments& Arguments, TCliHost& Host, const std::string& File,
+                            int Exit) {
+    TJsonObject outcome;
+    outcome.Add("command", Arguments.Command);
+    if (Arguments.Has("--chip"))
+        outcome.Add("family", FamilyNumber(ChipInfo.ChipType))
+            .Add("manufacturer", ChipInfo.Manufacture)
+            .Add("chip", ChipInfo.ChipName)
+            .Add("size", ChipInfo.Size);
+    if (!File.empty())
+        outcome.Add("file", File);
+    if (const auto tab = Host.DetectedChip.find('\t'); tab != std::string::npos)
+        outcome.Add("detected", TJsonObject()
+                                    .Add("manufacturer", Host.DetectedChip.substr(0, tab))
+                                    .Add("chip", Host.DetectedChip.substr(tab + 1)));
+    const char* result = Exit == ceOk ? "ok" : Exit == ceNoProgrammer ? "no-programmer" : "failed";
+    return outcome.Add("result", result)
+        .Add("exit", Exit)
+        .Add("milliseconds", static_cast<int64_t>(Host.TickCount()))
+        .Add("messages", Host.Infos)
+        .Add("warnings", Host.Warnings)
+        .Add("errors", Host.Errors);
+}
+
 int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     const std::string& command = Arguments.Command;
     const bool takesFile =
@@ -382,56 +482,18 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
         throw ECliUsage(command + " needs --chip NAME");
     }
 
-    const bool loadsFile = command == "write" || command == "verify" || command == "auto";
-    if (loadsFile)
-        LoadBufferFile(host.Buffer, file, static_cast<uint32_t>(BufferSize), Texts.sIgnoreLengthRange,
-                       [&host](const std::string& Text) {
-                           host.EndProgressLine();
-                           std::fprintf(stderr, "%s\n", Text.c_str());
-                       });
+    const TCliOutput output = TCliOutput::Of(Arguments);
+    host.Quiet = output.Quiet;
+    host.PrintOutcome = !output.Json;
+    if (Arguments.Has("--chip"))
+        output.Detail("chip " + ChipInfo.Manufacture + " " + ChipInfo.ChipName + ": " +
+                      std::to_string(ChipInfo.Size) + " bytes, family " +
+                      std::to_string(FamilyNumber(ChipInfo.ChipType)));
 
-    if (!OpenProgrammer(host, Arguments)) {
-        std::printf("%s\n", Texts.Operation.sNoCH341.c_str());
-        return ceNoProgrammer;
-    }
-    const TOperationOptions options = OperationOptions(Arguments);
-    TChipOperations operations(host.Link, host, host, host, options, Texts.Operation);
-    const TInterruptStops interrupt(operations);
-    // What write is to put in the chip, to tell afterwards where the chip differs.
-    std::vector<uint8_t> written;
-    if (command == "write") {
-        written.resize(static_cast<size_t>(std::max(BufferSize, 0)));
-        host.Buffer.ReadRange(written.data(), 0, BufferSize);
-        host.HoldErrors = true;
-    }
-    if (command == "detect")
-        operations.Detect(false);
-    else if (command == "read")
-        operations.Read();
-    else if (command == "write")
-        operations.Program();
-    else if (command == "verify")
-        operations.Verify();
-    else if (command == "erase")
-        operations.Erase();
-    else if (command == "blank")
-        operations.BlankCheck();
-    else
-        operations.Auto();
-    host.EndProgressLine();
-    const bool failed = operations.LastFailed();
-    if (command == "write")
-        ExplainWriteFailure(host, operations, written, Texts);
-    if (command == "auto" && !failed)
-        std::printf("%s\n", FormatText(Texts.sAutoDone, {AutoSteps(options, Texts.Operation)}).c_str());
-
-    if (failed)
-        return host.Link.Connected() ? ceChipFailure : ceNoProgrammer;
-    if (command == "read")
-        SaveBufferFile(host.Buffer, file, static_cast<uint32_t>(BufferSize));
-    if (command == "detect")
-        return ReportDetection(host, Arguments, Texts.Operation);
-    return ceOk;
+    const int exit = RunOnProgrammer(Arguments, Texts, host, file);
+    if (output.Json)
+        PrintJsonLine(ChipOutcomeJson(Arguments, host, file, exit));
+    return exit;
 }
 
 int SelfTest(const TCliArguments& Arguments) {
@@ -486,7 +548,7 @@ int Convert(const TCliArguments& Arguments, const TMainTexts& Texts) {
 
 void PrintCliUsage(std::FILE* Stream) {
     std::fputs(
-        "usage: vellcrest-cli [--driver NAME] [--db FILE] [--lang ID] COMMAND ...\n"
+        "usage: vellcrest-cli [--driver NAME] [--db FILE] [--lang ID] [--json] [--quiet] [-v] COMMAND ...\n"
         "chip database:\n"
         "  list [--family 24|25] [--manufacturer NAME]   one chip per line\n"
         "  info CHIP [--manufacturer NAME] [--family 24|25]\n"
@@ -501,6 +563,8 @@ void PrintCliUsage(std::FILE* Stream) {
         "  options: --fast-read, --aai\n"
         "files:\n"
         "  convert IN OUT --size N [--fill 0xFF]      raw binary <-> Intel HEX (.hex)\n"
+        "--json: one JSON object per line (list, search, info, status and the chip commands);\n"
+        "--quiet: the outcome only; -v, --verbose: driver and probe details on stderr.\n"
         "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
         "programmer. Ctrl+C stops a chip operation after the current page, sector or status poll.\n"
         "Exit status: 0 done, 1 chip failure, stopped or nothing found, 2 usage, file or database\n"
@@ -516,6 +580,8 @@ int RunCliCommand(const TCliArguments& Arguments) {
     const std::string& command = Arguments.Command;
     if (command == "status")
         return Status(Arguments, texts);
+    if ((command == "convert" || command == "selftest") && TCliOutput::Of(Arguments).Json)
+        throw ECliUsage(command + " has no --json output");
     if (command == "convert")
         return Convert(Arguments, texts);
     if (command == "selftest")
@@ -531,19 +597,22 @@ int RunCliCommand(const TCliArguments& Arguments) {
             if ((!family || (row.ChipType == 0) == (*family == ctSpiFlash25)) &&
                 (maker.empty() || SameText(row.Manufacture, maker)))
                 rows.push_back(row);
-        return PrintRows(rows);
+        return PrintRows(rows, TCliOutput::Of(Arguments));
     }
     if (command == "search") {
         auto database = OpenDatabase(Arguments);
         database->OpenChipSearch(TDM::ChipSearchFilter(Upper(RequiredWord(Arguments, "a PATTERN"))));
-        return PrintRows(database->ReadChipRows());
+        return PrintRows(database->ReadChipRows(), TCliOutput::Of(Arguments));
     }
     if (command == "info") {
         auto database = OpenDatabase(Arguments);
         const TChipListRow chip = FindChip(*database, RequiredWord(Arguments, "a CHIP name"), Arguments);
         TChipInfo info;
         database->GetChipInfoList(chip.ID, chip.ChipType == 0 ? 1 : 0, info);
-        PrintChipInfo(info);
+        if (TCliOutput::Of(Arguments).Json)
+            PrintJsonLine(ChipInfoJson(info));
+        else
+            PrintChipInfo(info);
         return ceOk;
     }
     if (command == "detect" || command == "read" || command == "write" || command == "verify" ||

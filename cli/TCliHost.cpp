@@ -14,7 +14,7 @@ uint32_t TCliHost::TickCount() {
 
 void TCliHost::SetProgress(int Percent) {
     // A progress line only makes sense on a terminal; a log gets the status lines alone.
-    if (Percent == LastPercent || !isatty(fileno(stderr)))
+    if (Percent == LastPercent || Quiet || !isatty(fileno(stderr)))
         return;
     LastPercent = Percent;
     std::fprintf(stderr, "\r%-24s %3d%%", Status.c_str(), Percent);
@@ -25,7 +25,7 @@ void TCliHost::SetProgress(int Percent) {
 void TCliHost::ShowOperationStatus(const std::string& Text) {
     Status = Text;
     LastPercent = -1;
-    if (Text.empty())
+    if (Text.empty() || Quiet)
         return;
     EndProgressLine();
     std::fprintf(stderr, "%s\n", Text.c_str());
@@ -40,7 +40,7 @@ void TCliHost::EndProgressLine() {
 void TCliHost::ShowError(const std::string& Text) {
     EndProgressLine();
     Errors.push_back(Text);
-    if (HoldErrors)
+    if (HoldErrors || !PrintOutcome)
         return;
     std::printf("%s\n", Text.c_str());
     std::fflush(stdout);
@@ -49,8 +49,10 @@ void TCliHost::ShowError(const std::string& Text) {
 void TCliHost::ShowInfo(const std::string& Text) {
     EndProgressLine();
     Infos.push_back(Text);
-    std::printf("%s\n", Text.c_str());
-    std::fflush(stdout);
+    if (PrintOutcome) {
+        std::printf("%s\n", Text.c_str());
+        std::fflush(stdout);
+    }
 }
 
 void TCliHost::ReadRange(uint8_t* Destination, int32_t Position, int32_t Count) {
@@ -71,6 +73,13 @@ std::vector<TChipIdRow> TCliHost::SpiChipIdRows() {
     if (Database == nullptr)
         return {};
     return Database->SpiChipIdRows();
+}
+
+int TCliHost::ChooseChip(const std::vector<TChipIdRow>& Candidates) {
+    for (size_t i = 0; i < Candidates.size(); ++i)
+        if (!PreferredChip.empty() && Candidates[i].ChipName == PreferredChip)
+            return static_cast<int>(i);
+    return -1;
 }
 
 void TCliHost::SelectChip(int32_t, const std::string& Manufacturer, const std::string& Name) {

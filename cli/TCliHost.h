@@ -29,11 +29,19 @@ public:
     // While set, errors are only collected; the command prints them when it has looked at them.
     bool HoldErrors = false;
     std::vector<std::string> Infos;
+    std::vector<std::string> Warnings; // about the file loaded, e.g. longer than the chip
     // The chip detection moved the selection to: "manufacturer\tname", empty when nothing was found.
     std::string DetectedChip;
     // What the last detection read and found.
     TChipIdAnswers IdAnswers;
     TIdentifyResult Identified;
+    // --chip of detect: the chip to take when several fit.
+    std::string PreferredChip;
+    int ChooseChip(const std::vector<TChipIdRow>& Candidates) override;
+    // --quiet: no progress or status lines. --json: the outcome texts are only collected (Errors,
+    // Infos), for the JSON line.
+    bool Quiet = false;
+    bool PrintOutcome = true;
 
     // TOperationWindow
     void SetProgress(int Percent) override;

@@ -1,15 +1,28 @@
 // vellcrest-cli: the command-line front end over the chip database, the programmer and buffer files.
 #include "CliCommands.h"
+#include "CliOutput.h"
 #include "ProgramVersion.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <exception>
 
+namespace {
+
+// With --json a script reads the failure from stdout too; the text and usage still go to stderr.
+void PrintJsonError(const std::vector<std::string>& Words, const char* Message) {
+    if (std::find(Words.begin(), Words.end(), "--json") != Words.end())
+        PrintJsonLine(TJsonObject().Add("result", "error").Add("exit", ceUsage).Add("error", Message));
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    const std::vector<std::string> words(argv + 1, argv + argc);
     try {
-        const TCliArguments arguments = ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
+        const TCliArguments arguments = ParseCliArguments(words);
         if (arguments.Has("--help")) {
             PrintCliUsage(stdout);
             return ceOk;
@@ -25,9 +38,11 @@ int main(int argc, char** argv) {
     } catch (const ECliUsage& error) {
         std::fprintf(stderr, "vellcrest-cli: %s\n", error.what());
         PrintCliUsage(stderr);
+        PrintJsonError(words, error.what());
         return ceUsage;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vellcrest-cli: %s\n", error.what());
+        PrintJsonError(words, error.what());
         return ceUsage;
     }
 }

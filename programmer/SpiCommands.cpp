@@ -16,10 +16,10 @@ bool Fits(std::span<uint8_t> Buffer, uint32_t FrameLength) {
     return FrameLength <= Buffer.size() && FrameLength <= DRIVER_MAX_SPI_TRANSFER;
 }
 
-void PutAddress(uint8_t* Frame, uint32_t Address) {
-    Frame[0] = static_cast<uint8_t>(Address >> 16);
-    Frame[1] = static_cast<uint8_t>(Address >> 8);
-    Frame[2] = static_cast<uint8_t>(Address);
+// Writes the low AddressBytes (3 or 4) bytes of Address, most significant first.
+void PutAddress(uint8_t* Frame, uint32_t Address, uint32_t AddressBytes = 3) {
+    for (uint32_t i = 0; i < AddressBytes; ++i)
+        Frame[i] = static_cast<uint8_t>(Address >> (8 * (AddressBytes - 1 - i)));
 }
 
 int32_t Transfer(const TDriverApi& Api, uint32_t Index, uint32_t Length, uint8_t* Frame) {
@@ -64,32 +64,59 @@ int32_t SpiWriteStatus(const TDriverApi& Api, uint32_t Index, uint8_t Value, std
     return Transfer(Api, Index, 2, Buffer.data());
 }
 
-int32_t SpiAddressCommand(const TDriverApi& Api, uint32_t Index, uint32_t Address, std::span<uint8_t> Buffer,
-                          uint8_t Opcode) {
-    if (!Fits(Buffer, 4))
+namespace {
+
+int32_t AddressCommand(const TDriverApi& Api, uint32_t Index, uint32_t Address, std::span<uint8_t> Buffer,
+                       uint8_t Opcode, uint32_t AddressBytes) {
+    if (!Fits(Buffer, 1 + AddressBytes))
         return 0;
     Buffer[0] = Opcode;
-    PutAddress(&Buffer[1], Address);
-    return Transfer(Api, Index, 4, Buffer.data());
+    PutAddress(&Buffer[1], Address, AddressBytes);
+    return Transfer(Api, Index, 1 + AddressBytes, Buffer.data());
+}
+
+// A read frame: opcode, address, Dummy bytes of 0x00 while the chip fetches, then Length answer bytes.
+int32_t AddressedRead(const TDriverApi& Api, uint32_t Index, uint32_t Address, uint32_t Length,
+                      std::span<uint8_t> Buffer, uint8_t Opcode, uint32_t AddressBytes, uint32_t Dummy) {
+    const uint32_t header = 1 + AddressBytes + Dummy;
+    if (Length > DRIVER_MAX_SPI_TRANSFER || !Fits(Buffer, Length + header))
+        return 0;
+    Buffer[0] = Opcode;
+    PutAddress(&Buffer[1], Address, AddressBytes);
+    std::fill_n(Buffer.begin() + 1 + AddressBytes, Dummy, uint8_t{0x00});
+    return ReadFrame(Api, Index, header, Length, Buffer);
+}
+
+} // namespace
+
+int32_t SpiAddressCommand(const TDriverApi& Api, uint32_t Index, uint32_t Address, std::span<uint8_t> Buffer,
+                          uint8_t Opcode) {
+    return AddressCommand(Api, Index, Address, Buffer, Opcode, 3);
+}
+
+int32_t SpiAddressCommand4(const TDriverApi& Api, uint32_t Index, uint32_t Address, std::span<uint8_t> Buffer,
+                           uint8_t Opcode) {
+    return AddressCommand(Api, Index, Address, Buffer, Opcode, 4);
 }
 
 int32_t SpiRead(const TDriverApi& Api, uint32_t Index, uint32_t Address, uint32_t Length,
                 std::span<uint8_t> Buffer, uint8_t Opcode) {
-    if (Length > DRIVER_MAX_SPI_TRANSFER || !Fits(Buffer, Length + 4))
-        return 0;
-    Buffer[0] = Opcode;
-    PutAddress(&Buffer[1], Address);
-    return ReadFrame(Api, Index, 4, Length, Buffer);
+    return AddressedRead(Api, Index, Address, Length, Buffer, Opcode, 3, 0);
 }
 
 int32_t SpiFastRead(const TDriverApi& Api, uint32_t Index, uint32_t Address, uint32_t Length,
                     std::span<uint8_t> Buffer, uint8_t Opcode) {
-    if (Length > DRIVER_MAX_SPI_TRANSFER || !Fits(Buffer, Length + 5))
-        return 0;
-    Buffer[0] = Opcode;
-    PutAddress(&Buffer[1], Address);
-    Buffer[4] = 0x00; // dummy byte while the chip fetches
-    return ReadFrame(Api, Index, 5, Length, Buffer);
+    return AddressedRead(Api, Index, Address, Length, Buffer, Opcode, 3, 1);
+}
+
+int32_t SpiRead4(const TDriverApi& Api, uint32_t Index, uint32_t Address, uint32_t Length,
+                 std::span<uint8_t> Buffer, uint8_t Opcode) {
+    return AddressedRead(Api, Index, Address, Length, Buffer, Opcode, 4, 0);
+}
+
+int32_t SpiFastRead4(const TDriverApi& Api, uint32_t Index, uint32_t Address, uint32_t Length,
+                     std::span<uint8_t> Buffer, uint8_t Opcode) {
+    return AddressedRead(Api, Index, Address, Length, Buffer, Opcode, 4, 1);
 }
 
 int32_t SpiReadId(const TDriverApi& Api, uint32_t Index, std::span<uint8_t> Buffer, uint8_t Opcode) {
@@ -136,13 +163,14 @@ bool WaitAaiReady(const TDriverApi& Api, uint32_t Index) {
 }
 
 int32_t ProgramPage(const TDriverApi& Api, uint32_t Index, uint32_t Address, uint32_t Length,
-                    std::span<const uint8_t> Data) {
-    if (Length + 4 > DRIVER_MAX_SPI_TRANSFER)
+                    std::span<const uint8_t> Data, uint8_t Opcode, uint32_t AddressBytes) {
+    const uint32_t header = 1 + AddressBytes;
+    if (Length + header > DRIVER_MAX_SPI_TRANSFER)
         return SpiProgramRejected;
-    std::vector<uint8_t> frame(Length + 4);
-    frame[0] = PageProgramOpcode;
-    PutAddress(&frame[1], Address);
-    std::copy_n(Data.begin(), Length, frame.begin() + 4);
+    std::vector<uint8_t> frame(Length + header);
+    frame[0] = Opcode;
+    PutAddress(&frame[1], Address, AddressBytes);
+    std::copy_n(Data.begin(), Length, frame.begin() + header);
     return Transfer(Api, Index, static_cast<uint32_t>(frame.size()), frame.data()) & 0xFF;
 }
 
@@ -177,8 +205,15 @@ int32_t SpiProgram(const TDriverApi& Api, uint32_t Index, uint32_t Address, uint
     if (Data.size() < Length)
         return SpiProgramRejected;
     if (Opcode == PageProgramOpcode)
-        return ProgramPage(Api, Index, Address, Length, Data);
+        return ProgramPage(Api, Index, Address, Length, Data, PageProgramOpcode, 3);
     if (GroupSize == 0)
         return SpiProgramRejected;
     return ProgramAai(Api, Index, Address, Length, Data, Opcode, GroupSize);
+}
+
+int32_t SpiPageProgram4(const TDriverApi& Api, uint32_t Index, uint32_t Address, uint32_t Length,
+                        std::span<const uint8_t> Data, uint8_t Opcode) {
+    if (Data.size() < Length)
+        return SpiProgramRejected;
+    return ProgramPage(Api, Index, Address, Length, Data, Opcode, 4);
 }

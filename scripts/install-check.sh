@@ -45,7 +45,15 @@ $datadir/icons/hicolor/scalable/apps/vellcrest.svg
 lib/udev/rules.d/70-vellcrest-ch341a.rules
 $bindir/nqdb
 $datadir/vellcrest/Languages/English.ini
-$datadir/vellcrest/Languages/Russian.ini"
+$datadir/vellcrest/Languages/Russian.ini
+$datadir/metainfo/org.vellcrest.vellcrest.metainfo.xml
+$datadir/man/man1/vellcrest.1.gz
+$datadir/man/man1/vellcrest-cli.1.gz
+$datadir/man/man1/nqdb.1.gz
+$datadir/bash-completion/completions/vellcrest-cli
+$datadir/bash-completion/completions/nqdb
+$datadir/zsh/vendor-completions/_vellcrest-cli
+$datadir/zsh/vendor-completions/_nqdb"
 
 missing=0
 echo "Installed under DESTDIR with prefix /usr:"

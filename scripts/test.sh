@@ -1,6 +1,7 @@
 #!/bin/sh
 # Sets up the machine, then builds and runs every test: a warnings-as-errors build, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the style check and short fuzzing runs.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the style check, the installation and the Debian
+# package, and short fuzzing runs.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -10,7 +11,8 @@ echo "== style"
 ./scripts/format-check.sh
 
 echo "== build and test"
-./scripts/build.sh build-ci -DVELLCREST_WERROR=ON
+# Configured for /usr, the prefix of the Debian package built from the same build below.
+./scripts/build.sh build-ci -DVELLCREST_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR=lib
 ctest --test-dir build-ci --output-on-failure -j "$jobs"
 
 echo "== chip operations again with the data sheets' maximum busy times"
@@ -19,6 +21,12 @@ CH341SIM_TIMING=max ctest --test-dir build-ci --output-on-failure -j "$jobs" \
 
 echo "== installation"
 ./scripts/install-check.sh build-ci
+
+echo "== Debian package"
+./scripts/package.sh build-ci
+deb=$(ls build-ci/vellcrest_*.deb)
+dpkg-deb --info "$deb"
+dpkg-deb --contents "$deb"
 
 echo "== build and test with sanitizers"
 ./scripts/build.sh build-asan -DVELLCREST_WERROR=ON -DVELLCREST_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \

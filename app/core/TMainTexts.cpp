@@ -59,6 +59,7 @@ void RegisterTranslatableStrings(
         {"TFrmMain.sAutoDone", &Texts.sAutoDone},
         {"TFrmMain.sChipNotErased", &Texts.sChipNotErased},
         {"TFrmMain.sChipDiffersAt", &Texts.sChipDiffersAt},
+        {"TFrmMain.sNoFourByteMode", &op.sNoFourByteMode},
     };
     for (const auto& [key, text] : strings)
         Register(key, *text);

@@ -79,7 +79,6 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
     });
 
     ConfigIni = std::make_unique<TIniFile>(ConfigFolder(Folder.toStdString()) + ConfigKeys::FileName);
-    Language = ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::Language, ConfigKeys::LanguageDefault);
     SetUpLanguages();
 
     Options = ReadOperationOptions(*ConfigIni);

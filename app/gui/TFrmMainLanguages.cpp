@@ -5,6 +5,7 @@
 #include "ConfigLocation.h"
 #include "FormTranslation.h"
 #include "QtOwnTranslation.h"
+#include "StartupLanguage.h"
 #include "TLanguageMenu.h"
 
 #include <QComboBox>
@@ -19,6 +20,7 @@ void TFrmMain::SetUpLanguages() {
         SetComponentTag(*list, 2001);
     LangManager.LanguageStorage().SetLanguagePath(
         DataLocation(Folder.toStdString(), InstalledDataFolder(Folder.toStdString()), "Languages") + "/");
+    Language = StartupLanguageID(*ConfigIni, LangManager.LanguageStorage());
     LangManager.AddLanguageListener<&TFrmMain::RefreshTexts>(this);
     RegisterTranslatableStrings(MainTexts, [this](const std::string& Key, std::string& Text) {
         LangManager.RegisterTextVariable(Text, Key);

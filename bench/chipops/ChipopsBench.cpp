@@ -1,4 +1,5 @@
-// Read, program and verify of a 16 MiB SPI flash on the emulated programmer, loaded through the
+// Read, program and verify of a 16 MiB SPI flash, and read and program of a 64 MiB one (four address
+// bytes inside an EN4B/EX4B frame), on the emulated programmer, loaded through the
 // programmer link as the program loads it. For each operation it prints the host CPU time, split into
 // the emulation's share and the program's own, and the time the operation takes on the emulated
 // programmer's clock, beside two goals: the program's own CPU time stays under 5% of the modelled
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int32_t FlashSize = 16 << 20;
+constexpr int32_t MiB = 1 << 20;
 constexpr uint64_t SpiHz = 1500000;
 constexpr double RealSecondsPer4MiB = 33.0;
 constexpr int Runs = 5;
@@ -72,20 +73,23 @@ double Median(std::vector<double> Values) {
 
 class TBench : public OperationRig {
 public:
-    explicit TBench(void* Recorder)
+    TBench(void* Recorder, int32_t FlashSize)
         : Start(reinterpret_cast<RecorderStartFn>(dlsym(Recorder, RECORDER_START_SYMBOL))),
-          Stop(reinterpret_cast<RecorderStopFn>(dlsym(Recorder, RECORDER_STOP_SYMBOL))),
-          Content(RandomBytes(FlashSize)) {
+          Stop(reinterpret_cast<RecorderStopFn>(dlsym(Recorder, RECORDER_STOP_SYMBOL))), FlashSize(FlashSize),
+          Content(RandomBytes(static_cast<size_t>(FlashSize))) {
         Window.OnProcessMessages = [this] { Link.DeliverPendingNotifications(); };
         Options.IsWriteCompleteVerify = false; // program alone; the read-back is the verify figure
     }
 
-    // A fresh 16 MiB flash (erased for program, holding Content otherwise), the buffer as the operation
-    // finds it, the driver library opened through the link, statistics cleared.
+    // A fresh flash (erased for program, holding Content otherwise), the buffer as the operation finds
+    // it, the driver library opened through the link, statistics cleared. Above 16 MiB the chip is a
+    // W25Q512-like part driven with EN4B/EX4B.
     bool Prepare(TOperation Operation, const char* Library) {
-        const std::string ini = "[programmer]\nspi_hz = " + std::to_string(SpiHz) +
-                                "\n[spi]\nsize = " + std::to_string(FlashSize) +
-                                "\njedec = EF4018\nrems = EF17\n";
+        const bool large = FlashSize > 16 * MiB;
+        const std::string ini =
+            "[programmer]\nspi_hz = " + std::to_string(SpiHz) +
+            "\n[spi]\nsize = " + std::to_string(FlashSize) +
+            (large ? "\njedec = EF4020\nrems = EF19\n" : "\njedec = EF4018\nrems = EF17\n");
         if (ch341sim_configure(ini.c_str()) == 0) {
             std::printf("cannot configure the emulated programmer: %s\n", ch341sim_last_error());
             return false;
@@ -94,7 +98,7 @@ public:
         ch341sim_follow_wall_time(0);
         if (Operation != TOperation::Program)
             ch341sim_flash_write(0, FlashSize, Content.data());
-        SelectForTest(SpiChip(FlashSize), Buffer);
+        SelectForTest(large ? SwitchedChip(FlashSize) : SpiChip(FlashSize), Buffer);
         if (Operation != TOperation::Read)
             Buffer.Data = Content;
         Link.CloseProgrammer();
@@ -193,13 +197,13 @@ private:
         return CpuSeconds() - start;
     }
 
-    static void Report(TOperation Operation, double Total, double Emulator, const Ch341SimStats& Stats,
-                       bool ReplayMatches) {
+    void Report(TOperation Operation, double Total, double Emulator, const Ch341SimStats& Stats,
+                bool ReplayMatches) const {
         const double modelled = static_cast<double>(Stats.virtual_us) / 1e6;
         const double own = std::max(Total - Emulator, 0.0);
         const double share = modelled > 0 ? 100.0 * own / modelled : 0;
-        std::printf("%-8s 16 MiB: %llu transfers, %llu bytes, %llu status polls\n", NameOf(Operation),
-                    static_cast<unsigned long long>(Stats.transfers),
+        std::printf("%-8s %d MiB: %llu transfers, %llu bytes, %llu status polls\n", NameOf(Operation),
+                    FlashSize / MiB, static_cast<unsigned long long>(Stats.transfers),
                     static_cast<unsigned long long>(Stats.bytes),
                     static_cast<unsigned long long>(Stats.status_polls));
         std::printf("         host CPU %.2f ms = emulator %.2f ms + program's own %.2f ms%s\n", Total * 1e3,
@@ -222,6 +226,7 @@ private:
 
     RecorderStartFn Start;
     RecorderStopFn Stop;
+    int32_t FlashSize;
     std::vector<uint8_t> Content;
 };
 
@@ -236,8 +241,15 @@ int main() {
     std::printf("chipops_bench: median of %d runs; emulator share from replaying the recorded frames\n",
                 Runs);
     {
-        TBench bench(recorder);
+        TBench bench(recorder, 16 * MiB);
         for (TOperation operation : {TOperation::Read, TOperation::Program, TOperation::Verify})
+            bench.Measure(operation);
+        bench.Link.CloseProgrammer();
+    }
+    {
+        // Four address bytes and the EN4B/EX4B frame must not slow a large chip down.
+        TBench bench(recorder, 64 * MiB);
+        for (TOperation operation : {TOperation::Read, TOperation::Program})
             bench.Measure(operation);
         bench.Link.CloseProgrammer();
     }

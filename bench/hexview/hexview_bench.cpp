@@ -1,6 +1,8 @@
 // Speed of the hex editor's view: a full repaint, 1000 page-downs each followed by a repaint, and a jump
-// to the last byte, for a 64 KiB and a 16 MiB buffer side by side. Painting covers only the visible rows,
-// so the figures should not grow with the buffer. Runs on the offscreen platform; prints, never fails.
+// to the last byte, for a 64 KiB, a 16 MiB and a 256 MiB buffer side by side, and the choice of a chip of
+// that size (the buffer made that long and filled with 0xFF, then painted) with the memory it took.
+// Painting covers only the visible rows, so the figures should not grow with the buffer. Runs on the
+// offscreen platform; prints, never fails.
 #include "THexEditorEx.h"
 
 #include <QApplication>
@@ -10,18 +12,36 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
 
 struct TFigures {
+    double ChooseMs = 0;
+    double ChooseMiB = 0;
     double RepaintMs = 0;
     double SelectedRepaintMs = 0;
     double PageDownsMs = 0;
     int PagesMoved = 0;
     double JumpMs = 0;
 };
+
+// The process's resident memory in MiB.
+double ResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    double kib = 0;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            status >> kib;
+            break;
+        }
+    }
+    return kib / 1024;
+}
 
 double Milliseconds(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
@@ -57,8 +77,18 @@ TFigures Measure(int size) {
     QApplication::setActiveWindow(&editor);
     editor.setFocus();
 
+    // Choosing a chip: the main window empties the buffer and makes it the chip's size, filled with 0xFF.
+    TFigures figures;
+    const double before = ResidentMiB();
+    QElapsedTimer choose;
+    choose.start();
+    editor.Core().SetDataLength(0);
     editor.Core().SetGrowthFillByte(0xFF);
     editor.Core().SetDataLength(size);
+    editor.viewport()->repaint();
+    figures.ChooseMs = Milliseconds(choose);
+    figures.ChooseMiB = ResidentMiB() - before;
+
     std::vector<uint8_t> image(static_cast<size_t>(size));
     std::mt19937 random(7);
     for (auto& b : image)
@@ -68,7 +98,6 @@ TFigures Measure(int size) {
     QCoreApplication::processEvents();
 
     QWidget* view = editor.viewport();
-    TFigures figures;
     figures.RepaintMs = BestMs(5,
                                [&] {
                                    for (int i = 0; i < 20; ++i)
@@ -119,16 +148,22 @@ int main(int argc, char** argv) {
 
     const TFigures small = Measure(64 * 1024);
     const TFigures large = Measure(16 * 1024 * 1024);
+    const TFigures huge = Measure(256 * 1024 * 1024);
     std::printf("hex editor view, 1000 x 800 pixels, 16 bytes per row, offscreen\n");
-    std::printf("%-34s %12s %12s\n", "", "64 KiB", "16 MiB");
-    std::printf("%-34s %9.3f ms %9.3f ms   (goal: under 5 ms, same for both)\n", "full repaint",
-                small.RepaintMs, large.RepaintMs);
-    std::printf("%-34s %9.3f ms %9.3f ms\n", "full repaint, half selected", small.SelectedRepaintMs,
-                large.SelectedRepaintMs);
-    std::printf("%-34s %9.1f ms %9.1f ms\n", "1000 page-downs with repaint", small.PageDownsMs,
-                large.PageDownsMs);
-    std::printf("%-34s %12d %12d   (the view stops at the last page)\n", "  of which scrolled the view",
-                small.PagesMoved, large.PagesMoved);
-    std::printf("%-34s %9.3f ms %9.3f ms\n", "jump to the end with repaint", small.JumpMs, large.JumpMs);
+    std::printf("%-34s %12s %12s %12s\n", "", "64 KiB", "16 MiB", "256 MiB");
+    std::printf("%-34s %9.1f ms %9.1f ms %9.1f ms   (goal: under 1 s)\n", "choosing the chip", small.ChooseMs,
+                large.ChooseMs, huge.ChooseMs);
+    std::printf("%-34s %8.1f MiB %8.1f MiB %8.1f MiB   (about one copy of the chip)\n", "  memory it took",
+                small.ChooseMiB, large.ChooseMiB, huge.ChooseMiB);
+    std::printf("%-34s %9.3f ms %9.3f ms %9.3f ms   (goal: under 5 ms, same for all)\n", "full repaint",
+                small.RepaintMs, large.RepaintMs, huge.RepaintMs);
+    std::printf("%-34s %9.3f ms %9.3f ms %9.3f ms\n", "full repaint, half selected", small.SelectedRepaintMs,
+                large.SelectedRepaintMs, huge.SelectedRepaintMs);
+    std::printf("%-34s %9.1f ms %9.1f ms %9.1f ms\n", "1000 page-downs with repaint", small.PageDownsMs,
+                large.PageDownsMs, huge.PageDownsMs);
+    std::printf("%-34s %12d %12d %12d   (the view stops at the last page)\n", "  of which scrolled the view",
+                small.PagesMoved, large.PagesMoved, huge.PagesMoved);
+    std::printf("%-34s %9.3f ms %9.3f ms %9.3f ms\n", "jump to the end with repaint", small.JumpMs,
+                large.JumpMs, huge.JumpMs);
     return 0;
 }

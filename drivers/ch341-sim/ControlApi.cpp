@@ -52,6 +52,9 @@ CH341SIM_EXPORT uint32_t ch341sim_flash_size(void) {
 CH341SIM_EXPORT int ch341sim_flash_status(void) {
     return Device().FlashStatus();
 }
+CH341SIM_EXPORT int ch341sim_flash_four_byte_mode(void) {
+    return Device().FlashFourByteMode();
+}
 
 CH341SIM_EXPORT int ch341sim_flash_read(uint32_t address, uint32_t length, uint8_t* data) {
     return Device().ReadFlash(address, length, data);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t MaxFlashSize = 16u << 20; // three address bytes
+constexpr uint32_t MaxFlashSize = 256u << 20; // above 16 MiB by EN4B or the 4-byte commands
 
 [[noreturn]] void Fail(const std::string& section, const std::string& key, const std::string& value,
                        const std::string& why) {
@@ -117,7 +117,7 @@ void ReadBitList(const TConfigReader& reader, uint32_t flashSize, std::map<uint3
         const auto mask = colon == std::string::npos ? std::nullopt : ParseNumber(item.substr(colon + 1));
         if (!address || !mask || *address >= flashSize || *mask > 0xFF)
             reader.Reject(
-                "expected a list of address:mask with an address below 16 MiB and a mask up to 0xFF, "
+                "expected a list of address:mask with an address below 256 MiB and a mask up to 0xFF, "
                 "got '" +
                 item + "'");
         bits[static_cast<uint32_t>(*address)] |= static_cast<uint8_t>(*mask);
@@ -215,6 +215,18 @@ const std::map<std::string, std::map<std::string, TKeyHandler>>& KeyTable() {
                           r.Reject("the page size must be a power of two");
                   }},
                  {"aai", [](const TConfigReader& r, TSimConfig& c) { c.spi.aai = r.U32(0, 2); }},
+                 {"addr4",
+                  [](const TConfigReader& r, TSimConfig& c) {
+                      const std::string name = LowerAscii(r.Text());
+                      if (name == "en4b")
+                          c.spi.addr4 = TAddr4Method::en4b;
+                      else if (name == "opcodes")
+                          c.spi.addr4 = TAddr4Method::opcodes;
+                      else if (name == "both")
+                          c.spi.addr4 = TAddr4Method::both;
+                      else
+                          r.Reject("expected en4b, opcodes or both");
+                  }},
                  {"status", [](const TConfigReader& r,
                                TSimConfig& c) { c.spi.status = static_cast<uint8_t>(r.U32(0, 0xFF)); }},
                  {"image", [](const TConfigReader& r, TSimConfig& c) { c.spi.image = r.Text(); }},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SimAddressMode.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -41,6 +43,8 @@ struct TSpiConfig {
     uint32_t size = 8388608;
     uint32_t page = 256;
     uint32_t aai = 0; // 0 none, 1 byte mode (0xAF), 2 word mode (0xAD)
+    // Above 16 MiB: how the part reaches the upper addresses (EN4B/EX4B, the 4-byte commands, or both).
+    TAddr4Method addr4 = TAddr4Method::both;
     uint8_t status = 0x00;
     std::string image;
 
@@ -68,7 +72,7 @@ struct TSpiConfig {
         return present == other.present && jedec == other.jedec && rems == other.rems && size == other.size &&
                page == other.page && aai == other.aai && status == other.status && image == other.image &&
                ewsr == other.ewsr && blockProtect == other.blockProtect && sr2 == other.sr2 &&
-               status2 == other.status2;
+               status2 == other.status2 && addr4 == other.addr4;
     }
 };
 

@@ -60,6 +60,7 @@ public:
     // Content access as with the chip taken out of the socket; false when out of range or no chip.
     [[nodiscard]] uint32_t FlashSize();
     [[nodiscard]] int FlashStatus();
+    [[nodiscard]] int FlashFourByteMode();
     [[nodiscard]] bool ReadFlash(uint32_t address, uint32_t length, uint8_t* out);
     [[nodiscard]] bool WriteFlash(uint32_t address, uint32_t length, const uint8_t* data);
     [[nodiscard]] uint32_t EepromSize();

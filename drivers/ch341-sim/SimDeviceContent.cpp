@@ -19,6 +19,11 @@ int TSimDevice::FlashStatus() {
     return flash_ ? flash_->Status(clock_.Now()) : -1;
 }
 
+int TSimDevice::FlashFourByteMode() {
+    std::lock_guard lock(mutex_);
+    return flash_ ? (flash_->FourByteMode() ? 1 : 0) : -1;
+}
+
 bool TSimDevice::ReadFlash(uint32_t address, uint32_t length, uint8_t* out) {
     std::lock_guard lock(mutex_);
     if (!flash_ || !InRange(flash_->Size(), address, length, out))

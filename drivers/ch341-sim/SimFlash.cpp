@@ -10,7 +10,7 @@ using namespace simflash;
 TSimFlash::TSimFlash(const TSpiConfig& config)
     : config_(config), memory_(std::make_unique<TSimMemory>(config.size, config.image)),
       statusRegister_(static_cast<uint8_t>(config.status & WritableStatusBits())),
-      statusRegister2_(config.status2) {}
+      statusRegister2_(config.status2), addressing_(config.size, config.addr4) {}
 
 void TSimFlash::UpdateSettings(const TSpiConfig& config) {
     config_.pageProgramUs = config.pageProgramUs;
@@ -39,6 +39,7 @@ void TSimFlash::PowerCycle(uint64_t nowUs) {
     busyUntil_ = 0;
     deepPowerDown_ = false;
     aaiActive_ = false;
+    addressing_.PowerCycle();
 }
 
 void TSimFlash::Settle(uint64_t nowUs) {
@@ -142,12 +143,18 @@ void TSimFlash::Transfer(uint8_t* buffer, std::size_t length, uint64_t selectUs,
         std::fill(buffer, buffer + length, 0xFF);
         return;
     }
-    switch (opcode) {
+    // EN4B/EX4B of a part above 16 MiB take hold, like other one-byte commands, at a lone opcode.
+    if (addressing_.Switch(opcode, length)) {
+        std::fill(buffer, buffer + length, 0xFF);
+        return;
+    }
+    const TSimAddressMode::TCommand command = addressing_.Decode(opcode);
+    switch (command.opcode) {
     case Read:
-        ReadData(buffer, length, 4);
+        ReadData(buffer, length, command.addressBytes, 0);
         return;
     case FastRead:
-        ReadData(buffer, length, 5);
+        ReadData(buffer, length, command.addressBytes, 1);
         return;
     case ReadJedecId:
     case ReadManufacturerDevice:
@@ -175,14 +182,14 @@ void TSimFlash::Transfer(uint8_t* buffer, std::size_t length, uint64_t selectUs,
         WriteStatusRegister(buffer, length, statusWriteEnabled, nowUs);
         break;
     case PageProgram:
-        ProgramPage(buffer, length, nowUs);
+        ProgramPage(buffer, length, command.addressBytes, nowUs);
         break;
     case SectorErase:
     case BlockErase32K:
     case BlockErase64K:
     case ChipEraseC7:
     case ChipErase60:
-        EraseArea(opcode, buffer, length, nowUs);
+        EraseArea(command.opcode, buffer, length, command.addressBytes, nowUs);
         break;
     case AaiByteProgram:
     case AaiWordProgram:
@@ -194,16 +201,18 @@ void TSimFlash::Transfer(uint8_t* buffer, std::size_t length, uint64_t selectUs,
     std::fill(buffer, buffer + length, 0xFF);
 }
 
-void TSimFlash::ReadData(uint8_t* buffer, std::size_t length, std::size_t dataStart) {
-    if (length <= 4) {
+void TSimFlash::ReadData(uint8_t* buffer, std::size_t length, uint32_t addressBytes, uint32_t dummyBytes) {
+    if (length <= 1 + addressBytes) {
         std::fill(buffer, buffer + length, 0xFF);
         return;
     }
-    uint32_t address = Address24(buffer + 1) & (config_.size - 1);
+    const std::size_t dataStart = 1 + addressBytes + dummyBytes;
+    const uint32_t reach = addressing_.Reach(addressBytes);
+    uint32_t address = addressing_.Address(buffer + 1, addressBytes);
     std::fill(buffer, buffer + std::min(length, dataStart), 0xFF);
-    // Reading runs on past the last byte to the first.
+    // Reading runs on past the last byte it reaches (the chip's, or 16 MiB in 3-byte mode) to the first.
     for (std::size_t i = dataStart; i < length;) {
-        const std::size_t run = std::min<std::size_t>(length - i, config_.size - address);
+        const std::size_t run = std::min<std::size_t>(length - i, reach - address);
         std::memcpy(buffer + i, memory_->Data() + address, run);
         i += run;
         address = 0;

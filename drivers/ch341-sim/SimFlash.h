@@ -35,6 +35,8 @@ public:
     [[nodiscard]] uint8_t Status(uint64_t nowUs);
     [[nodiscard]] uint64_t StatusReads() const { return statusReads_; }
     [[nodiscard]] uint32_t Size() const { return config_.size; }
+    // Whether EN4B has switched the chip to four address bytes (until EX4B or power is lost).
+    [[nodiscard]] bool FourByteMode() const { return addressing_.FourByteMode(); }
 
     // Direct access to the cells, as a programming jig would have; writes replace bytes outright.
     void ReadContent(uint32_t address, uint32_t length, uint8_t* out) const;
@@ -70,9 +72,10 @@ private:
     [[nodiscard]] uint8_t WritableStatusBits() const { return config_.aai != 0 ? 0xBC : 0xFC; }
     [[nodiscard]] uint64_t ProgramUs(std::size_t bytes) const;
 
-    void ReadData(uint8_t* buffer, std::size_t length, std::size_t dataStart);
-    void ProgramPage(const uint8_t* buffer, std::size_t length, uint64_t nowUs);
-    void EraseArea(uint8_t opcode, const uint8_t* buffer, std::size_t length, uint64_t nowUs);
+    void ReadData(uint8_t* buffer, std::size_t length, uint32_t addressBytes, uint32_t dummyBytes);
+    void ProgramPage(const uint8_t* buffer, std::size_t length, uint32_t addressBytes, uint64_t nowUs);
+    void EraseArea(uint8_t opcode, const uint8_t* buffer, std::size_t length, uint32_t addressBytes,
+                   uint64_t nowUs);
     void WriteStatusRegister(const uint8_t* buffer, std::size_t length, bool statusWriteEnabled,
                              uint64_t nowUs);
     void WriteStatusRegister2(uint8_t value);
@@ -97,4 +100,5 @@ private:
     bool aaiActive_ = false;
     uint32_t aaiAddress_ = 0;
     uint64_t statusReads_ = 0;
+    TSimAddressMode addressing_;
 };

@@ -97,16 +97,18 @@ void TSimFlash::WriteStatusRegister2(uint8_t value) {
         static_cast<uint8_t>((statusRegister2_ & ~Writable) | (value & Writable) | (value & OneTime));
 }
 
-void TSimFlash::ProgramPage(const uint8_t* buffer, std::size_t length, uint64_t nowUs) {
-    if (length < 5 || !writeEnabled_)
+void TSimFlash::ProgramPage(const uint8_t* buffer, std::size_t length, uint32_t addressBytes,
+                            uint64_t nowUs) {
+    const std::size_t header = 1 + addressBytes;
+    if (length < header + 1 || !writeEnabled_)
         return;
-    const uint32_t address = Address24(buffer + 1) & (config_.size - 1);
-    const std::size_t dataLength = length - 4;
+    const uint32_t address = addressing_.Address(buffer + 1, addressBytes);
+    const std::size_t dataLength = length - header;
     if (config_.aai != 0) {
         // Chips that program by auto-address increment take 0x02 as a one-byte program.
         if (Overlaps(address, 1))
             return;
-        StartChange(address, 1, {buffer[4]}, nowUs, ProgramUs(1));
+        StartChange(address, 1, {buffer[header]}, nowUs, ProgramUs(1));
         return;
     }
     const uint32_t page = config_.page;
@@ -118,11 +120,12 @@ void TSimFlash::ProgramPage(const uint8_t* buffer, std::size_t length, uint64_t 
     std::vector<uint8_t> latch(page, 0xFF);
     const uint32_t offset = address - pageBase;
     for (std::size_t i = 0; i < dataLength; ++i)
-        latch[(offset + i) & (page - 1)] = buffer[4 + i];
+        latch[(offset + i) & (page - 1)] = buffer[header + i];
     StartChange(pageBase, page, std::move(latch), nowUs, ProgramUs(dataLength));
 }
 
-void TSimFlash::EraseArea(uint8_t opcode, const uint8_t* buffer, std::size_t length, uint64_t nowUs) {
+void TSimFlash::EraseArea(uint8_t opcode, const uint8_t* buffer, std::size_t length, uint32_t addressBytes,
+                          uint64_t nowUs) {
     if (!writeEnabled_)
         return;
     uint32_t begin = 0;
@@ -133,13 +136,13 @@ void TSimFlash::EraseArea(uint8_t opcode, const uint8_t* buffer, std::size_t len
         if (length != 1 || guarded.begin != guarded.end)
             return; // refused while any block is guarded
     } else {
-        if (length != 4)
+        if (length != 1 + addressBytes)
             return;
         const uint32_t unit = opcode == SectorErase     ? SectorSize
                               : opcode == BlockErase32K ? Block32KSize
                                                         : Block64KSize;
         size = std::min(unit, config_.size);
-        begin = Address24(buffer + 1) & (config_.size - 1) & ~(size - 1);
+        begin = addressing_.Address(buffer + 1, addressBytes) & ~(size - 1);
         const uint32_t ms = opcode == SectorErase     ? config_.sectorEraseMs
                             : opcode == BlockErase32K ? config_.block32EraseMs
                                                       : config_.blockEraseMs;

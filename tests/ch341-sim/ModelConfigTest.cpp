@@ -59,6 +59,24 @@ TEST(SimConfigTest, EveryKeyIsReadWithoutRegardToCase) {
     EXPECT_EQ(config.spi.stuckBits, (std::map<uint32_t, uint8_t>{{0x10, 0x81}, {0x20, 0x01}}));
 }
 
+TEST(SimConfigTest, ChipsUpTo256MiBWithTheirFourByteMethod) {
+    EXPECT_EQ(ParseSimConfig("").spi.addr4, TAddr4Method::both);
+    const std::pair<const char*, TAddr4Method> methods[] = {
+        {"EN4B", TAddr4Method::en4b}, {"opcodes", TAddr4Method::opcodes}, {"Both", TAddr4Method::both}};
+    for (const auto& [name, method] : methods) {
+        const TSimConfig config = ParseSimConfig(std::string("[spi]\nsize = 268435456\naddr4 = ") + name +
+                                                 "\n[faults]\n"
+                                                 "stuck_bits = 0xFFFFFFF:0x80\n");
+        EXPECT_EQ(config.spi.size, 268435456u) << name;
+        EXPECT_EQ(config.spi.addr4, method) << name;
+        EXPECT_EQ(config.spi.stuckBits.begin()->first, 0x0FFFFFFFu) << name;
+    }
+    TSpiConfig en4b, opcodes;
+    en4b.addr4 = TAddr4Method::en4b;
+    opcodes.addr4 = TAddr4Method::opcodes;
+    EXPECT_FALSE(en4b.SameChip(opcodes)) << "another method is another chip";
+}
+
 TEST(SimConfigTest, FaultyTextIsRefusedNamingWhatIsWrong) {
     struct TCase {
         const char* text;
@@ -71,7 +89,8 @@ TEST(SimConfigTest, FaultyTextIsRefusedNamingWhatIsWrong) {
         {"[spi\nsize = 1024\n", "malformed section"},
         {"[spi]\nsize\n", "line 2"},
         {"[spi]\nsize = 1000\n", "power of two"},
-        {"[spi]\nsize = 33554432\n", "out of range"},
+        {"[spi]\nsize = 536870912\n", "out of range"},
+        {"[spi]\naddr4 = bank\n", "en4b, opcodes or both"},
         {"[spi]\nsize = 32\n", "out of range"},
         {"[spi]\nsize = -1\n", "not a number"},
         {"[spi]\nsize = 99999999999999999999\n", "not a number"},

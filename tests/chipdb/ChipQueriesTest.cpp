@@ -1,5 +1,7 @@
 #include "ChipDatabaseWriter.h"
 #include "ChipSchema.h"
+#include "NqDBFileIO.h"
+#include "NqDBWriter.h"
 #include "NqHostHooks.h"
 #include "TDM.h"
 
@@ -190,6 +192,63 @@ TEST_F(ChipQueriesTest, AMissingDatabaseIsAnEngineError) {
     EXPECT_ANY_THROW(missing.GetManuNameList(items, 0));
 }
 
+// A chip list as files written before chips above 16 MiB were listed have it: the first 28 fields only.
+void WriteOldChipDatabase(const std::string& Path) {
+    TNqNewDatabase options;
+    options.Encrypted = true;
+    options.EncryptAlgoName = "Blowfish";
+    options.EncryptMode = 1;
+    options.Password = ChipSchema::DatabasePassword;
+    TNqDBWriter::CreateDatabaseFile(Path, options);
+    {
+        TNqDBFileIO file;
+        file.OpenFile(Path, mtDisk, true);
+        ASSERT_TRUE(file.CheckPassword(ChipSchema::DatabasePassword));
+        TNqNewTable table;
+        table.Name = ChipSchema::ChipList;
+        for (int i = 0; i < ChipSchema::ChipFieldCount; ++i)
+            table.Fields.push_back({ChipSchema::ChipFields[i], (i >= 1 && i <= 3) ? ftString : ftInteger,
+                                    (i >= 1 && i <= 3) ? ChipSchema::NameSize : 0, 0});
+        TNqDBWriter::AddTable(file, table);
+        file.FlushFile();
+    }
+    TNqDatabase database;
+    database.SetDatabaseName(Path);
+    database.SetPassword(ChipSchema::DatabasePassword);
+    TNqTable table;
+    table.SetDatabase(&database);
+    table.SetPassword(ChipSchema::DatabasePassword);
+    table.SetTableName(ChipSchema::ChipList);
+    table.Open();
+    table.Append();
+    table.FieldByName("ID").SetAsInteger(1);
+    table.FieldByName("ChipName").SetAsString("OLD25Q128");
+    table.FieldByName("Size").SetAsInteger(16777216);
+    table.FieldByName("READ").SetAsInteger(0x03);
+    table.Post();
+    table.Close();
+    database.Close();
+}
+
+TEST(OlderChipDatabase, RowsWithoutTheAddressFieldsAreThreeByteChips) {
+    const auto path =
+        std::filesystem::temp_directory_path() / ("vellcrest-oldchipdb-" + std::to_string(getpid()));
+    std::filesystem::remove(path);
+    WriteOldChipDatabase(path.string());
+    TDM dm("", "", path.string());
+    TChipInfo info;
+    info.AddressMode = amSwitched; // left from a large chip selected before
+    info.READ4 = info.EN4B = 0x77;
+    dm.GetChipInfoList(1, 1, info);
+    std::filesystem::remove(path);
+    EXPECT_EQ(info.ChipName, "OLD25Q128");
+    EXPECT_EQ(info.READ, 0x03);
+    EXPECT_EQ(info.AddressMode, amThreeByte);
+    EXPECT_EQ(info.READ4, 0);
+    EXPECT_EQ(info.EN4B, 0);
+    EXPECT_FALSE(info.UsesFourByteAddresses());
+}
+
 TEST(ShippedChipDatabase, OpensListsEveryMakerAndKnowsAW25Q64) {
     TDM dm("", "", SHIPPED_DATABASE);
     std::vector<std::string> eeprom, spi;
@@ -212,6 +271,46 @@ TEST(ShippedChipDatabase, OpensListsEveryMakerAndKnowsAW25Q64) {
     EXPECT_EQ(info.DeviceID, 0x16);
     EXPECT_EQ(info.PP, 0x02);
     EXPECT_EQ(info.ChipSize, "64 Mbit (8 MB)");
+    EXPECT_FALSE(info.UsesFourByteAddresses());
+}
+
+// The information of the first row of Maker whose name is Name.
+TChipInfo ShippedChip(TDM& Dm, const std::string& Maker, const std::string& Name) {
+    std::vector<std::string> names, ids;
+    Dm.GetChipNameList(names, ids, 1, Maker);
+    const auto it = std::find(names.begin(), names.end(), Name);
+    TChipInfo info;
+    if (it == names.end())
+        ADD_FAILURE() << Maker << " " << Name << " is not listed";
+    else
+        Dm.GetChipInfoList(std::stoi(ids[static_cast<size_t>(it - names.begin())]), 1, info);
+    return info;
+}
+
+TEST(ShippedChipDatabase, ListsLargeAndOlderChipsWithTheirAddressing) {
+    TDM dm("", "", SHIPPED_DATABASE);
+    const TChipInfo w25 = ShippedChip(dm, "Winbond", "W25Q256JV");
+    EXPECT_EQ(w25.Size, 33554432);
+    EXPECT_EQ(w25.ChipSize, "256 Mbit (32 MB)");
+    EXPECT_EQ(w25.AddressMode, amSwitched);
+    EXPECT_EQ(w25.EN4B, 0xB7);
+    EXPECT_EQ(w25.EX4B, 0xE9);
+    EXPECT_TRUE(w25.UsesFourByteAddresses());
+    EXPECT_FALSE(w25.UsesFourByteCommands());
+
+    const TChipInfo s25 = ShippedChip(dm, "Spansion", "S25FL512S");
+    EXPECT_EQ(s25.Size, 67108864);
+    EXPECT_EQ(s25.AddressMode, amFourByte);
+    EXPECT_EQ(s25.READ4, 0x13);
+    EXPECT_EQ(s25.FASTREAD4, 0x0C);
+    EXPECT_EQ(s25.PP4, 0x12);
+    EXPECT_EQ(s25.SE4, 0xDC);
+    EXPECT_TRUE(s25.UsesFourByteCommands());
+
+    const TChipInfo old = ShippedChip(dm, "Atmel", "AT25F1024");
+    EXPECT_EQ(old.Size, 131072);
+    EXPECT_EQ(old.RDID, 0x15);
+    EXPECT_EQ(old.DeviceID, 0x60);
 }
 
 } // namespace

@@ -118,6 +118,27 @@ inline TChipInfo SpiChip(int32_t Size) {
     return chip;
 }
 
+// A 3/4 chip (W25Q256JV-like): starts in 3-byte mode, switches with EN4B/EX4B.
+inline TChipInfo SwitchedChip(int32_t Size) {
+    TChipInfo chip = SpiChip(Size);
+    chip.AddressMode = amSwitched;
+    chip.EN4B = 0xB7;
+    chip.EX4B = 0xE9;
+    return chip;
+}
+
+// A chip with the 4-byte commands (S25FL512S-like).
+inline TChipInfo CommandChip(int32_t Size) {
+    TChipInfo chip = SpiChip(Size);
+    chip.AddressMode = amFourByte;
+    chip.READ4 = 0x13;
+    chip.FASTREAD4 = 0x0C;
+    chip.PP4 = 0x12;
+    chip.SE4 = 0xDC;
+    chip.BE4 = 0xDC;
+    return chip;
+}
+
 inline TChipInfo EepromChip(int32_t Size, int32_t Model) {
     TChipInfo chip;
     chip.ChipName = "TEST24";

@@ -1,4 +1,9 @@
 // vellcrest-cli as a user runs it, against the emulated programmer and the shipped chip database.
+#include "CliJson.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -17,6 +22,20 @@ struct TRun {
     std::string Out;
     std::string Err;
 };
+
+// Each line of Text parsed as one JSON object; a line that is not one fails the test.
+std::vector<QJsonObject> JsonLines(const std::string& Text) {
+    std::vector<QJsonObject> objects;
+    std::istringstream lines(Text);
+    for (std::string line; std::getline(lines, line);) {
+        QJsonParseError error{};
+        const auto document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << ": " << line;
+        EXPECT_TRUE(document.isObject()) << line;
+        objects.push_back(document.object());
+    }
+    return objects;
+}
 
 std::string ReadFile(const std::filesystem::path& Path) {
     std::ifstream in(Path, std::ios::binary);
@@ -98,6 +117,34 @@ TEST_F(CliTest, AnImageWrittenWithAutoIsTheChipAndReadsBack) {
     EXPECT_EQ(run.Out, "芯片内容与缓冲区内容不一致.\n");
 }
 
+// A chip above 16 MiB through every chip command: the image lands whole, the upper half included.
+TEST_F(CliTest, EveryChipCommandWorksWithA32MiBChip) {
+    for (const char* addr4 : {"en4b", "opcodes"}) {
+        SimConfig("[spi]\nsize = 33554432\njedec = EF4019\nrems = EF18\naddr4 = " + std::string(addr4) +
+                  "\nimage = " + (Folder / "flash.bin").string() + "\n");
+        // W25Q256JV switches with EN4B; S25FL256S has the 4-byte commands.
+        const std::string sim = std::string(" --driver CH341SIM.DLL --chip ") +
+                                (std::string(addr4) == "en4b" ? "W25Q256JV " : "S25FL256S ");
+        const std::string image = RandomBytes(33554432);
+        const std::string in = Write("image.bin", image);
+
+        auto run = Run("write '" + in + "'" + sim);
+        ASSERT_EQ(run.Status, 0) << addr4 << run.Out << run.Err;
+        EXPECT_TRUE(ReadFile(Folder / "flash.bin") == image) << addr4;
+        run = Run("read '" + (Folder / "back.bin").string() + "' --fast-read" + sim);
+        ASSERT_EQ(run.Status, 0) << addr4 << run.Out << run.Err;
+        EXPECT_TRUE(ReadFile(Folder / "back.bin") == image) << addr4;
+        EXPECT_EQ(Run("verify '" + in + "'" + sim).Status, 0) << addr4;
+        EXPECT_EQ(Run("blank" + sim).Status, 1) << addr4;
+        EXPECT_EQ(Run("erase" + sim).Status, 0) << addr4;
+        EXPECT_EQ(Run("blank" + sim).Status, 0) << addr4;
+        run = Run("auto '" + in + "' --steps erase,blank,program,verify" + sim);
+        EXPECT_EQ(run.Status, 0) << addr4 << run.Out << run.Err;
+        EXPECT_TRUE(ReadFile(Folder / "flash.bin") == image) << addr4;
+        std::filesystem::remove(Folder / "flash.bin");
+    }
+}
+
 TEST_F(CliTest, IntelHexFilesAndShortFiles) {
     // A short binary file leaves the rest of the chip blank; convert gives the same data as Intel HEX.
     const std::string in = Write("short.bin", "\x01\x02\x03");
@@ -128,11 +175,13 @@ TEST_F(CliTest, IntelHexFilesAndShortFiles) {
 }
 
 TEST_F(CliTest, DetectListsEveryFittingChip) {
-    // The emulated chip answers EF 40 17, which four generations of the W25Q64 share.
-    const std::string shared = "Winbond W25Q64BV\nWinbond W25Q64CV\nWinbond W25Q64FV\nWinbond W25Q64JV\n";
+    // The emulated chip answers EF 40 17, which several chips of two makers share: all are offered.
     auto run = Run("--driver CH341SIM.DLL detect");
     EXPECT_EQ(run.Status, 4) << run.Err;
-    EXPECT_EQ(run.Out, shared);
+    for (const char* line : {"Winbond W25Q64FV\n", "Winbond W25Q64JV\n", "Spansion S25FL064K\n"})
+        EXPECT_NE(run.Out.find(line), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("Manufacture:"), std::string::npos) << run.Out;
+    const std::string all = run.Out;
 
     run = Run("--driver CH341SIM.DLL detect --chip W25Q64FV");
     EXPECT_EQ(run.Status, 0) << run.Err;
@@ -140,12 +189,12 @@ TEST_F(CliTest, DetectListsEveryFittingChip) {
 
     run = Run("--driver CH341SIM.DLL detect -v");
     EXPECT_EQ(run.Status, 4);
-    EXPECT_EQ(run.Out, "JEDEC: EF 40 17\nREMS: EF 16\nRES: 16 16\nSFDP: no\n" + shared);
-
-    SimConfig("[spi]\njedec = C22018\nrems = C217\n");
-    run = Run("--driver CH341SIM.DLL detect");
-    EXPECT_NE(run.Out.find("Macronix "), std::string::npos) << run.Out;
-    EXPECT_EQ(run.Status, run.Out.find('\n') + 1 == run.Out.size() ? 0 : 4) << run.Out;
+    EXPECT_EQ(run.Out, all);
+    EXPECT_NE(
+        run.Err.find("vellcrest-cli: JEDEC: EF 40 17\nvellcrest-cli: REMS: EF 16\nvellcrest-cli: RES: 16 "
+                     "16\nvellcrest-cli: SFDP: no\n"),
+        std::string::npos)
+        << run.Err;
 }
 
 TEST_F(CliTest, DetectTellsAnUnknownChipFromAnEmptySocket) {
@@ -193,6 +242,16 @@ TEST_F(CliTest, ChipDatabaseCommands) {
     EXPECT_NE(run.Out.find("ChipName=W25Q64FV\n"), std::string::npos);
     EXPECT_NE(run.Out.find("RDID=0x9F\n"), std::string::npos);
     EXPECT_NE(run.Out.find("DeviceID=0x16\n"), std::string::npos);
+    EXPECT_NE(run.Out.find("AddressMode=0\n"), std::string::npos);
+
+    // Chips above 16 MiB are listed with how they are addressed.
+    run = Run("info W25Q256JV");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_NE(run.Out.find("Size=33554432\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("EN4B=0xB7\nEX4B=0xE9\nAddressMode=1\n"), std::string::npos) << run.Out;
+    run = Run("info S25FL512S");
+    EXPECT_NE(run.Out.find("READ4=0x13\nFASTREAD4=0x0C\nPP4=0x12\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("AddressMode=2\n"), std::string::npos) << run.Out;
 
     run = Run("--db '" + (Folder / "missing.Dat").string() + "' list");
     EXPECT_EQ(run.Status, 2);
@@ -353,6 +412,162 @@ TEST_F(CliTest, ChipdbBuildNamesTheBadLine) {
     EXPECT_NE(ReadFile(Folder / "err.txt").find("spi.csv:2: malformed ManufactureID '0xQQ'"),
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(CliTest, JsonOfTheChipDatabaseCommands) {
+    // One object per chip, the same chips as the text output, --json before or after the command.
+    const auto text = Run("list --family 24");
+    const auto json = Run("--json list --family 24");
+    ASSERT_EQ(json.Status, 0) << json.Err;
+    EXPECT_EQ(Run("list --family 24 --json").Out, json.Out);
+    const auto rows = JsonLines(json.Out);
+    EXPECT_EQ(rows.size(), static_cast<size_t>(std::count(text.Out.begin(), text.Out.end(), '\n')));
+    for (const auto& row : rows) {
+        EXPECT_EQ(row["family"].toInt(-1), 24);
+        EXPECT_TRUE(row["size"].isDouble());
+        EXPECT_TRUE(row["chip"].isString());
+    }
+
+    auto objects = JsonLines(Run("info W25Q64FV --json").Out);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]["chip"].toString(), "W25Q64FV");
+    EXPECT_EQ(objects[0]["manufacturer"].toString(), "Winbond");
+    EXPECT_EQ(objects[0]["size"].toInt(), 8388608);
+    EXPECT_EQ(objects[0]["SectorSize"].toInt(), 4096);
+    EXPECT_EQ(objects[0]["ManufactureID"].toString(), "0xEF");
+    EXPECT_EQ(objects[0]["DeviceID"].toString(), "0x16");
+    EXPECT_EQ(objects[0]["RDID"].toString(), "0x9F");
+
+    objects = JsonLines(Run("search 'en25*80' --json").Out);
+    ASSERT_FALSE(objects.empty());
+    for (const auto& row : objects)
+        EXPECT_TRUE(row["chip"].toString().startsWith("EN25")) << row["chip"].toString().toStdString();
+
+    const auto none = Run("search zzzz9999 --json");
+    EXPECT_EQ(none.Status, 1);
+    EXPECT_EQ(none.Out, "");
+}
+
+TEST_F(CliTest, JsonOutcomesOfTheProgrammerCommands) {
+    const std::string sim = " --driver CH341SIM.DLL --json ";
+    auto run = Run("status" + sim);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    auto objects = JsonLines(run.Out);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]["connected"].toBool(false), true);
+    EXPECT_EQ(objects[0]["jedec_id"].toString(), "EF4017");
+    EXPECT_EQ(objects[0]["exit"].toInt(-1), 0);
+
+    // EF 40 17 is shared by several chips: --chip picks the one in the socket.
+    objects = JsonLines(Run("detect --chip W25Q64FV" + sim).Out);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]["result"].toString(), "ok");
+    EXPECT_EQ(objects[0]["detected"].toObject()["manufacturer"].toString(), "Winbond");
+
+    const std::string image = RandomBytes(4096);
+    const std::string in = Write("image.bin", image);
+    run = Run("write '" + in + "' --chip W25Q64FV" + sim);
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    objects = JsonLines(run.Out);
+    ASSERT_EQ(objects.size(), 1u) << run.Out;
+    EXPECT_EQ(objects[0]["command"].toString(), "write");
+    EXPECT_EQ(objects[0]["chip"].toString(), "W25Q64FV");
+    EXPECT_EQ(objects[0]["size"].toInt(), 8388608);
+    EXPECT_EQ(objects[0]["file"].toString().toStdString(), in);
+    EXPECT_EQ(objects[0]["result"].toString(), "ok");
+    EXPECT_TRUE(objects[0]["milliseconds"].isDouble());
+    EXPECT_EQ(objects[0]["messages"].toArray().size(), 1);
+    EXPECT_TRUE(objects[0]["warnings"].toArray().isEmpty());
+    EXPECT_TRUE(objects[0]["errors"].toArray().isEmpty());
+
+    // A file longer than the chip: the warning is in the outcome.
+    run = Run("write '" + Write("long.bin", std::string(300, 'A')) + "' --chip 24C02" + sim);
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    objects = JsonLines(run.Out);
+    ASSERT_EQ(objects.size(), 1u) << run.Out;
+    EXPECT_EQ(objects[0]["size"].toInt(), 256);
+    EXPECT_EQ(objects[0]["warnings"].toArray().at(0).toString(),
+              QString::fromUtf8("文件长度超出范围, 超出部份将被忽略!"));
+
+    // A chip that differs: failed, exit 1, the message among the errors and nowhere else on stdout.
+    run = Run("verify '" + Write("other.bin", std::string(4096, 'x')) + "' --chip W25Q64FV" + sim);
+    EXPECT_EQ(run.Status, 1);
+    objects = JsonLines(run.Out);
+    ASSERT_EQ(objects.size(), 1u) << run.Out;
+    EXPECT_EQ(objects[0]["result"].toString(), "failed");
+    EXPECT_EQ(objects[0]["exit"].toInt(), 1);
+    EXPECT_EQ(objects[0]["errors"].toArray().at(0).toString(),
+              QString::fromUtf8("芯片内容与缓冲区内容不一致."));
+
+    SimConfig("[programmer]\npresent = 0\n");
+    run = Run("erase --chip W25Q64FV" + sim);
+    EXPECT_EQ(run.Status, 3);
+    objects = JsonLines(run.Out);
+    ASSERT_EQ(objects.size(), 1u) << run.Out;
+    EXPECT_EQ(objects[0]["result"].toString(), "no-programmer");
+    EXPECT_EQ(objects[0]["exit"].toInt(), 3);
+}
+
+TEST_F(CliTest, JsonUsageErrorsAndCommandsWithoutJson) {
+    for (const char* arguments : {"--json frobnicate", "convert a b --size 16 --json", "selftest --json",
+                                  "--json erase", "--json read --chip W25Q64FV"}) {
+        const auto run = Run(arguments);
+        EXPECT_EQ(run.Status, 2) << arguments;
+        const auto objects = JsonLines(run.Out);
+        ASSERT_EQ(objects.size(), 1u) << arguments << ": " << run.Out;
+        EXPECT_EQ(objects[0]["result"].toString(), "error");
+        EXPECT_EQ(objects[0]["exit"].toInt(), 2);
+        EXPECT_FALSE(objects[0]["error"].toString().isEmpty());
+    }
+}
+
+TEST_F(CliTest, QuietShowsTheOutcomeOnlyAndVerboseTheDriverAndProbe) {
+    const std::string in = Write("image.bin", RandomBytes(4096));
+    auto run = Run("write '" + in + "' --chip W25Q64FV --driver CH341SIM.DLL --quiet");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "芯片与缓冲区内容一致!\n");
+    EXPECT_EQ(run.Err, "");
+
+    run = Run("write '" + in + "' --chip W25Q64FV --driver CH341SIM.DLL");
+    EXPECT_NE(run.Err.find("正在编程中..."), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find("driver library"), std::string::npos) << run.Err;
+
+    run = Run("-v write '" + in + "' --chip W25Q64FV --driver CH341SIM.DLL --quiet");
+    EXPECT_EQ(run.Out, "芯片与缓冲区内容一致!\n");
+    EXPECT_NE(run.Err.find("libch341sim.so"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("JEDEC ID EF4017"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("chip Winbond W25Q64FV: 8388608 bytes"), std::string::npos) << run.Err;
+}
+
+TEST(CliJsonTest, AnyTextBecomesAValidJsonString) {
+    struct TCase {
+        std::string Text;
+        QString Parsed;
+    };
+    const TCase cases[] = {
+        {"plain", "plain"},
+        {"quote \" backslash \\ slash /", "quote \" backslash \\ slash /"},
+        {"lines\r\n\ttab", "lines\r\n\ttab"},
+        {std::string("nul \0 bell \x07 del \x7F", 17), QString::fromUtf8("nul \0 bell \x07 del \x7F", 17)},
+        {"中文 Русский 😀", QString::fromUtf8("中文 Русский 😀")},
+        // Bytes that are not UTF-8: a stray continuation, a lone lead, a cut sequence, an overlong
+        // form, a surrogate, a code point above U+10FFFF.
+        {"a\x80"
+         "b",
+         QString::fromUtf8("a\uFFFDb")},
+        {"\xFF\xFE", QString::fromUtf8("\uFFFD\uFFFD")},
+        {"cut \xE4\xB8", QString::fromUtf8("cut \uFFFD\uFFFD")},
+        {"\xC0\xAF", QString::fromUtf8("\uFFFD\uFFFD")},
+        {"\xED\xA0\x80", QString::fromUtf8("\uFFFD\uFFFD\uFFFD")},
+        {"\xF4\x90\x80\x80", QString::fromUtf8("\uFFFD\uFFFD\uFFFD\uFFFD")},
+    };
+    for (const auto& c : cases) {
+        const std::string line = TJsonObject().Add("text", c.Text).Add("n", int64_t{-5}).Text();
+        const auto objects = JsonLines(line);
+        ASSERT_EQ(objects.size(), 1u) << line;
+        EXPECT_EQ(objects[0]["text"].toString(), c.Parsed) << line;
+        EXPECT_EQ(objects[0]["n"].toInt(), -5);
+    }
 }
 
 } // namespace

@@ -122,6 +122,46 @@ TEST_F(SpiFramesTest, FramesThatDoNotFitAreNotSent) {
     EXPECT_NE(SpiFastRead(Api(), 0, 0, 3932, buffer, 0x0B), 0);
 }
 
+TEST_F(SpiFramesTest, FourByteFramesCarryTheWholeAddress) {
+    std::array<uint8_t, 4097> buffer{};
+    const std::array<uint8_t, 2> data{0xA5, 0x5A};
+    // Across the 16 MiB boundary, up to the last byte of a 256 MiB chip.
+    SpiAddressCommand4(Api(), 0, 0x00FFFFFF, buffer, 0x21);
+    SpiAddressCommand4(Api(), 0, 0x01000000, buffer, 0xDC);
+    SpiRead4(Api(), 0, 0x0FFFFFFF, 1, buffer, 0x13);
+    SpiFastRead4(Api(), 0, 0x01234567, 2, buffer, 0x0C);
+    SpiPageProgram4(Api(), 0, 0x0FFFFFFE, 2, data, 0x12);
+    SpiPageProgram4(Api(), 0, 0x01000000, 1, data, 0x02);
+
+    const std::vector<Bytes> expected{
+        {0x21, 0x00, 0xFF, 0xFF, 0xFF},
+        {0xDC, 0x01, 0x00, 0x00, 0x00},
+        {0x13, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF},
+        {0x0C, 0x01, 0x23, 0x45, 0x67, 0x00, 0xFF, 0xFF},
+        {0x12, 0x0F, 0xFF, 0xFF, 0xFE, 0xA5, 0x5A},
+        {0x02, 0x01, 0x00, 0x00, 0x00, 0xA5},
+    };
+    EXPECT_EQ(Frames(), expected);
+}
+
+TEST_F(SpiFramesTest, FourByteReadsFitOneTransferAtTheirChunk) {
+    std::array<uint8_t, 4097> buffer{};
+    AnswerWithPositions(0);
+    // 3931 bytes after a 6-byte fast-read header is the largest transfer exactly.
+    EXPECT_NE(SpiFastRead4(Api(), 0, 0x01000000, 3931, buffer, 0x0C), 0);
+    ASSERT_EQ(Frames().size(), 1u);
+    EXPECT_EQ(Frames()[0].size(), 3937u);
+    EXPECT_EQ(buffer[0], 6) << "the answer starts after the header and the dummy byte";
+    EXPECT_EQ(buffer[3930], static_cast<uint8_t>(3936));
+    EXPECT_EQ(SpiFastRead4(Api(), 0, 0, 3932, buffer, 0x0C), 0);
+    EXPECT_EQ(SpiRead4(Api(), 0, 0, 3933, buffer, 0x13), 0);
+    const std::vector<uint8_t> page(3933, 0x00);
+    EXPECT_EQ(SpiPageProgram4(Api(), 0, 0, 3933, page, 0x12), SpiProgramRejected);
+    EXPECT_EQ(SpiPageProgram4(Api(), 0, 0, 3, std::span<const uint8_t>(page).first(2), 0x12),
+              SpiProgramRejected);
+    EXPECT_EQ(Frames().size(), 1u) << "frames that do not fit went out";
+}
+
 TEST_F(SpiFramesTest, WaitReadyStopsAtTheFirstClearBusyBit) {
     AnswerStatus({0x03, 0x01, 0x02});
     EXPECT_TRUE(SpiWaitReady(Api(), 0, 0x05));

@@ -1,5 +1,7 @@
 #include "ChipData.h"
 
+#include "AddressMode.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -11,8 +13,6 @@ const char* const CommandFieldNames[17] = {"WREN", "WRDI",     "RDSR", "EWSR", "
                                            "CE",   "DP",       "RES",  "RDID", "RMDI"};
 
 namespace {
-
-constexpr int64_t LargestAddressable = 16 * 1024 * 1024;
 
 struct TCsvLine {
     int Number = 0;
@@ -84,6 +84,12 @@ public:
         throw EChipDataError(Where() + "malformed " + Column + " '" + value + "'");
     }
 
+    // A text field of a column an older table does not have: Missing then.
+    [[nodiscard]] std::string Optional(const char* Column, const char* Missing) const {
+        const auto it = std::find(Header.begin(), Header.end(), Column);
+        return it == Header.end() ? Missing : Line.Fields[static_cast<size_t>(it - Header.begin())];
+    }
+
 private:
     [[nodiscard]] size_t Index(const char* Column) const {
         const auto it = std::find(Header.begin(), Header.end(), Column);
@@ -141,6 +147,34 @@ std::string CapacityText(int64_t Bytes) {
 
 namespace {
 
+// The address mode from AddressBytes ("3", "3/4" = EN4B/EX4B switch, "4" = 4-byte commands only; a
+// table without the column is 3-byte) and the commands that go with it. A size no mode reaches, or a
+// mode the size contradicts, stops the build.
+void SetAddressing(TChipRow& Row, const TLineReader& Field) {
+    const std::string bytes = Field.Optional("AddressBytes", "3");
+    if (Row.Size > LargestSpiFlash || (Row.Size & (Row.Size - 1)) != 0)
+        throw EChipDataError(Field.Where() + "impossible Size '" + std::to_string(Row.Size) + "'");
+    const bool large = Row.Size > ThreeByteAddressLimit;
+    if (bytes == "3" && !large)
+        return;
+    if ((bytes != "3/4" && bytes != "4") || !large)
+        throw EChipDataError(Field.Where() + "AddressBytes '" + bytes + "' does not fit Size " +
+                             std::to_string(Row.Size));
+    if (bytes == "3/4") {
+        Row.AddressMode = amSwitched;
+        Row.FourByte[5] = FourByteOpcode::Enter;
+        Row.FourByte[6] = FourByteOpcode::Exit;
+        return;
+    }
+    // Parts without EN4B: the 4-byte counterparts of their read, program and erase commands.
+    Row.AddressMode = amFourByte;
+    Row.FourByte[0] = FourByteOpcode::Read;
+    Row.FourByte[1] = FourByteOpcode::FastRead;
+    Row.FourByte[2] = FourByteOpcode::PageProgram;
+    Row.FourByte[3] = Row.Commands[10] == 0x20 ? FourByteOpcode::SectorErase : FourByteOpcode::BlockErase;
+    Row.FourByte[4] = FourByteOpcode::BlockErase;
+}
+
 void Keep(TChipData& Data, TChipRow Row, const std::string& FileName, int LineNumber) {
     Row.ChipSize = CapacityText(Row.Size);
     Data.Chips.push_back(std::move(Row));
@@ -164,10 +198,7 @@ void AddSpiFlashCsv(TChipData& Data, const std::string& Text, const std::string&
             row.Commands[i] = (i == 8) ? field.Count("AAI", 0) : field.Byte(CommandFieldNames[i], false);
         if (row.Commands[8] > 255)
             throw EChipDataError(field.Where() + "malformed AAI '" + std::to_string(row.Commands[8]) + "'");
-        if (row.Size > LargestAddressable) {
-            ++Data.SkippedLarge;
-            continue;
-        }
+        SetAddressing(row, field);
         Keep(Data, row, FileName, line.Number);
     }
 }

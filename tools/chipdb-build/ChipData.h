@@ -19,6 +19,9 @@ struct TChipRow {
     int32_t ManufactureID = 0, TypeID = 0, CapacityID = 0, DeviceID = 0;
     // WREN, WRDI, RDSR, EWSR, WRSR, WP, READ, FASTREAD, AAI, PP, SE, BE, CE, DP, RES, RDID, RMDI
     int32_t Commands[17] = {};
+    // AddressMode (TAddressMode), then READ4, FASTREAD4, PP4, SE4, BE4, EN4B, EX4B (0 = none).
+    int32_t AddressMode = 0;
+    int32_t FourByte[7] = {};
 };
 
 // One ManuList row: Type 0 = makes 24 EEPROMs, 1 = 25 SPI flash, 2 = both.
@@ -31,7 +34,6 @@ struct TChipData {
     std::vector<TManuRow> Manufacturers;
     std::vector<TChipRow> Chips;
     std::vector<std::string> Origins; // "file:line" of each chip, for messages
-    int SkippedLarge = 0;             // SPI chips above what three address bytes reach
 };
 
 // A fault in the data, with the file and line it was found on.

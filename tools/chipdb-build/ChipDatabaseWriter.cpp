@@ -31,6 +31,8 @@ TNqNewTable ChipListTable() {
         else
             table.Fields.push_back({name, ftInteger, 0, 0});
     }
+    for (const char* name : ChipSchema::AddressFields)
+        table.Fields.push_back({name, ftInteger, 0, 0});
     table.Indexes.push_back({"ByID", tiPrimary, {"ID"}});
     return table;
 }
@@ -77,6 +79,9 @@ void Fill(const std::string& Path, const TChipData& Data) {
             table.FieldByName("Manufacture").SetAsString(row.Manufacture);
             for (int i = 0; i < 17; ++i)
                 table.Fields(11 + i).SetAsInteger(row.Commands[i]);
+            table.FieldByName(ChipSchema::AddressFields[0]).SetAsInteger(row.AddressMode);
+            for (int i = 0; i < 7; ++i)
+                table.FieldByName(ChipSchema::AddressFields[1 + i]).SetAsInteger(row.FourByte[i]);
         });
     table.Close();
     database.Close();

@@ -1,7 +1,8 @@
 // chipdb-build: turns the chip fact tables into DataBase.Dat.
 //
-//   chipdb-build --spi SPI.csv --eeprom EEPROM.csv --output DataBase.Dat
+//   chipdb-build --spi SPI.csv [--spi SPI.csv ...] --eeprom EEPROM.csv --output DataBase.Dat
 //
+// Several SPI tables are read in the order given; their rows follow one another in the chip list.
 // Faults of the data are reported with their file and line, and no file is written then. Exit status:
 // 0 written, 1 a fault of the data or the database, 2 a usage error.
 #include "ChipData.h"
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,20 +26,23 @@ std::string ReadFile(const std::string& Path) {
 }
 
 int Usage() {
-    std::fputs("usage: chipdb-build --spi SPI.csv --eeprom EEPROM.csv --output DataBase.Dat\n", stderr);
+    std::fputs(
+        "usage: chipdb-build --spi SPI.csv [--spi SPI.csv ...] --eeprom EEPROM.csv --output DataBase.Dat\n",
+        stderr);
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string spi, eeprom, output;
+    std::vector<std::string> spi;
+    std::string eeprom, output;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc)
             return Usage();
         if (arg == "--spi")
-            spi = argv[++i];
+            spi.push_back(argv[++i]);
         else if (arg == "--eeprom")
             eeprom = argv[++i];
         else if (arg == "--output" || arg == "-o")
@@ -49,12 +54,13 @@ int main(int argc, char** argv) {
         return Usage();
     try {
         TChipData data;
-        AddSpiFlashCsv(data, ReadFile(spi), spi);
+        for (const auto& table : spi)
+            AddSpiFlashCsv(data, ReadFile(table), table);
         AddEepromCsv(data, ReadFile(eeprom), eeprom);
         FinishChipData(data);
         WriteChipDatabase(data, output);
-        std::printf("%s: %zu manufacturers, %zu chips (%d chips above 16 MiB left out)\n", output.c_str(),
-                    data.Manufacturers.size(), data.Chips.size(), data.SkippedLarge);
+        std::printf("%s: %zu manufacturers, %zu chips\n", output.c_str(), data.Manufacturers.size(),
+                    data.Chips.size());
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "chipdb-build: %s\n", error.what());

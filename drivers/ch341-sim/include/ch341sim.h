@@ -37,6 +37,8 @@ void ch341sim_flush_events(void);
 /* The chips' content, as if taken out of the socket; writes replace bytes and reach the image files. */
 uint32_t ch341sim_flash_size(void); /* 0: empty socket */
 int ch341sim_flash_status(void);    /* status register, or -1 for an empty socket */
+/* 1 while EN4B holds the flash in 4-byte address mode, 0 in 3-byte mode, -1 for an empty socket. */
+int ch341sim_flash_four_byte_mode(void);
 int ch341sim_flash_read(uint32_t address, uint32_t length, uint8_t* data);
 int ch341sim_flash_write(uint32_t address, uint32_t length, const uint8_t* data);
 uint32_t ch341sim_eeprom_size(void);

@@ -191,3 +191,59 @@ TEST_F(BufferFiles, ConvertFillsWhatTheFileDoesNotCover) {
     EXPECT_EQ(ReadFileBytes(back), ":06000000FFFFFFFF1234B8\r\n:00000001FF");
     EXPECT_EQ(Warnings, std::vector<std::string>{Warning}); // 8 bytes into 6
 }
+
+namespace {
+
+// One Intel HEX record with its checksum.
+std::string HexRecord(uint8_t Type, uint16_t Address, const std::vector<uint8_t>& Data) {
+    std::vector<uint8_t> bytes{static_cast<uint8_t>(Data.size()), static_cast<uint8_t>(Address >> 8),
+                               static_cast<uint8_t>(Address), Type};
+    bytes.insert(bytes.end(), Data.begin(), Data.end());
+    uint8_t sum = 0;
+    std::string line = ":";
+    char digits[3];
+    for (const uint8_t b : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", b);
+        line += digits;
+        sum = static_cast<uint8_t>(sum + b);
+    }
+    std::snprintf(digits, sizeof digits, "%02X", static_cast<uint8_t>(-sum));
+    return line + digits + "\r\n";
+}
+
+std::string LinearAddress(uint16_t Upper) {
+    return HexRecord(0x04, 0, {static_cast<uint8_t>(Upper >> 8), static_cast<uint8_t>(Upper)});
+}
+
+} // namespace
+
+// Extended linear address records reach every byte of a 256 MiB chip; the 16 MiB boundary is no seam.
+TEST_F(BufferFiles, IntelHexReachesTheLastByteOf256MiB) {
+    constexpr uint32_t size = 256u * 1024 * 1024;
+    const std::string name = Folder.File("large.hex");
+    WriteFileBytes(name, LinearAddress(0x00FF) + HexRecord(0, 0xFFFE, {0xAA, 0xBB}) + LinearAddress(0x0100) +
+                             HexRecord(0, 0x0000, {0xCC, 0xDD}) + LinearAddress(0x0FFF) +
+                             HexRecord(0, 0xFFFE, {0xEE, 0x5A}) + LinearAddress(0x1000) +
+                             HexRecord(0, 0x0000, {0x11}) + ":00000001FF");
+    auto editor = MakeBuffer(static_cast<int>(size), 0xFF);
+    Load(*editor, name, size);
+    const std::pair<uint32_t, uint8_t> expected[] = {
+        {0x00FFFFFE, 0xAA}, {0x00FFFFFF, 0xBB}, {0x01000000, 0xCC}, {0x01000001, 0xDD},
+        {0x0FFFFFFE, 0xEE}, {0x0FFFFFFF, 0x5A}, {0x00FFFFFD, 0xFF}, {0x00000000, 0xFF}};
+    for (const auto& [address, value] : expected)
+        EXPECT_EQ(editor->GetByte(static_cast<int>(address)), value) << std::hex << address;
+    EXPECT_EQ(Warnings, std::vector<std::string>{Warning}) << "the byte at 256 MiB lies past the chip";
+}
+
+TEST_F(BufferFiles, BinaryRoundTripOfA32MiBChip) {
+    constexpr int size = 32 * 1024 * 1024;
+    const std::string name = Folder.File("large.bin");
+    const std::string content = Pattern(static_cast<size_t>(size), 0x07);
+    auto source = MakeBuffer(size);
+    source->WriteRange(content.data(), 0, size);
+    SaveBufferFile(*source, name, static_cast<uint32_t>(size));
+    auto target = MakeBuffer(size, 0x00);
+    Load(*target, name, static_cast<uint32_t>(size));
+    EXPECT_TRUE(Bytes(*target) == Bytes(*source)) << "the 32 MiB image came back different";
+    EXPECT_TRUE(Warnings.empty());
+}

@@ -1,6 +1,7 @@
 // The shipped language files against the program: each one translates every key the windows and the
 // program's texts look up, carries no key that nothing looks up, and keeps the placeholders of every
 // format. And a running main window follows a change of language.
+#include "../lang/TLocaleEnvironment.h"
 #include "BufferFileName.h"
 #include "FormTranslation.h"
 #include "LangFileDecoding.h"
@@ -11,6 +12,7 @@
 #include "TFrmFind.h"
 #include "TFrmMain.h"
 #include "TFrmOperOption.h"
+#include "TLangManager.h"
 #include "TLanguageFile.h"
 #include "TMessageBoxes.h"
 #include "ch341sim.h"
@@ -346,6 +348,59 @@ TEST_F(LanguageFilesTest, TheRunningWindowFollowsTheLanguageChosen) {
     // The choice is remembered for the next start.
     EXPECT_TRUE(Window->close());
     EXPECT_NE(ReadBytes(Folder / "Config.ini").find("Language=1049"), std::string::npos);
+}
+
+// The language a start without Language in Config.ini takes from the locale, and what wins over it.
+TEST_F(LanguageFilesTest, WithoutLanguageInConfigTheLocaleChoosesWhenAFileFitsIt) {
+    const QString russian = QString::fromUtf8("Русский");
+    const QString chinese = QString::fromUtf8(TLangManager::BuiltInLanguageName);
+    struct TCase {
+        const char* ConfigKeys;
+        const char* LcAll;
+        const char* Lang;
+        const char* OpenCaption;
+        QString Checked; // the checked language item
+    };
+    const TCase cases[] = {
+        {"", nullptr, "ru_RU.UTF-8", "&Открыть...", russian},
+        {"", "en_US.UTF-8", "ru_RU.UTF-8", "&Open...", "English"},
+        {"", nullptr, "de_DE.UTF-8", "打开(&O)", chinese},
+        {"", nullptr, nullptr, "打开(&O)", chinese},
+        {"Language=1033\n", nullptr, "ru_RU.UTF-8", "&Open...", "English"},
+        {"Language=2052\n", nullptr, "ru_RU.UTF-8", "打开(&O)", chinese},
+    };
+    const auto checked = [this] {
+        for (QAction* item : Window->findChild<QMenu*>("mlanguages")->actions())
+            if (item->isChecked())
+                return item->text();
+        return QString();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ConfigKeys) + " LC_ALL=" + (c.LcAll ? c.LcAll : "-") +
+                     " LANG=" + (c.Lang ? c.Lang : "-"));
+        std::ofstream(Folder / "Config.ini") << "[Config]\nDriverDLL=" CH341SIM_PATH "\n" << c.ConfigKeys;
+        TLocaleEnvironment environment(c.LcAll, nullptr, c.Lang);
+        Start();
+        EXPECT_EQ(Find<QAction>("mOpen")->text(), QString::fromUtf8(c.OpenCaption));
+        EXPECT_EQ(checked(), c.Checked);
+        EXPECT_TRUE(Window->close());
+        Window.reset();
+        Database.reset();
+    }
+
+    // A choice in the menu wins over the locale, and is kept for the next start.
+    std::ofstream(Folder / "Config.ini") << "[Config]\nDriverDLL=" CH341SIM_PATH "\n";
+    TLocaleEnvironment environment(nullptr, nullptr, "ru_RU.UTF-8");
+    Start();
+    EXPECT_EQ(checked(), russian);
+    LanguageItem("English")->trigger();
+    EXPECT_TRUE(Window->close());
+    EXPECT_NE(ReadBytes(Folder / "Config.ini").find("Language=1033"), std::string::npos);
+    Window.reset();
+    Database.reset();
+    Start();
+    EXPECT_EQ(Find<QAction>("mOpen")->text(), "&Open...");
+    EXPECT_EQ(checked(), "English");
 }
 
 } // namespace

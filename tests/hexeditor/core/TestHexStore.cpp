@@ -283,3 +283,38 @@ TEST(HexStore, BusyCursorIsBalanced) {
 }
 
 } // namespace
+
+namespace {
+
+// The buffer of the largest chip: edits, search and undo at the 16 MiB boundary and at the last byte,
+// with the history holding only what changed.
+TEST(HexStore, A256MiBBufferWorksUpToItsLastByte) {
+    constexpr int size = 256 * 1024 * 1024;
+    THexEditorCoreEx editor;
+    editor.WindowCreated();
+    editor.SetGrowthFillByte(0xFF);
+    editor.SetDataLength(size);
+    ASSERT_EQ(editor.DataLength(), size);
+    EXPECT_EQ(editor.GetByte(size - 1), 0xFF);
+
+    const uint8_t mark[] = {0x5A, 0xA5, 0x3C};
+    editor.WriteRange(mark, 0x00FFFFFF, 3); // across 16 MiB
+    editor.WriteRange(mark, size - 3, 3);   // the last three bytes
+    EXPECT_EQ(editor.GetByte(0x01000001), 0x3C);
+    const std::u16string pattern = editor.BuildSearchPattern(std::u16string{0x5A, 0xA5, 0x3C}, false, false);
+    EXPECT_EQ(editor.FindBytes(pattern.data(), 3, false, size - 1, 0), 0x00FFFFFF);
+    EXPECT_EQ(editor.FindBytes(pattern.data(), 3, false, size - 1, 0x01000000), size - 3);
+    EXPECT_EQ(editor.FindBytes(pattern.data(), 3, false, size - 2, 0x01000000), -1);
+
+    editor.ChangeByte(editor.GetByte(size - 1), 0x00, size - 1);
+    EXPECT_EQ(editor.GetByte(size - 1), 0x00);
+    EXPECT_LT(editor.UndoStorage().StreamSize(), 4096u) << "the history copied the buffer";
+    editor.UndoLast();
+    EXPECT_EQ(editor.GetByte(size - 1), 0x3C);
+
+    editor.MoveCaretTo(size - 1);
+    EXPECT_EQ(editor.CaretPosition(), size - 1);
+    EXPECT_EQ(editor.GotoOffset(0, 2), size - 1) << "from the end";
+}
+
+} // namespace

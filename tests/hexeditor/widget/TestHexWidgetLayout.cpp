@@ -129,6 +129,9 @@ TEST_F(THexWidgetTest, AutomaticGutterFitsTheWidestOffset) {
     EXPECT_EQ(Editor->Layout().ColWidth(0), (5 + 1) * w + 21); // "0xFF0"
     Fill(0x100000);
     EXPECT_EQ(Editor->Layout().ColWidth(0), (7 + 1) * w + 21); // "0xFFFF0"
+    FillWith(256 * 1024 * 1024, 0xFF);
+    EXPECT_EQ(Editor->Layout().ColWidth(0), (9 + 1) * w + 21); // "0xFFFFFF0", the last row of 256 MiB
+    EXPECT_EQ(Core().OffsetText(256 * 1024 * 1024 - 16), "0xFFFFFF0");
     Editor->SetOffsetTextHandler([](THexEditorCore&, int64_t number, std::string& text) {
         text = FormatDigits(static_cast<uint32_t>(number), 16, 8);
     });

@@ -12,6 +12,9 @@ const std::string SpiHeader =
     "WREN,WRDI,RDSR,EWSR,WRSR,WP,READ,FASTREAD,AAI,PP,SE,BE,CE,DP,RES,RDID,RMDI,Voltage,Notes\n";
 const std::string SpiTail =
     ",0x06,0x04,0x05,0x50,0x01,0x00,0x03,0x0B,0,0x02,0x20,0xD8,0xC7,0xB9,0xAB,0x9F,0x90,3.3V,\n";
+// The same columns with the address mode at the end, as the current tables have them.
+const std::string AddressHeader = SpiHeader.substr(0, SpiHeader.size() - 1) + ",AddressBytes\n";
+const std::string SpiRowTail = SpiTail.substr(0, SpiTail.size() - 1);
 const std::string EepromHeader = "Manufacture,ChipName,Size,PageSize,Model,AddressBytes,Notes\n";
 
 std::string ReadFile(const std::string& Path) {
@@ -34,13 +37,11 @@ TEST(ChipData, BothFamiliesMakeTheTwoTables) {
     TChipData data;
     AddSpiFlashCsv(data,
                    SpiHeader + "Winbond,W25Q64FV,8388608,4096,256,0xEF,0x40,0x17,0x16,rule" + SpiTail +
-                       "Atmel,AT25F512,65536,32768,128,0x1F,,,0x00,unknown" + SpiTail +
-                       "Winbond,W25Q256FV,33554432,4096,256,0xEF,0x40,0x19,0x18,rule" + SpiTail,
+                       "Atmel,AT25F512,65536,32768,128,0x1F,,,0x00,unknown" + SpiTail,
                    "spi.csv");
     AddEepromCsv(data, EepromHeader + "Atmel,AT24C02,256,8,1,1,\nST,M24C64,8192,32,6,2,\n", "eeprom.csv");
     FinishChipData(data);
 
-    EXPECT_EQ(data.SkippedLarge, 1) << "above 16 MiB";
     ASSERT_EQ(data.Chips.size(), 4u);
     const TChipRow& w25 = data.Chips[0];
     EXPECT_EQ(w25.ID, 1);
@@ -56,6 +57,8 @@ TEST(ChipData, BothFamiliesMakeTheTwoTables) {
     EXPECT_EQ(data.Chips[2].ChipType, 2) << "EEPROM model 1 is ChipType 2";
     EXPECT_EQ(data.Chips[2].ChipSize, "2 Kbit (256 B)");
     EXPECT_EQ(data.Chips[3].ID, 4);
+    EXPECT_EQ(w25.AddressMode, 0) << "a table without AddressBytes is 3-byte";
+    EXPECT_EQ(w25.FourByte[5], 0);
 
     ASSERT_EQ(data.Manufacturers.size(), 3u);
     EXPECT_EQ(data.Manufacturers[0].ManuName, "Atmel");
@@ -64,6 +67,36 @@ TEST(ChipData, BothFamiliesMakeTheTwoTables) {
     EXPECT_EQ(data.Manufacturers[1].Type, 0);
     EXPECT_EQ(data.Manufacturers[2].ManuName, "Winbond");
     EXPECT_EQ(data.Manufacturers[2].Type, 1);
+}
+
+TEST(ChipData, AddressBytesGiveTheModeAndItsCommands) {
+    TChipData data;
+    AddSpiFlashCsv(data,
+                   AddressHeader + "Winbond,W25Q64FV,8388608,4096,256,0xEF,0x40,0x17,0x16,rule" + SpiRowTail +
+                       ",3\nWinbond,W25Q256JV,33554432,4096,256,0xEF,0x40,0x19,0x18,rule" + SpiRowTail +
+                       ",3/4\nSpansion,S25FL512S,67108864,262144,256,0x01,0x02,0x20,0x19,rule,0x06,0x04,"
+                       "0x05,0x50,0x01,0x00,0x03,0x0B,0,0x02,0xD8,0xD8,0xC7,0xB9,0xAB,0x9F,0x90,3.3V,,4\n"
+                       "Acme,AC25Q2G,268435456,4096,256,0xEF,0x40,0x22,0x21,rule" +
+                       SpiRowTail + ",4\n",
+                   "spi.csv");
+    ASSERT_EQ(data.Chips.size(), 4u);
+    struct Expected {
+        int32_t Mode;
+        int32_t FourByte[7]; // READ4, FASTREAD4, PP4, SE4, BE4, EN4B, EX4B
+    };
+    const Expected expected[] = {
+        {0, {0, 0, 0, 0, 0, 0, 0}},
+        {1, {0, 0, 0, 0, 0, 0xB7, 0xE9}},
+        {2, {0x13, 0x0C, 0x12, 0xDC, 0xDC, 0, 0}}, // its sector erase is 0xD8: 0xDC reaches it
+        {2, {0x13, 0x0C, 0x12, 0x21, 0xDC, 0, 0}}, // 4 KiB sectors: 0x21
+    };
+    for (size_t i = 0; i < data.Chips.size(); ++i) {
+        const TChipRow& row = data.Chips[i];
+        EXPECT_EQ(row.AddressMode, expected[i].Mode) << row.ChipName;
+        for (int k = 0; k < 7; ++k)
+            EXPECT_EQ(row.FourByte[k], expected[i].FourByte[k]) << row.ChipName << " field " << k;
+    }
+    EXPECT_EQ(data.Chips[3].ChipSize, "2 Gbit (256 MB)");
 }
 
 TEST(ChipData, FaultsOfTheDataNameTheirLine) {
@@ -84,6 +117,16 @@ TEST(ChipData, FaultsOfTheDataNameTheirLine) {
              "Winbond,W25Q64FV,8388608,4096,256,0xEF,0x40,0x17,0x16,rule" + SpiTail,
          "", "spi.csv:4: Winbond W25Q64FV is already listed at spi.csv:3"},
         {"", EepromHeader + "Atmel,AT24C02,256,8,13,1,\n", "eeprom.csv:2: malformed Model '13'"},
+        {SpiHeader + "Winbond,W25Q256FV,33554432,4096,256,0xEF,0x40,0x19,0x18,rule" + SpiTail, "",
+         "spi.csv:2: AddressBytes '3' does not fit Size 33554432"},
+        {AddressHeader + "Winbond,W25Q256FV,33554432,4096,256,0xEF,0x40,0x19,0x18,rule" + SpiRowTail + ",5\n",
+         "", "spi.csv:2: AddressBytes '5' does not fit Size 33554432"},
+        {AddressHeader + "Winbond,W25Q64FV,8388608,4096,256,0xEF,0x40,0x17,0x16,rule" + SpiRowTail + ",3/4\n",
+         "", "spi.csv:2: AddressBytes '3/4' does not fit Size 8388608"},
+        {AddressHeader + "Winbond,W25Q01,536870912,4096,256,0xEF,0x40,0x21,0x20,rule" + SpiRowTail + ",3/4\n",
+         "", "spi.csv:2: impossible Size '536870912'"},
+        {AddressHeader + "Winbond,W25Q48,6291456,4096,256,0xEF,0x40,0x17,0x16,rule" + SpiRowTail + ",3\n", "",
+         "spi.csv:2: impossible Size '6291456'"},
         {"", EepromHeader + ",AT24C02,256,8,1,1,\n", "eeprom.csv:2: Manufacture is empty"},
     };
     for (const auto& c : cases) {
@@ -103,13 +146,25 @@ TEST(ChipData, FaultsOfTheDataNameTheirLine) {
 
 TEST(ChipData, TheShippedTablesAreClean) {
     TChipData data;
+    AddSpiFlashCsv(data, ReadFile(CHIP_DATA_DIR "/spi_nor_legacy_id.csv"), "spi_nor_legacy_id.csv");
     AddSpiFlashCsv(data, ReadFile(CHIP_DATA_DIR "/spi_nor.csv"), "spi_nor.csv");
     AddEepromCsv(data, ReadFile(CHIP_DATA_DIR "/i2c_eeprom.csv"), "i2c_eeprom.csv");
     ASSERT_NO_THROW(FinishChipData(data));
-    EXPECT_GT(data.Chips.size(), 500u);
-    EXPECT_GT(data.SkippedLarge, 0);
-    for (const auto& chip : data.Chips)
-        EXPECT_LE(chip.Size, 16777216) << chip.ChipName;
+    // Every row ships: 50 older parts, 1341 with an RDID answer (259 of them above 16 MiB), the EEPROMs.
+    EXPECT_EQ(data.Chips.size(), 50u + 1341u + 150u);
+    int large = 0;
+    for (const auto& chip : data.Chips) {
+        if (chip.Size <= 16777216) {
+            EXPECT_EQ(chip.AddressMode, 0) << chip.ChipName;
+            continue;
+        }
+        ++large;
+        EXPECT_LE(chip.Size, 268435456) << chip.ChipName;
+        const bool switched = chip.FourByte[5] == 0xB7 && chip.FourByte[6] == 0xE9;
+        const bool commands = chip.FourByte[0] == 0x13 && chip.FourByte[2] == 0x12;
+        EXPECT_TRUE(chip.AddressMode == 1 ? switched : chip.AddressMode == 2 && commands) << chip.ChipName;
+    }
+    EXPECT_EQ(large, 259);
 }
 
 } // namespace

@@ -1,0 +1,51 @@
+#include "AddressModeScope.h"
+
+#include "ChipState.h"
+
+#include "SpiCommands.h"
+#include <array>
+
+namespace {
+
+constexpr uint32_t DeviceIndex = 0;
+constexpr uint8_t WriteEnable = 0x06;
+constexpr uint8_t WriteDisable = 0x04;
+
+// The mode command between a write enable and a write disable: some parts take EN4B/EX4B only while
+// write-enabled, the others ignore the enable. True when every transfer went through.
+bool SendModeCommand(const TDriverCallCheck& Check, uint8_t Opcode) {
+    const int before = Check.Failures();
+    std::array<uint8_t, 1> frame{};
+    for (const uint8_t command : {WriteEnable, Opcode, WriteDisable})
+        SpiSendCommand(Check.Api(), DeviceIndex, frame, command);
+    return Check.Failures() == before;
+}
+
+} // namespace
+
+TAddressModeScope::TAddressModeScope(const TDriverCallCheck& Check, uint8_t& PendingExit)
+    : Check(Check), PendingExit(PendingExit) {
+    LeavePendingMode(Check, PendingExit);
+    if (ChipTypeIndex != ctSpiFlash25 || !ChipInfo.UsesModeSwitch())
+        return;
+    ExitOpcode = static_cast<uint8_t>(ChipInfo.EX4B & 0xFF);
+    // Set before EN4B goes out: should the link break now, the chip may already be in 4-byte mode.
+    PendingExit = ExitOpcode;
+    SendModeCommand(Check, static_cast<uint8_t>(ChipInfo.EN4B & 0xFF));
+}
+
+bool TAddressModeScope::Leave() {
+    if (ExitOpcode != 0) {
+        if (SendModeCommand(Check, ExitOpcode))
+            PendingExit = 0;
+        ExitOpcode = 0;
+    }
+    return PendingExit == 0 || ChipTypeIndex != ctSpiFlash25;
+}
+
+// Owed to the SPI flash only: an EEPROM operation leaves it owed to the next SPI one.
+bool TAddressModeScope::LeavePendingMode(const TDriverCallCheck& Check, uint8_t& PendingExit) {
+    if (PendingExit != 0 && ChipTypeIndex == ctSpiFlash25 && SendModeCommand(Check, PendingExit))
+        PendingExit = 0;
+    return PendingExit == 0 || ChipTypeIndex != ctSpiFlash25;
+}

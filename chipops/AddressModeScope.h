@@ -1,0 +1,32 @@
+#pragma once
+
+#include "TDriverCallCheck.h"
+
+#include <cstdint>
+
+// Holds a chip that switches address modes in 4-byte mode for one operation: EN4B when it begins and
+// EX4B when it ends, however it ends, so that the board boots from the chip afterwards. Chips that do
+// not switch get no frames.
+//
+// PendingExit outlives the operations: it keeps the EX4B opcode while leaving the mode could not be
+// confirmed (the link broke, the programmer was pulled out with the board still powering the chip),
+// and the next operation sends that EX4B first.
+class TAddressModeScope {
+public:
+    TAddressModeScope(const TDriverCallCheck& Check, uint8_t& PendingExit);
+    ~TAddressModeScope() { Leave(); }
+    TAddressModeScope(const TAddressModeScope&) = delete;
+    TAddressModeScope& operator=(const TAddressModeScope&) = delete;
+
+    // Sends EX4B now (once); true unless the SPI flash may still be in 4-byte mode.
+    bool Leave();
+
+    // Sends the EX4B left over from an earlier operation, if any and an SPI flash is selected; true
+    // unless the SPI flash may still be in 4-byte mode.
+    static bool LeavePendingMode(const TDriverCallCheck& Check, uint8_t& PendingExit);
+
+private:
+    const TDriverCallCheck& Check;
+    uint8_t& PendingExit;
+    uint8_t ExitOpcode = 0;
+};

@@ -1,0 +1,86 @@
+#include "CliOutput.h"
+
+#include "TChipInfo.h"
+#include "TDM.h"
+
+#include <cstdio>
+
+TCliOutput TCliOutput::Of(const TCliArguments& Arguments) {
+    return {Arguments.Has("--json"), Arguments.Has("--quiet"), Arguments.Has("--verbose")};
+}
+
+void TCliOutput::Detail(const std::string& Text) const {
+    if (Verbose)
+        std::fprintf(stderr, "vellcrest-cli: %s\n", Text.c_str());
+}
+
+std::vector<std::pair<const char*, uint16_t>> ChipInfoBytes(const TChipInfo& Info) {
+    return {{"ManufactureID", Info.ManufactureID},
+            {"TypeID", Info.TypeID},
+            {"CapacityID", Info.CapacityID},
+            {"DeviceID", Info.DeviceID},
+            {"WREN", Info.WREN},
+            {"WRDI", Info.WRDI},
+            {"RDSR", Info.RDSR},
+            {"EWSR", Info.EWSR},
+            {"WRSR", Info.WRSR},
+            {"WP", Info.WP},
+            {"READ", Info.READ},
+            {"FASTREAD", Info.FASTREAD},
+            {"AAI", Info.AAI},
+            {"PP", Info.PP},
+            {"SE", Info.SE},
+            {"BE", Info.BE},
+            {"CE", Info.CE},
+            {"DP", Info.DP},
+            {"RES", Info.RES},
+            {"RDID", Info.RDID},
+            {"RMDI", Info.RMDI},
+            {"READ4", Info.READ4},
+            {"FASTREAD4", Info.FASTREAD4},
+            {"PP4", Info.PP4},
+            {"SE4", Info.SE4},
+            {"BE4", Info.BE4},
+            {"EN4B", Info.EN4B},
+            {"EX4B", Info.EX4B}};
+}
+
+int FamilyNumber(int32_t ChipType) {
+    return ChipType == 0 ? 25 : 24;
+}
+
+namespace {
+
+// The fields a chip row and a chip's description share.
+TJsonObject ChipJson(int32_t ChipType, const std::string& Manufacture, const std::string& ChipName,
+                     const std::string& ChipSize, int32_t Size) {
+    TJsonObject chip;
+    chip.Add("family", FamilyNumber(ChipType))
+        .Add("manufacturer", Manufacture)
+        .Add("chip", ChipName)
+        .Add("capacity", ChipSize)
+        .Add("size", Size);
+    return chip;
+}
+
+} // namespace
+
+TJsonObject ChipRowJson(const TChipListRow& Row) {
+    return ChipJson(Row.ChipType, Row.Manufacture, Row.ChipName, Row.ChipSize, Row.Size);
+}
+
+TJsonObject ChipInfoJson(const TChipInfo& Info) {
+    TJsonObject info = ChipJson(Info.ChipType, Info.Manufacture, Info.ChipName, Info.ChipSize, Info.Size);
+    info.Add("ID", Info.ID)
+        .Add("SectorSize", Info.SectorSize)
+        .Add("ChipType", Info.ChipType)
+        .Add("AddressMode", Info.AddressMode);
+    for (const auto& [name, value] : ChipInfoBytes(Info))
+        info.Add(name, HexByte(value));
+    return info;
+}
+
+void PrintJsonLine(const TJsonObject& Object) {
+    std::printf("%s\n", Object.Text().c_str());
+    std::fflush(stdout);
+}
