@@ -1,4 +1,5 @@
 #include "DriverPath.h"
+#include "AsciiText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,9 +31,7 @@ std::string FindIn(const std::string& Name, const std::vector<std::string>& Fold
 bool EndsWithDll(const std::string& Name) {
     if (Name.size() < 4)
         return false;
-    std::string tail = Name.substr(Name.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-    return tail == ".dll";
+    return ascii::SameText(std::string_view(Name).substr(Name.size() - 4), ".dll");
 }
 
 } // namespace
@@ -43,7 +42,7 @@ std::string MapDriverName(const std::string& FileName) {
     const std::filesystem::path path(FileName);
     std::string stem = path.filename().string();
     stem.resize(stem.size() - 4);
-    std::transform(stem.begin(), stem.end(), stem.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(stem.begin(), stem.end(), stem.begin(), ascii::Lower);
     return "lib" + stem + ".so";
 }
 

@@ -2,6 +2,7 @@
 
 #include "NqEDataSet.h"
 
+#include "AsciiText.h"
 #include "NqAnsiCodePage.h"
 #include "NqDatabase.h"
 #include "NqError.h"
@@ -227,19 +228,10 @@ bool IsAsciiText(std::string_view text) {
     return true;
 }
 
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool SameFieldName(std::string_view a, std::string_view b) {
     if (!IsAsciiText(a) || !IsAsciiText(b))
         return SameTextIgnoringCase(a, b);
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
+    return ascii::SameText(a, b);
 }
 
 } // namespace

@@ -6,26 +6,8 @@
 #include "NqHostHooks.h"
 #include "NqSession.h"
 #include "NqSessionList.h"
+#include "ScopeGuard.h"
 #include "filter/TFilterParser.h"
-
-namespace {
-
-// Points a dataset's field access at another row for a scope.
-class TActiveRowScope {
-public:
-    TActiveRowScope(TNqRowBuffer*& active, TNqRowBuffer& row) : FActive(active), FSaved(active) {
-        active = &row;
-    }
-    ~TActiveRowScope() { FActive = FSaved; }
-    TActiveRowScope(const TActiveRowScope&) = delete;
-    TActiveRowScope& operator=(const TActiveRowScope&) = delete;
-
-private:
-    TNqRowBuffer*& FActive;
-    TNqRowBuffer* FSaved;
-};
-
-} // namespace
 
 void TNqEDataSet::ClearCursor() {
     FCursor = -1;
@@ -198,7 +180,9 @@ void TNqEDataSet::GotoBookmark(TNqBookmark bookmark) {
 }
 
 bool TNqEDataSet::RowMatches(TNqRowBuffer& row, TFilterParser* parser) {
-    TActiveRowScope scope(FActive, row);
+    // The filter reads the fields of `row` through the dataset's active row.
+    const TScopeGuard restore([this, saved = FActive] { FActive = saved; });
+    FActive = &row;
     if (OnFilterRecord && !OnFilterRecord(*this))
         return false;
     return parser == nullptr || parser->EvaluateFilter(FFilterOptions);

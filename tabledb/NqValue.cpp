@@ -1,5 +1,6 @@
 #include "NqValue.h"
 
+#include "AsciiText.h"
 #include "NqAnsiCodePage.h"
 #include "NqError.h"
 #include "NqSlotCodec.h"
@@ -20,11 +21,7 @@ constexpr std::int64_t kMsPerDay = 86400000;
 }
 
 std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
+    return ascii::Trim(text, ascii::IsControlOrSpace);
 }
 
 double TextToFloat(std::string_view text) {

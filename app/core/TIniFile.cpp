@@ -1,4 +1,5 @@
 #include "TIniFile.h"
+#include "AsciiText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,17 +14,7 @@
 namespace {
 
 std::string Trim(const std::string& Text) {
-    const auto first = Text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return {};
-    const auto last = Text.find_last_not_of(" \t\r");
-    return Text.substr(first, last - first + 1);
-}
-
-bool SameName(const std::string& A, const std::string& B) {
-    return A.size() == B.size() &&
-           std::equal(A.begin(), A.end(), B.begin(),
-                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+    return std::string(ascii::Trim(Text, " \t\r"));
 }
 
 // The section a line opens, if it opens one.
@@ -57,7 +48,7 @@ void ForEachEntry(const std::vector<std::string>& Lines, const std::string& Sect
     bool inSection = false;
     for (size_t i = 0; i < Lines.size(); ++i) {
         if (auto section = SectionOf(Lines[i])) {
-            inSection = SameName(*section, Section);
+            inSection = ascii::SameText(*section, Section);
             continue;
         }
         if (!inSection)
@@ -130,7 +121,7 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
                                  const std::string& Default) const {
     std::optional<std::string> found;
     ForEachEntry(ReadLines(), Section, [&](const std::string& key, const std::string& value, size_t) {
-        if (!SameName(key, Key))
+        if (!ascii::SameText(key, Key))
             return true;
         found = value;
         return false;
@@ -159,7 +150,7 @@ bool TIniFile::SectionExists(const std::string& Section) const {
     const auto lines = ReadLines();
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         auto section = SectionOf(line);
-        return section && SameName(*section, Section);
+        return section && ascii::SameText(*section, Section);
     });
 }
 
@@ -177,7 +168,7 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Key, c
     const std::string entry = Key + "=" + Value;
     std::optional<size_t> existing;
     ForEachEntry(lines, Section, [&](const std::string& key, const std::string&, size_t index) {
-        if (!SameName(key, Key))
+        if (!ascii::SameText(key, Key))
             return true;
         existing = index;
         return false;
@@ -190,7 +181,7 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Key, c
         bool inSection = false;
         for (size_t i = 0; i < lines.size(); ++i) {
             if (auto section = SectionOf(lines[i])) {
-                inSection = SameName(*section, Section);
+                inSection = ascii::SameText(*section, Section);
                 if (inSection)
                     sectionEnd = i;
                 continue;

@@ -1,6 +1,6 @@
 #include "TIniLangFileStorage.h"
 
-#include "LangAscii.h"
+#include "AsciiText.h"
 #include "TLanguageFile.h"
 #include "TLanguages.h"
 
@@ -35,8 +35,7 @@ std::vector<std::filesystem::path> LanguageFiles(const std::string& Folder) {
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         const fs::path& path = it->path();
         std::error_code statusError;
-        if (langdetail::SameAsciiName(path.extension().string(), ".ini") &&
-            fs::is_regular_file(path, statusError))
+        if (ascii::SameText(path.extension().string(), ".ini") && fs::is_regular_file(path, statusError))
             files.push_back(path);
     }
     std::sort(files.begin(), files.end());
@@ -112,9 +111,9 @@ void TIniLangFileStorage::LoadLanguage(int Index) {
         return;
     }
     for (const auto& section : file.Sections()) {
-        if (langdetail::SameAsciiName(section.Name, GlobalSection))
+        if (ascii::SameText(section.Name, GlobalSection))
             continue;
-        const bool plain = langdetail::SameAsciiName(section.Name, StringsSection);
+        const bool plain = ascii::SameText(section.Name, StringsSection);
         for (const auto& entry : section.Entries)
             // The first occurrence of a key counts, as with any initialisation-file lookup.
             FTable.try_emplace(plain ? entry.Key : section.Name + "." + entry.Key, entry.Value);

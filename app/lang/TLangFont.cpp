@@ -1,6 +1,5 @@
 #include "TLangFont.h"
-
-#include "LangAscii.h"
+#include "AsciiText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -97,7 +96,7 @@ std::optional<T> ParseNumber(std::string_view Text) {
 template <size_t N>
 std::optional<std::uint32_t> ParseNamed(std::string_view Text, const TNamedValue (&Names)[N]) {
     for (const auto& named : Names)
-        if (langdetail::SameAsciiName(named.Name, Text))
+        if (ascii::SameText(named.Name, Text))
             return named.Value;
     return ParseNumber<std::uint32_t>(Text);
 }
@@ -136,8 +135,8 @@ bool TLangFont::Apply(std::string_view FontText) {
     size_t start = 0;
     while (fields.size() < 6) {
         const size_t end = FontText.find_first_of(",;", start);
-        fields.push_back(langdetail::TrimBlanks(
-            FontText.substr(start, end == std::string_view::npos ? end : end - start)));
+        fields.push_back(
+            ascii::Trim(FontText.substr(start, end == std::string_view::npos ? end : end - start)));
         if (end == std::string_view::npos)
             break;
         start = end + 1;

@@ -1,4 +1,5 @@
 #include "TLangManager.h"
+#include "ScopeGuard.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -52,10 +53,7 @@ void TLangManager::SetCurrentLanguageIndex(int Index) {
     if (FSwitching)
         throw std::logic_error("The language cannot be changed while it is being changed");
     FSwitching = true;
-    struct TEndSwitch {
-        bool& Flag;
-        ~TEndSwitch() { Flag = false; }
-    } endSwitch{FSwitching};
+    const TScopeGuard endSwitch([this] { FSwitching = false; });
 
     FStorage.LoadLanguage(Index);
     for (const auto& variable : FVariables)

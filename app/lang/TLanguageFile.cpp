@@ -1,6 +1,6 @@
 #include "TLanguageFile.h"
 
-#include "LangAscii.h"
+#include "AsciiText.h"
 #include "LangFileDecoding.h"
 
 #include <filesystem>
@@ -16,23 +16,21 @@ TLanguageFile TLanguageFile::Parse(std::string_view Bytes) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        const std::string_view line =
-            langdetail::TrimBlanks(std::string_view(text).substr(start, end - start));
+        const std::string_view line = ascii::Trim(std::string_view(text).substr(start, end - start));
         start = end + 1;
         if (line.empty() || line[0] == ';')
             continue;
         if (line[0] == '[') {
             const auto close = line.find(']');
             if (close != std::string_view::npos)
-                file.FSections.push_back(
-                    {std::string(langdetail::TrimBlanks(line.substr(1, close - 1))), {}});
+                file.FSections.push_back({std::string(ascii::Trim(line.substr(1, close - 1))), {}});
             continue;
         }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos || file.FSections.empty())
             continue;
-        const std::string_view key = langdetail::TrimBlanks(line.substr(0, equals));
-        std::string_view value = langdetail::TrimBlanks(line.substr(equals + 1));
+        const std::string_view key = ascii::Trim(line.substr(0, equals));
+        std::string_view value = ascii::Trim(line.substr(equals + 1));
         if (key.empty())
             continue;
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -78,10 +76,10 @@ TLanguageFile TLanguageFile::Load(const std::string& Path) {
 
 std::optional<std::string> TLanguageFile::Find(std::string_view Section, std::string_view Key) const {
     for (const auto& section : FSections) {
-        if (!langdetail::SameAsciiName(section.Name, Section))
+        if (!ascii::SameText(section.Name, Section))
             continue;
         for (const auto& entry : section.Entries)
-            if (langdetail::SameAsciiName(entry.Key, Key))
+            if (ascii::SameText(entry.Key, Key))
                 return entry.Value;
     }
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include "THexClipFormats.h"
 
+#include "AsciiText.h"
 #include "EHexEditor.h"
 #include "HexClipData.h"
 #include "HexConversions.h"
@@ -38,13 +39,6 @@ constexpr TFormatEntry FormatTable[] = {
     {{HexFileContentsMime}, "Binary Data", K::Raw, true},
 };
 
-[[nodiscard]] bool SameMime(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 } // namespace
 
 std::vector<THexClipFormat> THexClipFormats::Accepted(const std::vector<std::string>& offered,
@@ -56,8 +50,9 @@ std::vector<THexClipFormat> THexClipFormats::Accepted(const std::vector<std::str
         for (const char* mime : entry.Mimes) {
             if (mime == nullptr)
                 break;
-            const auto found = std::find_if(offered.begin(), offered.end(),
-                                            [&](const std::string& name) { return SameMime(name, mime); });
+            const auto found = std::find_if(offered.begin(), offered.end(), [&](const std::string& name) {
+                return ascii::SameText(name, mime);
+            });
             if (found != offered.end()) {
                 accepted.push_back({*found, entry.Name, entry.Kind});
                 break;

@@ -2,6 +2,7 @@
 
 #include "EHexEditor.h"
 #include "HexConversions.h"
+#include "ScopeGuard.h"
 #include "THexUndoStorage.h"
 
 #include <algorithm>
@@ -61,10 +62,7 @@ void THexEditorCore::QueueSelectionChanged() {
 }
 
 void THexEditorCore::DeliverSelectionChanged() {
-    struct TResetPending {
-        int& Pending;
-        ~TResetPending() { Pending = 0; }
-    } reset{SelectionChangePending_};
+    const TScopeGuard reset([this] { SelectionChangePending_ = 0; });
     if (SelectionChangePending_ != 0 && OnSelectionChanged)
         OnSelectionChanged(*this);
 }
@@ -221,11 +219,7 @@ void THexEditorCore::SetDataLength(int newLength) {
         throw EHexEditor(hexdetail::sFixedFileSize);
     Data_.Reserve(newLength);
 
-    struct TLift {
-        bool& Lifted;
-        bool Saved;
-        ~TLift() { Lifted = Saved; }
-    } lift{FixedLengthLifted_, FixedLengthLifted_};
+    const TScopeGuard lift([this, saved = FixedLengthLifted_] { FixedLengthLifted_ = saved; });
     FixedLengthLifted_ = true;
 
     if (newLength < oldLength)
@@ -623,11 +617,7 @@ int THexEditorCore::DataRowCount() const {
 
 std::string THexEditorCore::OffsetText(int position) {
     if (OnGetOffsetText && !InOffsetHandler_) {
-        struct TGuard {
-            bool& Running;
-            bool& Measuring;
-            ~TGuard() { Running = Measuring = false; }
-        } guard{InOffsetHandler_, MeasuringOffset_};
+        const TScopeGuard guard([this] { InOffsetHandler_ = MeasuringOffset_ = false; });
         InOffsetHandler_ = true;
         std::string text;
         OnGetOffsetText(*this, position, text);

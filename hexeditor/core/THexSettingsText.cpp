@@ -1,4 +1,5 @@
 #include "THexSettingsText.h"
+#include "AsciiText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,12 +8,7 @@
 namespace {
 
 [[nodiscard]] std::string_view Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return ascii::Trim(text, " \t");
 }
 
 } // namespace

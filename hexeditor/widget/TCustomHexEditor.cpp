@@ -1,5 +1,6 @@
 #include "TCustomHexEditor.h"
 
+#include "ScopeGuard.h"
 #include "THexBusyCursor.h"
 #include "THexCellSelector.h"
 #include "THexKeyboard.h"
@@ -115,10 +116,7 @@ void TCustomHexEditor::UpdateLayout() {
     if (InLayout_)
         return;
     InLayout_ = true;
-    struct TDone {
-        bool& Flag;
-        ~TDone() { Flag = false; }
-    } done{InLayout_};
+    const TScopeGuard done([this] { InLayout_ = false; });
 
     const QFontMetrics metrics(font());
     THexLayoutSettings settings;

@@ -1,5 +1,6 @@
 #include "THexCellSelector.h"
 
+#include "ScopeGuard.h"
 #include "TCustomHexEditor.h"
 
 #include <algorithm>
@@ -61,10 +62,7 @@ void THexCellSelector::ExtendTo(int target) {
     THexEditorCore& core = Editor_.Core();
     const int unit = core.BytesPerUnit();
     Extending_ = true;
-    struct TDone {
-        bool& Flag;
-        ~TDone() { Flag = false; }
-    } done{Extending_};
+    const TScopeGuard done([this] { Extending_ = false; });
     if (!core.InsertMode()) {
         core.SelectRange(Origin_, target);
     } else if (target > Origin_) {

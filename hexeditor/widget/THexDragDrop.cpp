@@ -1,6 +1,7 @@
 #include "THexDragDrop.h"
 
 #include "HexClipEdits.h"
+#include "ScopeGuard.h"
 #include "THexClipboard.h"
 #include "THexEditorEx.h"
 #include "THexMimeData.h"
@@ -25,16 +26,12 @@ bool THexDragDrop::StartDrag() {
         core.ReadOnlyView() ? Qt::DropActions(Qt::CopyAction) : Qt::CopyAction | Qt::MoveAction;
     Dragging_ = true;
     MovedInside_ = false;
-    struct TDone {
-        THexDragDrop& Owner;
-        QPointer<QDrag>& Drag;
-        ~TDone() {
-            Owner.Dragging_ = false;
-            Owner.Editor_.SetDropMarker(-1, false);
-            if (Drag)
-                Drag->deleteLater();
-        }
-    } done{*this, drag};
+    const TScopeGuard done([this, &drag] {
+        Dragging_ = false;
+        Editor_.SetDropMarker(-1, false);
+        if (drag)
+            drag->deleteLater();
+    });
     // Another program only moves what the user asks it to move: copy is what a plain drop does.
     const Qt::DropAction result = DragLoop ? DragLoop(*drag, allowed) : drag->exec(allowed, Qt::CopyAction);
     if (result == Qt::MoveAction && !MovedInside_ && core.SelectionAvailable())
@@ -120,10 +117,7 @@ void THexDragDrop::ScrollNear(const QPoint& point) {
 }
 
 void THexDragDrop::Drop(QDropEvent& event) {
-    struct THide {
-        THexEditorEx& Editor;
-        ~THide() { Editor.SetDropMarker(-1, false); }
-    } hide{Editor_};
+    const TScopeGuard hide([this] { Editor_.SetDropMarker(-1, false); });
     const Qt::DropAction action = ActionFor(event);
     const int position = Editor_.DropMarkerPosition();
     if (action == Qt::IgnoreAction || position < 0) {

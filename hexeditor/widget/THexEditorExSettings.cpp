@@ -3,6 +3,7 @@
 // bytes: R + 256 G + 65536 B), enumerations and sets their ordinal numbers, booleans True and False,
 // texts as they stand.
 #include "EHexEditor.h"
+#include "ScopeGuard.h"
 #include "THexEditorEx.h"
 #include "THexSettingsText.h"
 
@@ -354,10 +355,7 @@ std::string THexEditorEx::SettingsAsText() {
 
 void THexEditorEx::SettingsFromText(std::string_view text) {
     HoldPaint();
-    struct TRelease {
-        THexEditorEx& Editor;
-        ~TRelease() { Editor.ReleasePaint(); }
-    } release{*this};
+    const TScopeGuard release([this] { ReleasePaint(); });
     for (const THexSettingsText::TLine& line : THexSettingsText::SplitLines(text)) {
         if (!IsPublicSetting(line.Name))
             continue;

@@ -1,6 +1,7 @@
 #include "crypto/DataProcessMgr.h"
 
 #include "NqError.h"
+#include "ScopeGuard.h"
 #include "crypto/CompAlgoZlib.h"
 #include "crypto/EncAlgo.h"
 
@@ -39,10 +40,9 @@ template class TDataProcessMgr<TEncryptAlgo>;
 
 namespace {
 // Ends the message also when the cipher fails half-way.
-struct TMessageEnd {
-    TEncryptAlgo& Algo;
-    ~TMessageEnd() { Algo.Done(); }
-};
+[[nodiscard]] auto EndMessageOnExit(TEncryptAlgo& algo) {
+    return TScopeGuard([&algo] { algo.Done(); });
+}
 } // namespace
 
 void TEncryptMgr::SetMode(std::uint8_t mode) {
@@ -58,21 +58,25 @@ void TEncryptMgr::Done() {
 }
 
 void TEncryptMgr::EncodeBuffer(const std::uint8_t* source, std::uint8_t* target, std::size_t length) {
-    TMessageEnd end{Algo()};
-    end.Algo.EncodeBuffer(source, target, length);
+    TEncryptAlgo& algo = Algo();
+    const auto end = EndMessageOnExit(algo);
+    algo.EncodeBuffer(source, target, length);
 }
 
 void TEncryptMgr::DecodeBuffer(const std::uint8_t* source, std::uint8_t* target, std::size_t length) {
-    TMessageEnd end{Algo()};
-    end.Algo.DecodeBuffer(source, target, length);
+    TEncryptAlgo& algo = Algo();
+    const auto end = EndMessageOnExit(algo);
+    algo.DecodeBuffer(source, target, length);
 }
 
 TBytes TEncryptMgr::EncodeStream(std::span<const std::uint8_t> source) {
-    TMessageEnd end{Algo()};
-    return end.Algo.EncodeStream(source);
+    TEncryptAlgo& algo = Algo();
+    const auto end = EndMessageOnExit(algo);
+    return algo.EncodeStream(source);
 }
 
 TBytes TEncryptMgr::DecodeStream(std::span<const std::uint8_t> source) {
-    TMessageEnd end{Algo()};
-    return end.Algo.DecodeStream(source);
+    TEncryptAlgo& algo = Algo();
+    const auto end = EndMessageOnExit(algo);
+    return algo.DecodeStream(source);
 }

@@ -1,5 +1,6 @@
 #include "FilterDateTime.h"
 
+#include "AsciiText.h"
 #include "EFilterError.h"
 #include "FilterText.h"
 
@@ -82,7 +83,7 @@ std::optional<std::int64_t> ScanDate(std::string_view Text) {
 
 bool StartsWithNoCase(std::string_view Text, std::size_t Pos, std::string_view Word) {
     return !Word.empty() && Text.size() - Pos >= Word.size() &&
-           EqualsNoCaseAscii(Text.substr(Pos, Word.size()), Word);
+           ascii::SameText(Text.substr(Pos, Word.size()), Word);
 }
 
 // Reads AM or PM (the locale's word or the letters) at Pos; 0 none, 1 AM, 2 PM.

@@ -1,4 +1,5 @@
 #include "FilterText.h"
+#include "AsciiText.h"
 
 #include <cwchar>
 #include <cwctype>
@@ -159,20 +160,11 @@ std::string AsciiLower(std::string Text) {
 }
 
 std::string TrimBlanks(std::string_view Text, bool Start, bool End) {
-    auto IsBlank = [](char Char) { return static_cast<unsigned char>(Char) <= 32; };
-    std::size_t First = 0;
-    std::size_t Last = Text.size();
     if (Start)
-        while (First < Last && IsBlank(Text[First]))
-            ++First;
+        Text = ascii::TrimStart(Text, ascii::IsControlOrSpace);
     if (End)
-        while (Last > First && IsBlank(Text[Last - 1]))
-            --Last;
-    return std::string(Text.substr(First, Last - First));
-}
-
-bool EqualsNoCaseAscii(std::string_view A, std::string_view B) {
-    return A.size() == B.size() && AsciiUpper(std::string(A)) == AsciiUpper(std::string(B));
+        Text = ascii::TrimEnd(Text, ascii::IsControlOrSpace);
+    return std::string(Text);
 }
 
 } // namespace filter_detail

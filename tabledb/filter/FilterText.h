@@ -40,6 +40,4 @@ void FoldCase(std::wstring& Text, locale_t Locale);
 // Removes characters with code 32 or less from the chosen ends.
 [[nodiscard]] std::string TrimBlanks(std::string_view Text, bool Start, bool End);
 
-[[nodiscard]] bool EqualsNoCaseAscii(std::string_view A, std::string_view B);
-
 } // namespace filter_detail

@@ -1,5 +1,6 @@
 #include "TSyntaxParserBase.h"
 
+#include "AsciiText.h"
 #include "EFilterError.h"
 #include "FilterText.h"
 
@@ -178,9 +179,9 @@ void TSyntaxParserBase::ReadName() {
     while (Pos < Text.size() && IsNameChar(Text[Pos]))
         ++Pos;
     CurrentText.assign(Text, Start, Pos - Start);
-    if (filter_detail::EqualsNoCaseAscii(CurrentText, "LIKE"))
+    if (ascii::SameText(CurrentText, "LIKE"))
         CurrentKind = TTokenKind::Like;
-    else if (filter_detail::EqualsNoCaseAscii(CurrentText, "IN"))
+    else if (ascii::SameText(CurrentText, "IN"))
         CurrentKind = TTokenKind::In;
     else
         CurrentKind = TTokenKind::Name;
@@ -193,7 +194,7 @@ std::string TSyntaxParserBase::TokenForMessage() const {
 }
 
 bool TSyntaxParserBase::TokenIsWord(std::string_view Word) const {
-    return CurrentKind == TTokenKind::Name && filter_detail::EqualsNoCaseAscii(CurrentText, Word);
+    return CurrentKind == TTokenKind::Name && ascii::SameText(CurrentText, Word);
 }
 
 bool TSyntaxParserBase::NextCharIs(char C) const {

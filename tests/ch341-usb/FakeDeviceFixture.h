@@ -2,6 +2,7 @@
 
 #include "Ch341Driver.h"
 #include "FakeCh341.h"
+#include "TestPattern.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +31,6 @@ protected:
     void TearDown() override {
         EXPECT_EQ(device_->MalformedSegments(), 0u);
         EXPECT_EQ(device_->SegmentsOutsideChipSelect(), 0u);
-    }
-
-    static std::vector<uint8_t> Pattern(std::size_t length, uint32_t seed) {
-        std::vector<uint8_t> bytes(length);
-        uint32_t state = seed * 2654435761u + 1;
-        for (uint8_t& byte : bytes) {
-            state = state * 1103515245u + 12345u;
-            byte = static_cast<uint8_t>(state >> 16);
-        }
-        return bytes;
     }
 
     std::unique_ptr<TFakeCh341> device_;

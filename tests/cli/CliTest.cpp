@@ -462,7 +462,9 @@ TEST_F(CliTest, JsonOutcomesOfTheProgrammerCommands) {
     objects = JsonLines(Run("detect --chip W25Q64FV" + sim).Out);
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0]["result"].toString(), "ok");
-    EXPECT_EQ(objects[0]["detected"].toObject()["manufacturer"].toString(), "Winbond");
+    // EF 40 17 is shared by Winbond's W25Q64 parts and Spansion's S25FL064K.
+    EXPECT_TRUE(QStringList({"Winbond", "Spansion"})
+                    .contains(objects[0]["detected"].toObject()["manufacturer"].toString()));
 
     const std::string image = RandomBytes(4096);
     const std::string in = Write("image.bin", image);

@@ -60,8 +60,9 @@ expect_some() {
 # A chip database of our own, with a name that holds a space and one chip name in two families'
 # worth of makers.
 head -1 "$SOURCE_DIR/data/spi_nor.csv" >spi.csv
-grep -E '^(Winbond,W25Q80BV|Winbond,W25Q64FV|Macronix,MX25L8005|ST,M25P20|ST,M25P20 \(old\)),' \
+grep -E '^(Winbond,W25Q80BV|Winbond,W25Q64FV|Macronix,MX25L8005|ST,M25P20),' \
     "$SOURCE_DIR/data/spi_nor.csv" >>spi.csv
+grep -E '^ST,M25P20,' "$SOURCE_DIR/data/spi_nor.csv" | sed 's/^ST,M25P20,/ST,M25P20 (old),/' >>spi.csv
 head -1 "$SOURCE_DIR/data/i2c_eeprom.csv" >eeprom.csv
 grep -E '^Generic,24C0[12],' "$SOURCE_DIR/data/i2c_eeprom.csv" >>eeprom.csv
 "$CHIPDB_BUILD" --spi spi.csv --eeprom eeprom.csv --output chips.dat >/dev/null || exit 1

@@ -2,6 +2,7 @@
 
 #include "QtLangFont.h"
 #include "QtOwnTranslation.h"
+#include "ScopeGuard.h"
 #include "TLangManager.h"
 #include "TLanguages.h"
 #include "TranslatableProperties.h"
@@ -98,11 +99,7 @@ void SetComponentTag(QObject& Object, int Tag) {
 void TranslateFormTexts(TLangManager& Manager, QWidget& Form) {
     const bool updates = Form.updatesEnabled();
     Form.setUpdatesEnabled(false);
-    struct TRestore {
-        QWidget& Form;
-        bool Updates;
-        ~TRestore() { Form.setUpdatesEnabled(Updates); }
-    } restore{Form, updates};
+    const TScopeGuard restore([&Form, updates] { Form.setUpdatesEnabled(updates); });
 
     const TIniLangFileStorage& storage = Manager.LanguageStorage();
     const bool builtIn = Manager.CurrentLanguageIndex() < 0;

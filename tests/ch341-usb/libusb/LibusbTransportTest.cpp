@@ -4,6 +4,7 @@
 #include "Ch341Driver.h"
 #include "Ch341Wire.h"
 #include "SpiFrame.h"
+#include "TestPattern.h"
 #include "UsbTestBed.h"
 
 #include <gtest/gtest.h>
@@ -28,16 +29,6 @@ constexpr uint32_t MsbFirst = 0x81;
 constexpr uint8_t ReadData = 0x03;
 // Only a bound against a hang when something is broken; nothing here waits this long when it works.
 constexpr auto Patience = std::chrono::seconds(30);
-
-std::vector<uint8_t> Pattern(std::size_t length, uint32_t seed) {
-    std::vector<uint8_t> bytes(length);
-    uint32_t state = seed * 2654435761u + 1;
-    for (uint8_t& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<uint8_t>(state >> 16);
-    }
-    return bytes;
-}
 
 // Presence reports as the transport delivers them.
 class TPresenceLog {
