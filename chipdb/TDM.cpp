@@ -115,17 +115,48 @@ void TDM::GetChipInfoList(int ID, int Detail, TChipInfo& Info) {
         *fourByte[i] = static_cast<uint16_t>(optional(ChipSchema::AddressFields[1 + i]) & 0xFFFF);
 }
 
+namespace {
+
+template <typename TRow>
+void ReadChipNames(TNqTable& Table, TRow& Row) {
+    Row.Manufacture = Table.FieldText("Manufacture");
+    Row.ChipName = Table.FieldText("ChipName");
+    Row.ChipSize = Table.FieldText("ChipSize");
+}
+
+} // namespace
+
 std::vector<TDetectCandidate> TDM::FindChipsByIds(uint8_t ManufactureID, uint8_t DeviceID) {
     Query(ChipSchema::ChipList, "(ManufactureID=" + std::to_string(ManufactureID) +
                                     ") AND (DeviceID=" + std::to_string(DeviceID) + ")");
     std::vector<TDetectCandidate> rows;
     for (; !Table.AtEnd(); Table.Next()) {
         TDetectCandidate row;
-        row.Manufacture = Table.FieldText("Manufacture");
-        row.ChipName = Table.FieldText("ChipName");
-        row.ChipSize = Table.FieldText("ChipSize");
+        ReadChipNames(Table, row);
         row.ChipType = Table.FieldInteger("ChipType");
         row.TypeID = static_cast<uint16_t>(Table.FieldInteger("TypeID") & 0xFFFF);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<TChipIdRow> TDM::SpiChipIdRows() {
+    Query(ChipSchema::ChipList, "ChipType=0");
+    std::vector<TChipIdRow> rows;
+    auto word = [this](const char* Field) {
+        return static_cast<uint16_t>(Table.FieldInteger(Field) & 0xFFFF);
+    };
+    for (; !Table.AtEnd(); Table.Next()) {
+        TChipIdRow row;
+        ReadChipNames(Table, row);
+        row.Size = Table.FieldInteger("Size");
+        row.SectorSize = Table.FieldInteger("SectorSize");
+        row.ManufactureID = word("ManufactureID");
+        row.TypeID = word("TypeID");
+        row.CapacityID = word("CapacityID");
+        row.DeviceID = word("DeviceID");
+        row.RDID = word("RDID");
+        row.RMDI = word("RMDI");
         rows.push_back(std::move(row));
     }
     return rows;

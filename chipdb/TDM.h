@@ -46,6 +46,8 @@ public:
     void GetChipInfoList(int ID, int Detail, TChipInfo& Info);
     // The chips that answer with these identification bytes, in table order.
     [[nodiscard]] std::vector<TDetectCandidate> FindChipsByIds(uint8_t ManufactureID, uint8_t DeviceID);
+    // Every SPI flash row with its identification facts, in table order.
+    [[nodiscard]] std::vector<TChipIdRow> SpiChipIdRows();
 
     // Text as a filter's string constant: in single quotes, a quote inside doubled, so no text can end
     // the constant early and change the filter.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChipMatching.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,4 +26,11 @@ public:
     virtual void SelectChip(int32_t RowType, const std::string& Manufacturer, const std::string& Name) = 0;
     // The chip panel's information label lbInfo.
     virtual void ShowChipInfo(const std::string& Text) = 0;
+    // Every SPI flash row with the facts identification weighs, in the database's order.
+    [[nodiscard]] virtual std::vector<TChipIdRow> SpiChipIdRows() { return {}; }
+    // Several rows fit what the chip answered: the index of the one the user picks, or -1 when nobody
+    // picks (the selection then stays as it was: a shared ID is never resolved silently).
+    [[nodiscard]] virtual int ChooseChip(const std::vector<TChipIdRow>&) { return -1; }
+    // What the last detection read and found, for hosts that report it themselves.
+    virtual void ShowIdentification(const TChipIdAnswers&, const TIdentifyResult&) {}
 };

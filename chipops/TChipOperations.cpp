@@ -37,12 +37,6 @@ int32_t ReadChunk4(const TDriverApi& Api, uint32_t Address, uint32_t Count, bool
                     Low(commands ? ChipInfo.READ4 : ChipInfo.READ));
 }
 
-std::string Hex2(uint8_t Value) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", Value);
-    return text;
-}
-
 std::string Hex8(uint32_t Value) {
     char text[9];
     std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(Value));
@@ -525,37 +519,58 @@ void TChipOperations::Detect(bool FromMenu) {
     }
     TDriverCallCheck check(Link.DriverApi());
     TAddressModeScope::LeavePendingMode(check, PendingModeExit);
-    TransferBuffer.fill(0x00);
-    SpiCommandTable.Opcode(spiReadId)(check.Api(), DeviceIndex, TransferBuffer, Low(ChipInfo.RDID));
-    const uint8_t id0 = TransferBuffer[0], id1 = TransferBuffer[1], id2 = TransferBuffer[2];
-    SpiCommandTable.Opcode(spiReadManufacturerDevice)(check.Api(), DeviceIndex, TransferBuffer,
-                                                      Low(ChipInfo.RMDI));
-    const uint8_t device = TransferBuffer[1];
-    if (check.Failures() > 0) {
+    TChipIdAnswers answers;
+    const bool transferred = ProbeChipIds(
+        [&](std::span<uint8_t> Frame) {
+            if (Frame.size() > DRIVER_MAX_SPI_TRANSFER)
+                return false;
+            check.Api().SpiTransfer(DeviceIndex, SpiChipSelect, static_cast<uint32_t>(Frame.size()),
+                                    Frame.data());
+            return check.Failures() == 0;
+        },
+        answers);
+    if (!transferred || check.Failures() > 0) {
         // Bytes that never came from a chip identify nothing.
         Refuse(Texts.sTransferFailed);
         return;
     }
 
-    std::string manufacturer = "Other", name = "Unknown", sizeText = name;
-    int32_t rowType = 1;
-    if (id0 != 0 && device != 0) {
-        for (const auto& row : Catalog.FindChipsByIds(id0, device)) {
-            manufacturer = row.Manufacture;
-            name = row.ChipName;
-            sizeText = row.ChipSize;
-            rowType = row.ChipType;
-            if (row.TypeID == id1)
-                break;
+    const TIdentifyResult result = MatchChipIds(answers, Catalog.SpiChipIdRows());
+    Catalog.ShowIdentification(answers, result);
+    std::string text;
+    switch (result.Outcome) {
+    case TIdentifyOutcome::NoChip:
+        text = Texts.sNoChipAnswer;
+        break;
+    case TIdentifyOutcome::Unstable:
+        text = Texts.sChipUnstable;
+        break;
+    case TIdentifyOutcome::SfdpOnly:
+        text = FormatText(Texts.sSfdpFlash, {std::to_string(answers.Sfdp.DensityBytes)});
+        break;
+    case TIdentifyOutcome::Unknown:
+        text = Texts.sNotInDatabase;
+        break;
+    case TIdentifyOutcome::Found: {
+        const auto& candidates = result.Candidates;
+        int picked = 0;
+        if (candidates.size() > 1) {
+            picked = Catalog.ChooseChip(candidates);
+            text = Texts.sSeveralChips;
+            for (const auto& row : candidates)
+                text += "\r\n" + row.Manufacture + " " + row.ChipName;
         }
+        if (picked >= 0 && static_cast<size_t>(picked) < candidates.size()) {
+            const TChipIdRow& row = candidates[static_cast<size_t>(picked)];
+            Catalog.SelectChip(0, row.Manufacture, row.ChipName);
+            text += std::string(text.empty() ? "" : "\r\n") + "Manufacture: " + row.Manufacture +
+                    "\r\nMemory Name: " + row.ChipName + "\r\nMemory Size: " + row.ChipSize;
+        }
+        break;
     }
-    if (sizeText != name)
-        Catalog.SelectChip(rowType, manufacturer, name);
-
-    const std::string text = "Manufacture: " + manufacturer + "\r\nMemory Name: " + name +
-                             "\r\nMemory Size: " + sizeText + "\r\nManufacture ID: $" + Hex2(id0) +
-                             "\r\nMemory Type: $" + Hex2(id1) + "\r\nMemory Capacity: $" + Hex2(id2) +
-                             "\r\nDevice ID: $" + Hex2(device);
+    }
+    for (const std::string& line : answers.Lines())
+        text += (text.empty() ? "" : "\r\n") + line;
     Catalog.ShowChipInfo(text);
     if (FromMenu)
         Window.ShowInfo(text);

@@ -26,6 +26,12 @@ struct TOperationTexts {
     // The status pane after a failed or stopped operation, with its caption.
     std::string sFailedStatus = "%s - 失败";
     std::string sNoFourByteMode = "该芯片大于16MB, 但芯片数据中没有访问16MB以上地址的方法!";
+    // Detection outcomes that name no chip.
+    std::string sNoChipAnswer = "芯片没有应答: 请检查芯片方向以及是否插好.";
+    std::string sChipUnstable = "芯片每次读出的 ID 不同: 请重新插好芯片.";
+    std::string sNotInDatabase = "该芯片不在数据库中.";
+    std::string sSfdpFlash = "SFDP 芯片 (不在数据库中): %s 字节.";
+    std::string sSeveralChips = "多个芯片符合, 请选择:";
 
     // Busy texts, by TWorkStatus.
     std::array<std::string, 5> WorkStatus{"正在查空中...", "正在读取中...", "正在编程中...", "正在校验中...",

@@ -284,6 +284,51 @@ TJsonObject ChecksumJson(const TBufferChecksums& Sums) {
     return object;
 }
 
+// The detection's outcome on stdout: every fitting chip as "MAKER NAME" on its own line, so that
+// scripts can tell one chip (0) from several (4, until --chip names one of them) and none (1). The
+// answers read go to stderr with -v, and to stdout when they are all there is to search for.
+int ReportDetection(const TCliHost& Host, const TCliArguments& Arguments, const TOperationTexts& Texts) {
+    const TIdentifyResult& result = Host.Identified;
+    const bool print = Host.PrintOutcome;
+    auto say = [print](const std::string& Line) {
+        if (print)
+            std::printf("%s\n", Line.c_str());
+    };
+    for (const std::string& line : Host.IdAnswers.Lines()) {
+        TCliOutput::Of(Arguments).Detail(line);
+        if (result.Outcome == TIdentifyOutcome::Unknown)
+            say(line);
+    }
+    switch (result.Outcome) {
+    case TIdentifyOutcome::NoChip:
+        say(Texts.sNoChipAnswer);
+        return ceChipFailure;
+    case TIdentifyOutcome::Unstable:
+        say(Texts.sChipUnstable);
+        return ceChipFailure;
+    case TIdentifyOutcome::Unknown:
+        say(Texts.sNotInDatabase);
+        return ceChipFailure;
+    case TIdentifyOutcome::SfdpOnly:
+        say("SFDP flash " + std::to_string(Host.IdAnswers.Sfdp.DensityBytes) + " bytes");
+        return ceOk;
+    case TIdentifyOutcome::Found:
+        break;
+    }
+    const auto& candidates = result.Candidates;
+    if (candidates.size() > 1 && Arguments.Has("--chip")) {
+        const std::string& named = Arguments.Value("--chip");
+        for (const auto& row : candidates)
+            if (SameText(row.ChipName, named)) {
+                say(row.Manufacture + " " + row.ChipName);
+                return ceOk;
+            }
+    }
+    for (const auto& row : candidates)
+        say(row.Manufacture + " " + row.ChipName);
+    return candidates.size() == 1 ? ceOk : ceSeveralChips;
+}
+
 // The steps auto ran, by their button captions.
 std::string AutoSteps(const TOperationOptions& Options, const TOperationTexts& Texts) {
     std::string steps;
@@ -367,8 +412,10 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
         Host.Buffer.ReadRange(written.data(), 0, BufferSize);
         Host.HoldErrors = true;
     }
+    if (command == "detect" && Arguments.Has("--chip"))
+        Host.PreferredChip = ChipInfo.ChipName;
     if (command == "detect")
-        operations.Detect(true);
+        operations.Detect(false);
     else if (command == "read")
         operations.Read();
     else if (command == "write")
@@ -399,7 +446,7 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
             Host.Checksums = ChecksumJson(sums);
     }
     if (command == "detect")
-        return Host.DetectedChip.empty() ? ceChipFailure : ceOk;
+        return ReportDetection(Host, Arguments, Texts.Operation);
     return ceOk;
 }
 
@@ -552,7 +599,8 @@ void PrintCliUsage(std::FILE* Stream) {
         "  search PATTERN                                 '*' matches any run of characters\n"
         "programmer (--chip NAME [--manufacturer NAME] [--family 24|25]):\n"
         "  status                      connection state and the SPI flash's JEDEC ID\n"
-        "  detect                      identify the SPI flash in the socket (--chip optional)\n"
+        "  detect [-v]                 the SPI flash in the socket: every chip that fits as MAKER NAME\n"
+        "                              (--chip picks among several; -v prints the IDs read)\n"
         "  read FILE | write FILE [--no-verify] | verify FILE | erase | blank\n"
         "  auto FILE [--steps erase,blank,program,verify]\n"
         "  selftest [--chip NAME]      checks of the programmer to paste into a bug report\n"
@@ -565,7 +613,8 @@ void PrintCliUsage(std::FILE* Stream) {
         "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
         "programmer. Ctrl+C stops a chip operation after the current page, sector or status poll.\n"
         "Exit status: 0 done, 1 chip failure, stopped or nothing found, 2 usage, file or database\n"
-        "error, 3 no programmer. --help shows this, --version the version.\n",
+        "error, 3 no programmer, 4 several chips fit (detect). --help shows this, --version the\n"
+        "version.\n",
         Stream);
 }
 

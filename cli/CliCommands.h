@@ -5,7 +5,7 @@
 #include <cstdio>
 
 // Exit statuses of vellcrest-cli.
-enum TCliExit : int { ceOk = 0, ceChipFailure = 1, ceUsage = 2, ceNoProgrammer = 3 };
+enum TCliExit : int { ceOk = 0, ceChipFailure = 1, ceUsage = 2, ceNoProgrammer = 3, ceSeveralChips = 4 };
 // list, info and search: nothing matched.
 constexpr int ceNothingFound = 1;
 

@@ -69,6 +69,19 @@ std::vector<TDetectCandidate> TCliHost::FindChipsByIds(uint8_t ManufactureID, ui
     return Database->FindChipsByIds(ManufactureID, DeviceID);
 }
 
+std::vector<TChipIdRow> TCliHost::SpiChipIdRows() {
+    if (Database == nullptr)
+        return {};
+    return Database->SpiChipIdRows();
+}
+
+int TCliHost::ChooseChip(const std::vector<TChipIdRow>& Candidates) {
+    for (size_t i = 0; i < Candidates.size(); ++i)
+        if (!PreferredChip.empty() && Candidates[i].ChipName == PreferredChip)
+            return static_cast<int>(i);
+    return -1;
+}
+
 void TCliHost::SelectChip(int32_t, const std::string& Manufacturer, const std::string& Name) {
     DetectedChip = Manufacturer + "\t" + Name;
 }

@@ -34,6 +34,12 @@ public:
     std::vector<std::string> Warnings; // about the file loaded, e.g. longer than the chip
     // The chip detection moved the selection to: "manufacturer\tname", empty when nothing was found.
     std::string DetectedChip;
+    // What the last detection read and found.
+    TChipIdAnswers IdAnswers;
+    TIdentifyResult Identified;
+    // --chip of detect: the chip to take when several fit.
+    std::string PreferredChip;
+    int ChooseChip(const std::vector<TChipIdRow>& Candidates) override;
     // --quiet: no progress or status lines. --json: the outcome texts are only collected (Errors,
     // Infos), for the JSON line.
     bool Quiet = false;
@@ -59,6 +65,11 @@ public:
     std::vector<TDetectCandidate> FindChipsByIds(uint8_t ManufactureID, uint8_t DeviceID) override;
     void SelectChip(int32_t RowType, const std::string& Manufacturer, const std::string& Name) override;
     void ShowChipInfo(const std::string&) override {}
+    std::vector<TChipIdRow> SpiChipIdRows() override;
+    void ShowIdentification(const TChipIdAnswers& Answers, const TIdentifyResult& Result) override {
+        IdAnswers = Answers;
+        Identified = Result;
+    }
     // TConnectionStatusView
     void ShowConnectionStatus(int32_t) override {}
 

@@ -401,6 +401,10 @@ void TFrmMain::cbChipNameChange(int Index) {
     ChangeSelection([this, Index] { Selection.cbChipNameChange(Index); });
 }
 
+std::vector<TChipIdRow> TFrmMain::SpiChipIdRows() {
+    return DM.SpiChipIdRows();
+}
+
 void TFrmMain::SelectChip(int ChipType, const std::string& Manufacture, const std::string& ChipName) {
     ChangeSelection([&] { Selection.SelectChip(ChipType, Manufacture, ChipName); });
 }

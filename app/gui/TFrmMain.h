@@ -139,6 +139,7 @@ private:
     void Refresh() override;
     // TChipCatalog
     std::vector<TDetectCandidate> FindChipsByIds(uint8_t ManufactureID, uint8_t DeviceID) override;
+    std::vector<TChipIdRow> SpiChipIdRows() override;
     void ShowChipInfo(const std::string& Text) override;
 
     void BuildMenus();

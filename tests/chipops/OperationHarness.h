@@ -81,6 +81,19 @@ struct RecordingCatalog : TChipCatalog {
         Selected.push_back(std::to_string(RowType) + "/" + Manufacturer + "/" + Name);
     }
     void ShowChipInfo(const std::string& Text) override { Info = Text; }
+
+    // Identification: the rows it weighs, the candidates offered and the pick the user makes.
+    std::vector<TChipIdRow> IdRows;
+    std::vector<std::vector<std::string>> Offered;
+    int Pick = -1;
+    std::vector<TChipIdRow> SpiChipIdRows() override { return IdRows; }
+    int ChooseChip(const std::vector<TChipIdRow>& Candidates) override {
+        std::vector<std::string> names;
+        for (const auto& row : Candidates)
+            names.push_back(row.ChipName);
+        Offered.push_back(names);
+        return Pick;
+    }
 };
 
 // A W25Q64-class row with the common opcodes.

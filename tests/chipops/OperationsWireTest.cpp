@@ -181,56 +181,81 @@ TEST_F(OperationsWireTest, EepromEraseWritesWholeChunksOfFF) {
     }
 }
 
-TEST_F(OperationsWireTest, DetectWalksTheMatchingRows) {
+TEST_F(OperationsWireTest, DetectOffersEveryFittingRowAndSelectsOnlyWhatIsPicked) {
+    auto row = [](std::string Name, std::string Size, uint8_t Type) {
+        TChipIdRow r;
+        r.Manufacture = "Maker";
+        r.ChipName = std::move(Name);
+        r.ChipSize = std::move(Size);
+        r.ManufactureID = 0x12;
+        r.TypeID = Type;
+        r.CapacityID = 0x56;
+        r.DeviceID = 0x78;
+        r.RDID = 0x9F;
+        r.RMDI = 0x90;
+        return r;
+    };
     struct Case {
         const char* Name;
-        std::vector<TDetectCandidate> Rows;
-        std::string Selected;
+        std::vector<TChipIdRow> Rows;
+        int Pick;
+        std::vector<std::vector<std::string>> Offered;
+        std::vector<std::string> Selected;
         std::string FirstLines;
     };
     const Case cases[] = {
-        {"second row has the type",
-         {{"Maker", "A", "1 Mbit", 0, 0x30}, {"Maker", "B", "2 Mbit", 0, 0x34}},
-         "0/Maker/B",
-         "Manufacture: Maker\r\nMemory Name: B\r\nMemory Size: 2 Mbit"},
-        {"no type matches: the last row",
-         {{"Maker", "A", "1 Mbit", 0, 0x30}, {"Other Maker", "C", "4 Mbit", 0, 0x31}},
-         "0/Other Maker/C",
-         "Manufacture: Other Maker\r\nMemory Name: C"},
-        {"no row", {}, "", "Manufacture: Other\r\nMemory Name: Unknown\r\nMemory Size: Unknown"},
+        {"one row fits",
+         {row("A", "1 Mbit", 0x30), row("B", "2 Mbit", 0x34)},
+         -1,
+         {},
+         {"0/Maker/B"},
+         "Manufacture: Maker\r\nMemory Name: B\r\nMemory Size: 2 Mbit\r\nJEDEC: 12 34 56"},
+        {"two fit, the user picks the second",
+         {row("B", "2 Mbit", 0x34), row("C", "2 Mbit", 0x34)},
+         1,
+         {{"B", "C"}},
+         {"0/Maker/C"},
+         "多个芯片符合, 请选择:\r\nMaker B\r\nMaker C\r\nManufacture: Maker"},
+        {"two fit, nobody picks: nothing is selected",
+         {row("B", "2 Mbit", 0x34), row("C", "2 Mbit", 0x34)},
+         -1,
+         {{"B", "C"}},
+         {},
+         "多个芯片符合, 请选择:\r\nMaker B\r\nMaker C\r\nJEDEC: 12 34 56"},
+        {"no row",
+         {row("A", "1 Mbit", 0x30)},
+         -1,
+         {},
+         {},
+         "该芯片不在数据库中.\r\nJEDEC: 12 34 56\r\nREMS: 12 78"},
     };
     SelectForTest(SpiChip(256), Buffer);
     Driver->Responder = [](uint32_t length, uint8_t* buffer) {
-        if (buffer[0] == 0x9F && length == 4)
+        if (buffer[0] == 0x9F && length >= 4)
             buffer[1] = 0x12, buffer[2] = 0x34, buffer[3] = 0x56;
         if (buffer[0] == 0x90 && length == 6)
             buffer[4] = 0x12, buffer[5] = 0x78;
     };
     for (const auto& c : cases) {
         Catalog = RecordingCatalog{};
-        Catalog.Rows = c.Rows;
+        Catalog.IdRows = c.Rows;
+        Catalog.Pick = c.Pick;
         Window.Infos.clear();
         Operations.Detect(true);
-        EXPECT_EQ(Catalog.Queries, (std::vector<std::pair<uint8_t, uint8_t>>{{0x12, 0x78}})) << c.Name;
-        EXPECT_EQ(Catalog.Selected,
-                  c.Selected.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Selected})
-            << c.Name;
+        EXPECT_EQ(Catalog.Offered, c.Offered) << c.Name;
+        EXPECT_EQ(Catalog.Selected, c.Selected) << c.Name;
         EXPECT_EQ(Catalog.Info.rfind(c.FirstLines, 0), 0u) << c.Name << ": " << Catalog.Info;
-        EXPECT_NE(
-            Catalog.Info.find("\r\nManufacture ID: $12\r\nMemory Type: $34\r\nMemory Capacity: $56\r\nDevice "
-                              "ID: $78"),
-            std::string::npos)
-            << Catalog.Info;
         EXPECT_EQ(Window.Infos, std::vector<std::string>{Catalog.Info}) << "menu detection shows a box";
     }
-    // From the button only the label changes; a chip answering zeros is not looked up.
+    // From the button only the label changes; a chip answering zeros is no chip at all.
     Driver->Responder = nullptr;
     Catalog = RecordingCatalog{};
+    Catalog.IdRows = {row("A", "1 Mbit", 0x30)};
     Window.Infos.clear();
     Operations.Detect(false);
-    EXPECT_TRUE(Catalog.Queries.empty());
+    EXPECT_TRUE(Catalog.Selected.empty());
     EXPECT_TRUE(Window.Infos.empty());
-    EXPECT_NE(Catalog.Info.find("Manufacture ID: $00"), std::string::npos) << Catalog.Info;
+    EXPECT_EQ(Catalog.Info.rfind("芯片没有应答", 0), 0u) << Catalog.Info;
 }
 
 TEST_F(OperationsWireTest, NoProgrammerRefusesEveryOperation) {

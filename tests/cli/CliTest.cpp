@@ -224,22 +224,39 @@ TEST_F(CliTest, SRecordsConvertAndChecksumsOfTheBufferAFileMakes) {
     EXPECT_EQ(read[0]["sha256"].toString().size(), 64);
 }
 
-TEST_F(CliTest, DetectReportsTheChipOrUnknown) {
+TEST_F(CliTest, DetectListsEveryFittingChip) {
+    // The emulated chip answers EF 40 17, which several chips of two makers share: all are offered.
     auto run = Run("--driver CH341SIM.DLL detect");
-    EXPECT_EQ(run.Status, 0) << run.Err;
-    // Several chips answer EF 40 17; detection names the first of them in the chip table.
-    EXPECT_EQ(run.Out.rfind("Manufacture: Spansion\r\nMemory Name: S25FL064K\r", 0), 0u) << run.Out;
-    EXPECT_NE(
-        run.Out.find("Manufacture ID: $EF\r\nMemory Type: $40\r\nMemory Capacity: $17\r\nDevice ID: $16"),
-        std::string::npos)
-        << run.Out;
+    EXPECT_EQ(run.Status, 4) << run.Err;
+    for (const char* line : {"Winbond W25Q64FV\n", "Winbond W25Q64JV\n", "Spansion S25FL064K\n"})
+        EXPECT_NE(run.Out.find(line), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("Manufacture:"), std::string::npos) << run.Out;
+    const std::string all = run.Out;
 
+    run = Run("--driver CH341SIM.DLL detect --chip W25Q64FV");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Winbond W25Q64FV\n");
+
+    run = Run("--driver CH341SIM.DLL detect -v");
+    EXPECT_EQ(run.Status, 4);
+    EXPECT_EQ(run.Out, all);
+    EXPECT_NE(
+        run.Err.find("vellcrest-cli: JEDEC: EF 40 17\nvellcrest-cli: REMS: EF 16\nvellcrest-cli: RES: 16 "
+                     "16\nvellcrest-cli: SFDP: no\n"),
+        std::string::npos)
+        << run.Err;
+}
+
+TEST_F(CliTest, DetectTellsAnUnknownChipFromAnEmptySocket) {
     SimConfig("[spi]\njedec = 123456\nrems = 1278\n");
+    auto run = Run("--driver CH341SIM.DLL detect");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "JEDEC: 12 34 56\nREMS: 12 78\nRES: 78 78\nSFDP: no\n该芯片不在数据库中.\n");
+
+    SimConfig("[spi]\njedec = none\n");
     run = Run("--driver CH341SIM.DLL detect");
     EXPECT_EQ(run.Status, 1);
-    EXPECT_NE(run.Out.find("Manufacture: Other\r\nMemory Name: Unknown\r\nMemory Size: Unknown"),
-              std::string::npos)
-        << run.Out;
+    EXPECT_EQ(run.Out, "芯片没有应答: 请检查芯片方向以及是否插好.\n");
 }
 
 TEST_F(CliTest, ExitStatusesTellWhatWentWrong) {
@@ -491,12 +508,12 @@ TEST_F(CliTest, JsonOutcomesOfTheProgrammerCommands) {
     EXPECT_EQ(objects[0]["jedec_id"].toString(), "EF4017");
     EXPECT_EQ(objects[0]["exit"].toInt(-1), 0);
 
-    objects = JsonLines(Run("detect" + sim).Out);
+    // EF 40 17 is shared by several chips: --chip picks the one in the socket.
+    objects = JsonLines(Run("detect --chip W25Q64FV" + sim).Out);
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0]["result"].toString(), "ok");
-    // EF 40 17 is shared by Winbond's W25Q64 parts and Spansion's S25FL064K.
-    EXPECT_TRUE(QStringList({"Winbond", "Spansion"})
-                    .contains(objects[0]["detected"].toObject()["manufacturer"].toString()));
+    EXPECT_EQ(objects[0]["detected"].toObject()["manufacturer"].toString(), "Winbond");
+    EXPECT_EQ(objects[0]["detected"].toObject()["chip"].toString(), "W25Q64FV");
 
     const std::string image = RandomBytes(4096);
     const std::string in = Write("image.bin", image);
