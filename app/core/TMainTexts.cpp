@@ -67,6 +67,11 @@ void RegisterTranslatableStrings(
     };
     for (const auto& [key, text] : strings)
         Register(key, *text);
+    // The operation log, the recent files and the user manual.
+    Register("TFrmMain.sLogFileFailed", Texts.sLogFileFailed);
+    Register("TFrmMain.sRecentFileMissing", Texts.sRecentFileMissing);
+    Register("TFrmMain.sManualMissing", Texts.sManualMissing);
+    Register("TFrmMain.sManualNotOpened", Texts.sManualNotOpened);
 }
 
 void ForEachTextArray(

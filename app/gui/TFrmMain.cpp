@@ -79,6 +79,8 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
     });
 
     ConfigIni = std::make_unique<TIniFile>(ConfigFolder(Folder.toStdString()) + ConfigKeys::FileName);
+    BuildLogPanel();
+    BuildRecentFilesMenu();
     SetUpLanguages();
 
     Options = ReadOperationOptions(*ConfigIni);
@@ -202,6 +204,7 @@ bool TFrmMain::MayDiscardBuffer() {
 
 void TFrmMain::WriteConfigAtShutDown() {
     WriteWindowPlace();
+    WriteLogPanelShown();
     ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::Language, Language);
     ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ChipType, cbChipType->currentIndex());
     ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ManuIndex24, Selection.RememberedManuIndex[0]);
@@ -275,10 +278,12 @@ void TFrmMain::EditorSelectionChanged() {
 // --- Message boxes ---
 
 void TFrmMain::ShowError(const std::string& Text) {
+    CaptureLogMessage(Text);
     TMessageBoxes::Show(this, QMessageBox::Critical, Q(MainTexts.Caption), Q(Text));
 }
 
 void TFrmMain::ShowWarning(const std::string& Text) {
+    CaptureLogMessage(Text);
     TMessageBoxes::Show(this, QMessageBox::Warning, Q(MainTexts.Caption), Q(Text));
 }
 

@@ -53,9 +53,12 @@ void TFrmMain::mOpenClick() {
 }
 
 void TFrmMain::OpenBufferFile(const QString& FileName) {
-    LoadBufferFile(HexEditor->Core(), FileName.toStdString(), static_cast<uint32_t>(BufferSize),
-                   MainTexts.BufferFile, [this](const std::string& Text) { ShowWarning(Text); });
+    LogFileAction("open", FileName, [&] {
+        LoadBufferFile(HexEditor->Core(), FileName.toStdString(), static_cast<uint32_t>(BufferSize),
+                       MainTexts.BufferFile, [this](const std::string& Text) { ShowWarning(Text); });
+    });
     CurrentFileName = FileName;
+    RememberRecentFile(FileName);
 }
 
 // Save writes to the file the buffer came from or went to last; only without one it asks.
@@ -64,7 +67,10 @@ void TFrmMain::mSaveClick() {
         mSaveAsClick();
         return;
     }
-    SaveBufferFile(HexEditor->Core(), CurrentFileName.toStdString(), static_cast<uint32_t>(BufferSize));
+    LogFileAction("save", CurrentFileName, [this] {
+        SaveBufferFile(HexEditor->Core(), CurrentFileName.toStdString(), static_cast<uint32_t>(BufferSize));
+    });
+    RememberRecentFile(CurrentFileName);
 }
 
 void TFrmMain::mSaveAsClick() {
@@ -87,8 +93,11 @@ void TFrmMain::mSaveAsClick() {
     if (name.isEmpty())
         return;
     LastSaveName = name;
-    SaveBufferFile(HexEditor->Core(), LastSaveName.toStdString(), static_cast<uint32_t>(BufferSize));
+    LogFileAction("save", LastSaveName, [this] {
+        SaveBufferFile(HexEditor->Core(), LastSaveName.toStdString(), static_cast<uint32_t>(BufferSize));
+    });
     CurrentFileName = LastSaveName;
+    RememberRecentFile(CurrentFileName);
 }
 
 void TFrmMain::dragEnterEvent(QDragEnterEvent* Event) {

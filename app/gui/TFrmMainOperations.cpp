@@ -86,7 +86,10 @@ void TFrmMain::RunOperation(void (TChipOperations::*Operation)(), bool UsesBuffe
         else
             ApplyEnabledState();
     });
+    const uint32_t logStart = LogTick();
+    StartLogCapture();
     (Operations.*Operation)();
+    LogChipOperation(Operation, logStart);
 }
 
 void TFrmMain::mReadClick() {
@@ -118,7 +121,10 @@ void TFrmMain::mStopClick() {
 void TFrmMain::mDetectClick(bool FromMenu) {
     if (OperationRunning || !mDetect->isEnabled() || !ChipReady())
         return;
+    const uint32_t logStart = LogTick();
+    StartLogCapture();
     Operations.Detect(FromMenu);
+    LogDetect(logStart);
 }
 
 void TFrmMain::mOpterClick() {
@@ -134,10 +140,6 @@ void TFrmMain::mOpterOptionClick() {
         return;
     Options = dialog.Options();
     WriteOperationOptions(*ConfigIni, Options);
-}
-
-void TFrmMain::mHelpContentClick() {
-    ShowInfo("Sorry, No Help.");
 }
 
 void TFrmMain::mAboutClick() {
