@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """make-manual.py README OUTPUT: writes the user manual, one self-contained HTML file, from the part of
-the README between the markers "<!-- user manual begins -->" and "<!-- user manual ends -->". Pictures
+the README between the marker lines "<!-- user manual begins -->" and "<!-- user manual ends -->". Pictures
 the part shows are put into the page itself, so the manual is one file wherever it is installed."""
 
 import base64
@@ -54,9 +54,12 @@ def main():
     readme, output = sys.argv[1], sys.argv[2]
     with open(readme, encoding="utf-8") as source:
         text = source.read()
-    if text.count(BEGIN) != 1 or text.count(END) != 1 or text.index(BEGIN) > text.index(END):
-        fail("%s must hold the markers %s and %s once each, in this order" % (readme, BEGIN, END))
-    part = text[text.index(BEGIN) + len(BEGIN):text.index(END)]
+    # A marker is a line of its own; the README may name the markers in its text.
+    begins = [m.end() for m in re.finditer("^" + re.escape(BEGIN) + "$", text, re.MULTILINE)]
+    ends = [m.start() for m in re.finditer("^" + re.escape(END) + "$", text, re.MULTILINE)]
+    if len(begins) != 1 or len(ends) != 1 or begins[0] > ends[0]:
+        fail("%s must hold the marker lines %s and %s once each, in this order" % (readme, BEGIN, END))
+    part = text[begins[0]:ends[0]]
     title = "Vellcrest"
     heading = re.search(r"^# (.+)$", text, re.MULTILINE)
     if heading:

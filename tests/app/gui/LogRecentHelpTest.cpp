@@ -283,3 +283,50 @@ TEST_F(LogRecentHelpTest, HelpOpensTheManualWhereverItIsAndSaysWhenItIsNot) {
 }
 
 } // namespace
+
+namespace {
+
+// The manual Help opens is the README's part for users, one page with its pictures inside.
+TEST(UserManualTest, TheBuiltManualIsTheReadmesUserPartInOnePage) {
+    const std::string manual = ReadFile(BUILT_MANUAL);
+    ASSERT_FALSE(manual.empty()) << BUILT_MANUAL;
+    EXPECT_TRUE(manual.starts_with("<!DOCTYPE html>"));
+    for (const char* part :
+         {"<meta charset=\"utf-8\">", "<h2 id=\"using-the-program\">Using the program</h2>",
+          "<strong>Recent files</strong>", "<h2 id=\"vellcrest-cli\">vellcrest-cli</h2>",
+          "<img alt=\"The main window\" src=\"data:image/png;base64,iVBOR",
+          "<a href=\"#languages\">Languages</a>"})
+        EXPECT_NE(manual.find(part), std::string::npos) << part;
+    for (const char* part : {"Building, testing, benchmarks", "<h2 id=\"layout\">", "user manual begins",
+                             "docs/main-window.png"})
+        EXPECT_EQ(manual.find(part), std::string::npos) << part;
+}
+
+TEST(UserManualTest, AReadmeWithoutItsMarkersMakesNoManual) {
+    const fs::path folder = fs::temp_directory_path() / ("vellcrest-manual-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const TScopeGuard remove([&] { fs::remove_all(folder); });
+    const auto make = [&](const std::string& Readme) {
+        std::ofstream(folder / "README.md") << Readme;
+        fs::remove(folder / "Manual.html");
+        const std::string command = std::string(MANUAL_PYTHON) + " " + MANUAL_SCRIPT + " " +
+                                    (folder / "README.md").string() + " " +
+                                    (folder / "Manual.html").string() + " 2>/dev/null";
+        return std::system(command.c_str());
+    };
+    EXPECT_EQ(make("# T\n<!-- user manual begins -->\n## A\ntext `<!-- user manual ends -->`\n"
+                   "<!-- user manual ends -->\n## B\n"),
+              0);
+    const std::string page = ReadFile(folder / "Manual.html");
+    EXPECT_NE(page.find("<h2 id=\"a\">A</h2>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("id=\"b\""), std::string::npos) << page;
+    for (const char* readme :
+         {"# T\n## A\n", "# T\n<!-- user manual begins -->\n## A\n",
+          "<!-- user manual ends -->\n<!-- user manual begins -->\n",
+          "<!-- user manual begins -->\n![x](missing.png)\n<!-- user manual ends -->\n"}) {
+        EXPECT_NE(make(readme), 0) << readme;
+        EXPECT_FALSE(fs::exists(folder / "Manual.html")) << readme;
+    }
+}
+
+} // namespace
