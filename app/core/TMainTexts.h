@@ -60,8 +60,9 @@ struct TMainTexts {
     std::string sChipDiffersAt = "芯片内容与缓冲区内容不一致. 第一个不同的地址: 0x%s, 共 %d 字节不同.";
     // Texts of loading buffer files (shared with the loader).
     TBufferFileTexts BufferFile;
-    // The operation log file cannot be written (its path, the reason); the log panel says so once.
-    std::string sLogFileFailed = "无法写入操作日志文件 %s: %s. 日志只显示在本面板中.";
+    // The operation log file cannot be written (its path, the reason): said once in the log panel, and
+    // by vellcrest-cli as a warning.
+    std::string sLogFileFailed = "无法写入操作日志文件 %s: %s.";
     // A recent file chosen from the File menu that is gone (its path).
     std::string sRecentFileMissing = "文件 %s 已不存在, 已从最近的文件列表中删除.";
     // Help without its manual (the path looked for), or without a browser to show it (its path).

@@ -145,7 +145,7 @@ TEST_F(LogRecentHelpTest, ALogFolderThatCannotBeWrittenIsSaidOnceAndTheProgramWo
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[0].find(" read chip="), std::string::npos);
     EXPECT_EQ(lines[1], "无法写入操作日志文件 " + LogPath().string() + ": " +
-                            std::system_category().message(ENOTDIR) + ". 日志只显示在本面板中.");
+                            std::system_category().message(ENOTDIR) + ".");
     EXPECT_NE(lines[2].find(" blank-check chip="), std::string::npos);
     EXPECT_EQ(ReadFile(StateHome), "a file where the folder should be");
 }
