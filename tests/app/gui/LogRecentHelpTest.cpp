@@ -233,6 +233,35 @@ TEST_F(LogRecentHelpTest, AMissingRecentFileIsSaidAndDroppedAndDamagedEntriesAre
     EXPECT_EQ(ReadFile(Folder / "Config.ini").find("kept.bin"), std::string::npos);
 }
 
+// The panel's title is its menu item's caption, in the language chosen.
+TEST_F(LogRecentHelpTest, TheLogPanelAndTheNewMenusFollowTheLanguage) {
+    fs::create_directories(Folder / "Languages");
+    fs::copy_file(fs::path(SHIPPED_LANGUAGES) / "English.ini", Folder / "Languages" / "English.ini");
+    Start();
+    Find<QAction>("mLogPanel")->trigger();
+    QAction* english = nullptr;
+    for (QAction* item : Find<QMenu>("mlanguages")->actions())
+        if (item->text() == "English")
+            english = item;
+    ASSERT_NE(english, nullptr);
+    english->trigger();
+    EXPECT_EQ(Find<QMenu>("mView")->title(), "&View");
+    EXPECT_EQ(Find<QAction>("mLogPanel")->text(), "Operation &Log");
+    EXPECT_EQ(Window->findChild<QDockWidget*>("LogPanel")->windowTitle(), "Operation Log");
+    EXPECT_EQ(Find<QMenu>("mRecentFiles")->title(), "&Recent Files");
+    EXPECT_EQ(Find<QAction>("mClearRecentFiles")->text(), "&Clear List");
+    // What the panel already shows is not translated.
+    SelectW25Q80();
+    QTest::mouseClick(Find<QToolButton>("BtnRead"), Qt::LeftButton);
+    const auto lines = PanelLines();
+    ASSERT_EQ(lines.size(), 1u);
+    for (QAction* item : Find<QMenu>("mlanguages")->actions())
+        if (item->text() != "English")
+            item->trigger(); // back to the built-in texts
+    EXPECT_EQ(Window->findChild<QDockWidget*>("LogPanel")->windowTitle(), QString::fromUtf8("操作日志"));
+    EXPECT_EQ(PanelLines(), lines);
+}
+
 // The program runs from <prefix>/bin; the manual is beside it (a build tree) or in
 // <prefix>/share/vellcrest (an installation).
 TEST_F(LogRecentHelpTest, HelpOpensTheManualWhereverItIsAndSaysWhenItIsNot) {
