@@ -1,6 +1,7 @@
 #include "TChipOperations.h"
 
 #include "AddressModeScope.h"
+#include "BatchedPageProgram.h"
 #include "ChipState.h"
 #include "FormatText.h"
 #include "OperationTiming.h"
@@ -371,6 +372,13 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length) {
     }
     const auto address = static_cast<uint32_t>(Position);
     const auto count = static_cast<uint32_t>(Length);
+    if (ProgramsInBatches(Check->SpiBatch(), Options.UseAAI)) {
+        const int32_t result =
+            ProgramPagesBatched(Check->SpiBatch(), address, {TransferBuffer.data(), count});
+        if (result == 0 && Check->Failures() == 0)
+            LinkFailure = Texts.sTransferFailed;
+        return result == 1;
+    }
     if (ChipInfo.UsesFourByteAddresses()) {
         SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
         const uint16_t opcode = ChipInfo.UsesFourByteCommands() ? ChipInfo.PP4 : ChipInfo.PP;
@@ -407,16 +415,17 @@ void TChipOperations::RunProgram() {
     Caption = Texts.BtnWrite;
     if (!StartFrame(wsProgram))
         return;
-    TDriverCallCheck check(Link.DriverApi());
+    TDriverCallCheck check(Link.DriverApi(), Link.Library().SpiBatch());
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
     ScratchBuffer.fill(0x00);
     if (ChipTypeIndex == ctSpiFlash25)
         WriteStatusRegister();
-    bool programmed =
-        !ChunkFailed() && RunChunks(TransferChunkSize(false), [this](int32_t position, int32_t length) {
-            return ProgramChunk(position, length);
-        });
+    const int32_t chunk = ProgramsInBatches(check.SpiBatch(), Options.UseAAI) ? BatchedProgramChunkSize()
+                                                                              : TransferChunkSize(false);
+    bool programmed = !ChunkFailed() && RunChunks(chunk, [this](int32_t position, int32_t length) {
+        return ProgramChunk(position, length);
+    });
     bool same = true;
     const bool readBack = programmed && Tag == ssIdle && Options.IsWriteCompleteVerify;
     if (readBack) {
