@@ -252,9 +252,10 @@ private:
         const double busy = static_cast<double>(pages) * PageProgramUs() / 1e6;
         const double floor = wire + busy;
         const double over = 100.0 * (Modelled - floor) / floor;
-        std::printf("         floor %.1f s = page frames on the wire %.1f s + page-program busy %.1f s; modelled "
-                    "is %+.1f%% of it (goal within 15%%: %s)\n",
-                    floor, wire, busy, over, over <= 15.0 ? "met" : "missed");
+        std::printf(
+            "         floor %.1f s = page frames on the wire %.1f s + page-program busy %.1f s; modelled "
+            "is %+.1f%% of it (goal within 15%%: %s)\n",
+            floor, wire, busy, over, over <= 15.0 ? "met" : "missed");
         if (FlashSize == 16 * MiB)
             std::printf("         goal at most %.0f s (60%% of the best peer's 390 s): %s\n", PeerGoalSeconds,
                         Modelled <= PeerGoalSeconds ? "met" : "missed");
@@ -309,9 +310,10 @@ void MeasureEeprom() {
     const double gain = modelled > 0 ? old / modelled : 0;
     std::printf("program  24C256: %llu transfers; host CPU %.2f ms\n",
                 static_cast<unsigned long long>(now.transfers), cpu * 1e3);
-    std::printf("         modelled hardware time %.1f s; in 16-byte pieces %.1f s: %.2fx faster (goal at least 3x: "
-                "%s)\n",
-                modelled, old, gain, gain >= 3.0 ? "met" : "missed");
+    std::printf(
+        "         modelled hardware time %.1f s; in 16-byte pieces %.1f s: %.2fx faster (goal at least 3x: "
+        "%s)\n",
+        modelled, old, gain, gain >= 3.0 ? "met" : "missed");
 }
 
 } // namespace

@@ -20,8 +20,8 @@ protected:
         for (uint32_t at = 0; at < data.size(); at += 256) {
             const std::array<uint8_t, 1> enable{WriteEnable};
             batch_.AddFrame(enable);
-            std::vector<uint8_t> frame{PageProgram, static_cast<uint8_t>(at >> 16), static_cast<uint8_t>(at >> 8),
-                                       static_cast<uint8_t>(at)};
+            std::vector<uint8_t> frame{PageProgram, static_cast<uint8_t>(at >> 16),
+                                       static_cast<uint8_t>(at >> 8), static_cast<uint8_t>(at)};
             frame.insert(frame.end(), data.begin() + at, data.begin() + at + 256);
             batch_.AddFrame(frame);
             polls_.push_back(batch_.AddPoll(ReadStatus, pollLimit, waitUs));
@@ -118,7 +118,8 @@ TEST_F(SpiBatchTest, MalformedListsAndNoChipSelectSendNothing) {
     };
     for (const TCase& c : cases) {
         std::vector<uint8_t> list = c.list;
-        EXPECT_FALSE(driver_->SpiBatch(c.chipSelect, static_cast<uint32_t>(list.size()), list.data())) << c.name;
+        EXPECT_FALSE(driver_->SpiBatch(c.chipSelect, static_cast<uint32_t>(list.size()), list.data()))
+            << c.name;
         EXPECT_EQ(list, c.list) << c.name;
     }
     EXPECT_EQ(device_->Exchanges(), 0u);
