@@ -63,3 +63,18 @@ TBufferComparison CompareBuffers(const uint8_t* A, size_t SizeA, const uint8_t* 
     ranges.Close();
     return result;
 }
+
+std::vector<bool> DifferingBlocks(const uint8_t* A, size_t SizeA, const uint8_t* B, size_t SizeB,
+                                  size_t BlockSize, uint8_t Pad) {
+    std::vector<bool> blocks((SizeA + BlockSize - 1) / BlockSize);
+    for (size_t block = 0; block < blocks.size(); ++block) {
+        const size_t begin = block * BlockSize;
+        const size_t end = std::min(SizeA, begin + BlockSize);
+        const size_t common = std::clamp(SizeB, begin, end);
+        bool differs = common > begin && std::memcmp(A + begin, B + begin, common - begin) != 0;
+        for (size_t i = common; i < end && !differs; ++i)
+            differs = A[i] != Pad;
+        blocks[block] = differs;
+    }
+    return blocks;
+}

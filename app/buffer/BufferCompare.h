@@ -32,3 +32,8 @@ inline constexpr size_t DefaultMaxDiffRanges = 100000;
 
 [[nodiscard]] TBufferComparison CompareBuffers(const uint8_t* A, size_t SizeA, const uint8_t* B, size_t SizeB,
                                                uint8_t Pad = 0xFF, size_t MaxRanges = DefaultMaxDiffRanges);
+
+// One flag for each block of BlockSize bytes of A: whether it holds a byte that differs from B (B
+// padded as CompareBuffers pads it). What lies beyond A's end has no block.
+[[nodiscard]] std::vector<bool> DifferingBlocks(const uint8_t* A, size_t SizeA, const uint8_t* B,
+                                                size_t SizeB, size_t BlockSize, uint8_t Pad = 0xFF);

@@ -67,6 +67,7 @@ void RegisterTranslatableStrings(
     };
     for (const auto& [key, text] : strings)
         Register(key, *text);
+    RegisterBufferToolTexts(Texts.BufferTools, Register);
 }
 
 void ForEachTextArray(
@@ -75,4 +76,5 @@ void ForEachTextArray(
     Translate("TFrmMain.sConnectionStatus", Texts.sConnectionStatus.data(), Texts.sConnectionStatus.size());
     Translate("TFrmMain.sInsertMode", Texts.sInsertMode.data(), Texts.sInsertMode.size());
     Translate("TFrmMain.WorkStatus", Texts.Operation.WorkStatus.data(), Texts.Operation.WorkStatus.size());
+    ForEachBufferToolArray(Texts.BufferTools, Translate);
 }

@@ -2,6 +2,7 @@
 
 #include "BufferFileName.h"
 #include "TBufferFileTexts.h"
+#include "TBufferToolTexts.h"
 #include "TOperationTexts.h"
 
 #include <array>
@@ -62,6 +63,8 @@ struct TMainTexts {
     TBufferFileTexts BufferFile;
     std::array<std::string, 2> sConnectionStatus{"未连接", "已连接"};
     std::array<std::string, 2> sInsertMode{"覆盖", "插入"};
+    // History, checksums, compare and the chip map.
+    TBufferToolTexts BufferTools;
 };
 
 // Calls Register(key, text) for every translatable string, in registration order: the twenty of the

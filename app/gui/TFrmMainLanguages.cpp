@@ -6,6 +6,7 @@
 #include "FormTranslation.h"
 #include "QtOwnTranslation.h"
 #include "StartupLanguage.h"
+#include "TBufferTools.h"
 #include "TLanguageMenu.h"
 
 #include <QComboBox>
@@ -36,5 +37,6 @@ void TFrmMain::RefreshTexts() {
     });
     spUseTime->clear();
     EditorSelectionChanged();
+    Tools->RefreshTexts();
     ShowConnectionStatus(Link.DeviceHandle());
 }

@@ -89,3 +89,22 @@ TEST(BufferCompare, ListIsCutAtTheLimitButTheCountsStayWhole) {
     EXPECT_TRUE(result.Truncated());
     EXPECT_EQ(result.Ranges.back(), (TDiffRange{18, 18}));
 }
+
+TEST(BufferCompare, DifferingBlocksOfTheFirstBuffer) {
+    std::string a(10, '\xFF');
+    std::string b = a;
+    b[4] = 'x';
+    auto blocks = [](const std::string& A, const std::string& B) {
+        return DifferingBlocks(reinterpret_cast<const uint8_t*>(A.data()), A.size(),
+                               reinterpret_cast<const uint8_t*>(B.data()), B.size(), 4);
+    };
+    EXPECT_EQ(blocks(a, b), (std::vector<bool>{false, true, false}));
+    // B shorter: A's bytes beyond it count against 0xFF.
+    std::string used = a;
+    used[9] = 0;
+    EXPECT_EQ(blocks(used, a.substr(0, 5)), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(blocks(a, a.substr(0, 5)), (std::vector<bool>{false, false, false}));
+    // B longer: what A does not reach has no block.
+    EXPECT_EQ(blocks(a.substr(0, 3), b), (std::vector<bool>{false}));
+    EXPECT_TRUE(blocks("", b).empty());
+}
