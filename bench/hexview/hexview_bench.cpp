@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QImage>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -168,10 +169,12 @@ TMapFigures MeasureMap(size_t size) {
     std::vector<bool> diffs(cache.BlockCount());
     diffs[diffs.size() / 2] = true;
     map.SetDifferences(diffs);
+    // Rendered into an image: every call runs the paint event whether or not the strip is exposed.
+    QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
     figures.RepaintMs = BestMs(5,
                                [&] {
                                    for (int i = 0; i < 20; ++i)
-                                       map.repaint();
+                                       map.render(&image);
                                }) /
                         20;
     return figures;
