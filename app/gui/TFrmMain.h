@@ -30,6 +30,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QToolButton;
+class TBufferTools;
 class TChipQueries;
 class TDM;
 class THexEditorEx;
@@ -60,6 +61,8 @@ public:
     [[nodiscard]] TProgrammerLink& Programmer() { return Link; }
     [[nodiscard]] TMainTexts& Texts() { return MainTexts; }
     [[nodiscard]] bool Busy() const { return OperationRunning; }
+    // History, checksums, compare and the chip map.
+    [[nodiscard]] TBufferTools& BufferTools() { return *Tools; }
 
     // The chip commands, as the menu items and toolbar buttons call them.
     void mReadClick();
@@ -206,6 +209,7 @@ private:
     QString CurrentFileName;
 
     THexEditorEx* HexEditor = nullptr;
+    std::unique_ptr<TBufferTools> Tools;
     QComboBox* cbChipType = nullptr;
     QComboBox* cbManufacture = nullptr;
     QComboBox* cbChipName = nullptr;
