@@ -68,6 +68,7 @@ void RegisterTranslatableStrings(
     };
     for (const auto& [key, text] : strings)
         Register(key, *text);
+    RegisterBufferToolTexts(Texts.BufferTools, Register);
     // The operation log, the recent files and the user manual.
     Register("TFrmMain.sLogFileFailed", Texts.sLogFileFailed);
     Register("TFrmMain.sRecentFileMissing", Texts.sRecentFileMissing);
@@ -82,4 +83,5 @@ void ForEachTextArray(
     Translate("TFrmMain.sInsertMode", Texts.sInsertMode.data(), Texts.sInsertMode.size());
     Translate("TFrmMain.WorkStatus", Texts.Operation.WorkStatus.data(), Texts.Operation.WorkStatus.size());
     Translate("TFrmMain.sFamily", Texts.sFamily.data(), Texts.sFamily.size());
+    ForEachBufferToolArray(Texts.BufferTools, Translate);
 }
