@@ -4,6 +4,7 @@
 #include "BufferFiles.h"
 #include "ChipSchema.h"
 #include "ChipState.h"
+#include "CliLog.h"
 #include "CliCompare.h"
 #include "CliOutput.h"
 #include "CliSelfTest.h"
@@ -515,6 +516,7 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
                       FamilyWord(FamilyOfChipType(ChipInfo.ChipType)));
 
     const int exit = RunOnProgrammer(Arguments, Texts, host, file);
+    LogCliOperation(command, file, host, exit, Texts);
     if (output.Json)
         PrintJsonLine(ChipOutcomeJson(Arguments, host, file, exit));
     return exit;

@@ -46,6 +46,7 @@ lib/udev/rules.d/70-vellcrest-ch341a.rules
 $bindir/nqdb
 $datadir/vellcrest/Languages/English.ini
 $datadir/vellcrest/Languages/Russian.ini
+$datadir/vellcrest/Manual.html
 $datadir/metainfo/org.vellcrest.vellcrest.metainfo.xml
 $datadir/man/man1/vellcrest.1.gz
 $datadir/man/man1/vellcrest-cli.1.gz

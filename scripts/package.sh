@@ -55,6 +55,12 @@ case $status in
   ;;
 esac
 
+# Help opens the manual from the data folder beside the programs' prefix.
+[ -s "$root/usr/share/vellcrest/Manual.html" ] || {
+  echo "package: the user manual /usr/share/vellcrest/Manual.html is missing"
+  exit 1
+}
+
 # bash-completion loads the package's scripts on demand from where the package put them.
 loaded=$(XDG_DATA_DIRS="$root/usr/share" bash -c '. /usr/share/bash-completion/bash_completion
   for program in vellcrest-cli nqdb; do _completion_loader $program; complete -p $program; done' 2>&1)

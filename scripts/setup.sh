@@ -6,7 +6,7 @@ packages="build-essential cmake ninja-build pkg-config git
   libusb-1.0-0-dev zlib1g-dev libsqlite3-dev libgcrypt20-dev
   libgtest-dev libgmock-dev umockdev libumockdev-dev
   clang clang-format libclang-rt-14-dev
-  scdoc dpkg-dev file appstream lintian man-db bash-completion zsh
+  scdoc python3-markdown dpkg-dev file appstream lintian man-db bash-completion zsh
   fonts-wqy-microhei xvfb xauth"
 missing=""
 for p in $packages; do

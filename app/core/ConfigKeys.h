@@ -27,6 +27,7 @@ inline constexpr const char* WindowTop = "Top";
 inline constexpr const char* WindowWidth = "Width";
 inline constexpr const char* WindowHeight = "Height";
 inline constexpr const char* WindowMaximized = "Maximized";
+inline constexpr const char* LogPanelShown = "LogPanel";
 
 inline constexpr const char* OperOption = "OperOption";
 inline constexpr const char* IsWriteCompleteVerify = "IsWriteCompleteVerify";
@@ -36,5 +37,9 @@ inline constexpr const char* IsClean = "IsClean";
 inline constexpr const char* IsChkBlank = "IsChkBlank";
 inline constexpr const char* IsProgramming = "IsProgramming";
 inline constexpr const char* IsVerify = "IsVerify";
+
+// The files opened or saved last: File1 (newest) to File8.
+inline constexpr const char* RecentFiles = "RecentFiles";
+inline constexpr const char* RecentFileKey = "File";
 
 } // namespace ConfigKeys

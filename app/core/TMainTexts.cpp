@@ -69,6 +69,11 @@ void RegisterTranslatableStrings(
     for (const auto& [key, text] : strings)
         Register(key, *text);
     RegisterBufferToolTexts(Texts.BufferTools, Register);
+    // The operation log, the recent files and the user manual.
+    Register("TFrmMain.sLogFileFailed", Texts.sLogFileFailed);
+    Register("TFrmMain.sRecentFileMissing", Texts.sRecentFileMissing);
+    Register("TFrmMain.sManualMissing", Texts.sManualMissing);
+    Register("TFrmMain.sManualNotOpened", Texts.sManualNotOpened);
 }
 
 void ForEachTextArray(

@@ -62,6 +62,14 @@ struct TMainTexts {
     std::string sChipDiffersAt = "芯片内容与缓冲区内容不一致. 第一个不同的地址: 0x%s, 共 %d 字节不同.";
     // Texts of loading buffer files (shared with the loader).
     TBufferFileTexts BufferFile;
+    // The operation log file cannot be written (its path, the reason): said once in the log panel, and
+    // by vellcrest-cli as a warning.
+    std::string sLogFileFailed = "无法写入操作日志文件 %s: %s.";
+    // A recent file chosen from the File menu that is gone (its path).
+    std::string sRecentFileMissing = "文件 %s 已不存在, 已从最近的文件列表中删除.";
+    // Help without its manual (the path looked for), or without a browser to show it (its path).
+    std::string sManualMissing = "找不到用户手册 %s. 请重新安装本程序.";
+    std::string sManualNotOpened = "无法在浏览器中打开用户手册 %s.";
     std::array<std::string, 2> sConnectionStatus{"未连接", "已连接"};
     std::array<std::string, 2> sInsertMode{"覆盖", "插入"};
     // The family list's captions, in Family order.

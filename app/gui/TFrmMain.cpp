@@ -83,6 +83,8 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
     ConfigIni = std::make_unique<TIniFile>(ConfigFolder(Folder.toStdString()) + ConfigKeys::FileName);
     Tools = std::make_unique<TBufferTools>(*this);
     Tools->SetUndoBudget(UndoBudgetBytes(*ConfigIni));
+    BuildLogPanel();
+    BuildRecentFilesMenu();
     SetUpLanguages();
 
     Options = ReadOperationOptions(*ConfigIni);
@@ -209,6 +211,7 @@ bool TFrmMain::MayDiscardBuffer() {
 
 void TFrmMain::WriteConfigAtShutDown() {
     WriteWindowPlace();
+    WriteLogPanelShown();
     ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::Language, Language);
     ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ChipType, cbChipType->currentIndex());
     for (int family = 0; family < FamilyCount; ++family) {
@@ -284,10 +287,12 @@ void TFrmMain::EditorSelectionChanged() {
 // --- Message boxes ---
 
 void TFrmMain::ShowError(const std::string& Text) {
+    CaptureLogMessage(Text);
     TMessageBoxes::Show(this, QMessageBox::Critical, Q(MainTexts.Caption), Q(Text));
 }
 
 void TFrmMain::ShowWarning(const std::string& Text) {
+    CaptureLogMessage(Text);
     TMessageBoxes::Show(this, QMessageBox::Warning, Q(MainTexts.Caption), Q(Text));
 }
 

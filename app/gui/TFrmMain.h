@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BufferFill.h"
+#include "OperationLogLine.h"
 #include "TChipBufferAccess.h"
 #include "TChipCatalog.h"
 #include "TChipOperations.h"
@@ -10,9 +11,11 @@
 #include "TIniFile.h"
 #include "TLangManager.h"
 #include "TMainTexts.h"
+#include "TOperationLogFile.h"
 #include "TOperationOptions.h"
 #include "TOperationWindow.h"
 #include "TProgrammerLink.h"
+#include "TRecentFiles.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -35,6 +38,8 @@ class TChipQueries;
 class TDM;
 class THexEditorEx;
 class TLanguageMenu;
+class TLogPanel;
+class QUrl;
 
 // The main window: menus, toolbar, the chip panel, the hex editor holding the ChipBuffer and the status
 // bar. Every command is a handler here; the chip operations run inside their handlers with this window
@@ -100,6 +105,12 @@ public:
     [[nodiscard]] const QString& CurrentFile() const { return CurrentFileName; }
     // Tests answer the file dialogs: gets the dialog as set up, returns the chosen file or nothing.
     static std::function<QString(QFileDialog&)> FileDialogRunner;
+    // Opens a URL (the user manual) in the desktop's browser; tests put their own in, to see what would
+    // be opened. False when nothing could open it.
+    static std::function<bool(const QUrl&)> UrlOpener;
+    // The user manual, beside the program or in the installed data folder.
+    static constexpr const char* ManualFileName = "Manual.html";
+    [[nodiscard]] QString ManualPath() const;
 
     [[nodiscard]] TLangManager& Languages() { return LangManager; }
 
@@ -181,6 +192,37 @@ private:
     void WriteWindowPlace();
     [[nodiscard]] std::string DriverFailureText() const;
     void ShowDriverFailure(bool Announce);
+
+    // The operation log (TFrmMainLog.cpp): the panel, its file, and what each action leaves in them.
+    void BuildLogPanel();
+    void WriteLogPanelShown();
+    void WriteLog(TLogEntry Entry);
+    [[nodiscard]] uint32_t LogTick();
+    [[nodiscard]] static std::optional<TLogRange> LogBufferRange(int64_t Size);
+    [[nodiscard]] uint32_t BufferCrc32(int64_t Size);
+    // The first error or warning box shown between start and end goes into the log line.
+    void StartLogCapture();
+    void CaptureLogMessage(const std::string& Text);
+    std::string EndLogCapture();
+    void LogChipOperation(void (TChipOperations::*Operation)(), uint32_t StartTick);
+    void LogDetect(uint32_t StartTick);
+    // Runs a file action and logs it, also when it throws (the error is passed on).
+    void LogFileAction(const char* Operation, const QString& FileName, const std::function<void()>& Action);
+    // The recent files (TFrmMainRecentFiles.cpp).
+    void BuildRecentFilesMenu();
+    void FillRecentFilesMenu();
+    void RecentFilesChanged();
+    void RememberRecentFile(const QString& FileName);
+    void OpenRecentFile(const QString& FileName);
+
+    TOperationLogFile LogFile{OperationLogPath()};
+    bool LogFileFailureShown = false;
+    std::optional<std::string> LoggedMessage;
+    TLogPanel* LogPanel = nullptr;
+    QAction* mLogPanel = nullptr;
+    TRecentFiles RecentFiles;
+    QMenu* mRecentFiles = nullptr;
+    QAction* mClearRecentFiles = nullptr;
 
     QString Folder;
     TDM& DM;

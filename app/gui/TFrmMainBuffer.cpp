@@ -61,16 +61,19 @@ void TFrmMain::OpenBufferFile(const QString& FileName) {
     const bool recorded = Tools->RecordBulkWrite(
         0, editor.DataLength(),
         FormatText(MainTexts.BufferTools.sUndoLoad, {QFileInfo(FileName).fileName().toStdString()}));
-    try {
-        LoadBufferFile(
-            editor, FileName.toStdString(), static_cast<uint32_t>(BufferSize), MainTexts.BufferFile,
-            [this](const std::string& Text) { ShowWarning(Text); }, TLoadHistory::Keep);
-    } catch (...) {
-        if (recorded)
-            editor.DiscardNewestEntry();
-        throw;
-    }
+    LogFileAction("open", FileName, [&] {
+        try {
+            LoadBufferFile(
+                editor, FileName.toStdString(), static_cast<uint32_t>(BufferSize), MainTexts.BufferFile,
+                [this](const std::string& Text) { ShowWarning(Text); }, TLoadHistory::Keep);
+        } catch (...) {
+            if (recorded)
+                editor.DiscardNewestEntry();
+            throw;
+        }
+    });
     CurrentFileName = FileName;
+    RememberRecentFile(FileName);
     Tools->ShowHistoryNotice();
 }
 
@@ -80,7 +83,10 @@ void TFrmMain::mSaveClick() {
         mSaveAsClick();
         return;
     }
-    SaveBufferFile(HexEditor->Core(), CurrentFileName.toStdString(), static_cast<uint32_t>(BufferSize));
+    LogFileAction("save", CurrentFileName, [this] {
+        SaveBufferFile(HexEditor->Core(), CurrentFileName.toStdString(), static_cast<uint32_t>(BufferSize));
+    });
+    RememberRecentFile(CurrentFileName);
 }
 
 void TFrmMain::mSaveAsClick() {
@@ -103,8 +109,11 @@ void TFrmMain::mSaveAsClick() {
     if (name.isEmpty())
         return;
     LastSaveName = name;
-    SaveBufferFile(HexEditor->Core(), LastSaveName.toStdString(), static_cast<uint32_t>(BufferSize));
+    LogFileAction("save", LastSaveName, [this] {
+        SaveBufferFile(HexEditor->Core(), LastSaveName.toStdString(), static_cast<uint32_t>(BufferSize));
+    });
     CurrentFileName = LastSaveName;
+    RememberRecentFile(CurrentFileName);
 }
 
 void TFrmMain::dragEnterEvent(QDragEnterEvent* Event) {

@@ -87,7 +87,10 @@ void TFrmMain::RunOperation(void (TChipOperations::*Operation)(), bool UsesBuffe
         else
             ApplyEnabledState();
     });
+    const uint32_t logStart = LogTick();
+    StartLogCapture();
     (Operations.*Operation)();
+    LogChipOperation(Operation, logStart);
 }
 
 void TFrmMain::mReadClick() {
@@ -120,7 +123,10 @@ void TFrmMain::mStopClick() {
 void TFrmMain::mDetectClick(bool FromMenu) {
     if (OperationRunning || !mDetect->isEnabled() || !ChipReady())
         return;
+    const uint32_t logStart = LogTick();
+    StartLogCapture();
     Operations.Detect(FromMenu);
+    LogDetect(logStart);
 }
 
 void TFrmMain::mOpterClick() {
@@ -136,10 +142,6 @@ void TFrmMain::mOpterOptionClick() {
         return;
     Options = dialog.Options();
     WriteOperationOptions(*ConfigIni, Options);
-}
-
-void TFrmMain::mHelpContentClick() {
-    ShowInfo("Sorry, No Help.");
 }
 
 void TFrmMain::mAboutClick() {

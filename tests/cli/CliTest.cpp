@@ -652,4 +652,61 @@ TEST(CliJsonTest, AnyTextBecomesAValidJsonString) {
     }
 }
 
+// Each chip command leaves its line in the operation log; a log that cannot be written is a warning, and
+// the command's outcome stays what it was.
+TEST_F(CliTest, ChipCommandsLeaveTheirLineInTheOperationLog) {
+    const char* before = std::getenv("XDG_STATE_HOME");
+    const std::string saved = before ? before : "";
+    const auto restore = [&] {
+        before ? setenv("XDG_STATE_HOME", saved.c_str(), 1) : unsetenv("XDG_STATE_HOME");
+    };
+    const auto state = Folder / "state";
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    OneMegabyteFlash();
+    const std::string in = Write("image.bin", RandomBytes(1048576));
+    const std::string sim = " --driver CH341SIM.DLL --chip W25Q80BV ";
+    auto run = Run("write '" + in + "'" + sim);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    run = Run("read '" + (Folder / "back.bin").string() + "'" + sim);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const auto crc = run.Out.find("crc32 ");
+    ASSERT_NE(crc, std::string::npos) << run.Out;
+    const std::string crc32 = run.Out.substr(crc + 6, 8);
+    EXPECT_EQ(Run("blank" + sim).Status, 1);
+
+    std::vector<std::string> lines;
+    std::istringstream log(ReadFile(state / "vellcrest" / "vellcrest.log"));
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string chip = " chip=\"Winbond W25Q80BV\" file=\"";
+    const std::string range = "\" range=0x00000000-0x000FFFFF result=";
+    EXPECT_NE(lines[0].find(" program" + chip + in + range + "ok "), std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(" crc32=" + crc32)) << lines[0];
+    EXPECT_NE(lines[1].find(" read" + chip + (Folder / "back.bin").string() + range + "ok "),
+              std::string::npos)
+        << lines[1];
+    EXPECT_TRUE(lines[1].ends_with(" crc32=" + crc32)) << lines[1];
+    EXPECT_NE(
+        lines[2].find(" blank-check chip=\"Winbond W25Q80BV\" range=0x00000000-0x000FFFFF result=failed "),
+        std::string::npos)
+        << lines[2];
+    EXPECT_TRUE(lines[2].ends_with(" crc32=- message=\"该芯片不为空.\"")) << lines[2];
+
+    // A file where the log's folder should be.
+    std::ofstream(Folder / "not-a-folder") << "x";
+    setenv("XDG_STATE_HOME", (Folder / "not-a-folder").c_str(), 1);
+    run = Run("verify '" + in + "' --json" + sim);
+    restore();
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const std::string warning = "无法写入操作日志文件 " +
+                                (Folder / "not-a-folder" / "vellcrest" / "vellcrest.log").string() + ": " +
+                                std::system_category().message(ENOTDIR) + ".";
+    EXPECT_TRUE(run.Err.ends_with("\n" + warning + "\n")) << run.Err;
+    const auto outcome = JsonLines(run.Out);
+    ASSERT_EQ(outcome.size(), 1u);
+    EXPECT_EQ(outcome[0]["warnings"].toArray(), QJsonArray{QString::fromStdString(warning)});
+    EXPECT_EQ(outcome[0]["result"].toString(), "ok");
+}
+
 } // namespace

@@ -59,8 +59,8 @@ protected:
         static int argc = 1;
         static char name[] = "appgui_tests";
         static char* argv[] = {name, nullptr};
-        // The program and every copy a test starts take their lock and socket from here, never from
-        // the user's session.
+        // The program and every copy a test starts take their lock, socket and log from here, never
+        // from the user's session.
         struct TRuntimeFolder {
             std::filesystem::path Path =
                 std::filesystem::temp_directory_path() / ("vellcrest-runtime-" + std::to_string(getpid()));
@@ -68,6 +68,8 @@ protected:
                 std::filesystem::create_directories(Path);
                 chmod(Path.c_str(), 0700);
                 setenv("XDG_RUNTIME_DIR", Path.c_str(), 1);
+                // The operation log too, whatever test target runs the window.
+                setenv("XDG_STATE_HOME", (Path / "state").c_str(), 1);
             }
             ~TRuntimeFolder() {
                 std::error_code ignored;
