@@ -70,9 +70,14 @@ struct TSpiBatchStep {
 // them, had it just become ready: they are repeatable); the poll goes on with one status read per
 // exchange, Poll(step) giving the status (nothing when the exchange failed), and once the chip is
 // ready the steps after it go again, from their original bytes, in a new round.
+//
+// ExtraWaitUs, which the driver keeps while its device stays open, is added to every poll's wait: a chip
+// slower than the caller expected would otherwise have every round sent again page by page. Each poll
+// that finds the chip busy lengthens the waits by half.
 inline bool RunSpiBatchRounds(std::span<uint8_t> List, const std::vector<TSpiBatchStep>& Steps,
                               const std::function<bool(std::size_t First)>& Round,
-                              const std::function<std::optional<uint8_t>(const TSpiBatchStep&)>& Poll) {
+                              const std::function<std::optional<uint8_t>(const TSpiBatchStep&)>& Poll,
+                              uint32_t& ExtraWaitUs) {
     const std::vector<uint8_t> original(List.begin(), List.end());
     for (std::size_t first = 0; first < Steps.size();) {
         for (std::size_t i = first; i < Steps.size(); ++i)
@@ -88,6 +93,9 @@ inline bool RunSpiBatchRounds(std::span<uint8_t> List, const std::vector<TSpiBat
         if (busy == Steps.size())
             return true;
         const TSpiBatchStep& poll = Steps[busy];
+        const uint32_t waited = std::max<uint32_t>(poll.WaitUs + ExtraWaitUs, 100);
+        ExtraWaitUs =
+            std::min<uint32_t>(waited + waited / 2, 0xFFFF) - std::min<uint32_t>(poll.WaitUs, 0xFFFF);
         // Polls later in the list never ran as far as the caller is concerned.
         for (std::size_t i = busy + 1; i < Steps.size(); ++i)
             if (Steps[i].Kind == TSpiBatchStep::TKind::Poll)

@@ -87,6 +87,7 @@ int32_t TSimDevice::Open() {
     if (!open_) {
         // The programmer comes up shifting least significant bit first with the slowest I2C clock.
         streamMode_ = 0;
+        batchExtraWaitUs_ = 0;
         clock_.StartFollowingWall();
     }
     open_ = true;

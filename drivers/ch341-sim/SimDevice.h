@@ -110,4 +110,6 @@ private:
     uint64_t callsSinceConfigure_ = 0;
     TSimStatistics statistics_;
     uint64_t statisticsStartUs_ = 0;
+    // Added to the waits of batch polls after the chip was found slower than expected; 0 at each open.
+    uint32_t batchExtraWaitUs_ = 0;
 };

@@ -48,7 +48,8 @@ bool TSimDevice::SpiBatch(uint32_t chipSelect, uint32_t length, uint8_t* steps) 
                        startUs + programmer.usbRoundtripUs / 2 + programmer.usbPacketUs,
                        CeilDiv(8 * 1000000000ull, programmer.spiHz));
             return frame[1];
-        });
+        },
+        batchExtraWaitUs_);
     CountTransfer(bytes);
     KeepPace(lock);
     return ran;
@@ -74,7 +75,7 @@ void TSimDevice::BatchRound(uint32_t chipSelect, std::span<uint8_t> list,
         } else {
             // The wait runs in the pin segment while the next packet is on its way, then one status read.
             std::array<uint8_t, 2> frame{step.Opcode, 0xFF};
-            clock_.Advance(std::max<uint64_t>(packetUs, step.WaitUs));
+            clock_.Advance(std::max<uint64_t>(packetUs, uint64_t{step.WaitUs} + batchExtraWaitUs_));
             const uint64_t selectUs = clock_.Now();
             const uint64_t clockNs = 2 * 8 * bitNs;
             clock_.Advance(packetUs + CeilDiv(clockNs, 1000));

@@ -46,6 +46,7 @@ TOpenResult TCh341Driver::Open() {
     // The chip comes up shifting least significant bit first; answers of an earlier session may wait.
     msbFirst_ = false;
     stale_ = true;
+    batchExtraWaitUs_ = 0;
     if (!Send(TSpiFrame::EnablePins())) {
         Close();
         return {TOpenStatus::Failed, "the programmer did not take the pin set-up"};

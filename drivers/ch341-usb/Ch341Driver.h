@@ -70,4 +70,6 @@ private:
     bool open_ = false;
     bool msbFirst_ = false;
     bool stale_ = false;
+    // Added to the waits of batch polls after the chip was found slower than expected; 0 at each open.
+    uint32_t batchExtraWaitUs_ = 0;
 };

@@ -23,7 +23,8 @@ bool TCh341Driver::SpiBatch(uint32_t chipSelect, uint32_t length, uint8_t* steps
             if (!SpiTransfer(chipSelect, 2, frame.data()))
                 return std::nullopt;
             return frame[1];
-        });
+        },
+        batchExtraWaitUs_);
 }
 
 bool TCh341Driver::BatchRound(uint32_t chipSelect, std::span<uint8_t> list,
@@ -38,7 +39,7 @@ bool TCh341Driver::BatchRound(uint32_t chipSelect, std::span<uint8_t> list,
                                 msbFirst_);
         } else {
             const std::array<uint8_t, 2> read{step.Opcode, 0xFF};
-            frames.emplace_back(chipSelect, read, msbFirst_, step.WaitUs);
+            frames.emplace_back(chipSelect, read, msbFirst_, step.WaitUs + batchExtraWaitUs_);
         }
         segmentCount += frames.back().SegmentLengths().size();
     }

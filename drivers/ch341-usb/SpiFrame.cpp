@@ -14,8 +14,6 @@ namespace {
 // enough between two commands to the flash.
 constexpr int ReleaseRepeats = 4;
 constexpr uint32_t MaxDelayCommand = 0x3F;
-// The pin segment: command byte, releases, delays, the assert and the end marker.
-constexpr uint32_t MaxDelayCommands = PacketSize - 1 - ReleaseRepeats - 2;
 
 uint8_t Encode(uint8_t value, bool msbFirst) {
     return msbFirst ? ReverseBits(value) : value;
@@ -23,7 +21,7 @@ uint8_t Encode(uint8_t value, bool msbFirst) {
 
 } // namespace
 
-const uint32_t TSpiFrame::MaxFrameWaitUs = MaxDelayCommands * MaxDelayCommand;
+const uint32_t TSpiFrame::MaxFrameWaitUs = 0xFFFF;
 
 TSpiFrame::TSpiFrame(uint32_t chipSelect, std::span<const uint8_t> data, bool msbFirst, uint32_t waitUs)
     : msbFirst_(msbFirst) {
@@ -41,16 +39,24 @@ TSpiFrame::TSpiFrame(uint32_t chipSelect, std::span<const uint8_t> data, bool ms
         const auto asserted = static_cast<uint8_t>(PinsIdle & ~(1u << line));
         // Raising the chip selects first starts a fresh command even when an earlier transfer failed
         // before its release went out.
-        dataWrite_.push_back(CmdUioStream);
-        dataWrite_.insert(dataWrite_.end(), ReleaseRepeats, UioSetOutputs | PinsIdle);
+        std::vector<uint8_t> pins(ReleaseRepeats, UioSetOutputs | PinsIdle);
         for (uint32_t left = std::min(waitUs, MaxFrameWaitUs); left > 0;) {
             const uint32_t delay = std::min(left, MaxDelayCommand);
-            dataWrite_.push_back(static_cast<uint8_t>(UioDelay | delay));
+            pins.push_back(static_cast<uint8_t>(UioDelay | delay));
             left -= delay;
         }
-        dataWrite_.push_back(static_cast<uint8_t>(UioSetOutputs | asserted));
-        dataWrite_.push_back(UioEnd);
-        dataWrite_.resize(PacketSize, 0);
+        pins.push_back(static_cast<uint8_t>(UioSetOutputs | asserted));
+        // A long wait takes several pin segments, each led by its command byte and closed by the end mark.
+        for (std::size_t done = 0; done < pins.size();) {
+            const std::size_t length = std::min(pins.size() - done, PacketSize - 2);
+            const std::size_t start = dataWrite_.size();
+            dataWrite_.push_back(CmdUioStream);
+            dataWrite_.insert(dataWrite_.end(), pins.begin() + static_cast<std::ptrdiff_t>(done),
+                              pins.begin() + static_cast<std::ptrdiff_t>(done + length));
+            dataWrite_.push_back(UioEnd);
+            dataWrite_.resize(start + PacketSize, 0);
+            done += length;
+        }
         releaseWrite_.push_back(CmdUioStream);
         releaseWrite_.insert(releaseWrite_.end(), ReleaseRepeats, UioSetOutputs | PinsIdle);
         releaseWrite_.push_back(UioEnd);

@@ -33,9 +33,16 @@ TEST_F(OperationsBatchTest, ASlowChipIsWaitedForAndItsPagesSentAgain) {
     Configure("[programmer]\ntiming = max\n[spi]\nsize = 65536\n");
     SelectForTest(SpiChip(65536), Buffer);
     Buffer.Data = RandomBytes(65536, 32);
+    Options.IsWriteCompleteVerify = false;
     Operations.Program();
     EXPECT_TRUE(Window.Errors.empty()) << Window.Errors.front();
     EXPECT_TRUE(Flash() == Buffer.Data);
+    // The driver learns to wait longer: after the first few pages one status read per page does, instead
+    // of every later page of a batch going again.
+    EXPECT_LT(Stats().status_polls, 2 * 256u) << Stats().status_polls;
+    Options.IsWriteCompleteVerify = true;
+    Window = RecordingWindow{};
+    Operations.Program();
     EXPECT_EQ(Window.Infos, (std::vector<std::string>{Texts.sChipVerfyOK}));
 }
 
