@@ -316,7 +316,13 @@ void TFrmMain::ClearProgressFailed() {
 }
 
 void TFrmMain::ShowOperationStatus(const std::string& Text) {
-    spUseTime->setText(Q(Text));
+    OperationStatusText = Q(Text);
+    spUseTime->setText(OperationStatusText);
+}
+
+void TFrmMain::ShowLiveProgress(const TLiveProgress& Live) {
+    const QString live = Q(Live.Text());
+    spUseTime->setText(live.isEmpty() ? OperationStatusText : OperationStatusText + "  " + live);
 }
 
 void TFrmMain::ProcessMessages() {

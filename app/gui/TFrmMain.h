@@ -131,6 +131,7 @@ private:
     void ShowProgressFailed() override;
     void ClearProgressFailed();
     void ShowOperationStatus(const std::string& Text) override;
+    void ShowLiveProgress(const TLiveProgress& Live) override;
     void ProcessMessages() override;
     uint32_t TickCount() override;
     // TConnectionStatusView
@@ -225,6 +226,8 @@ private:
     QToolButton* BtnDetect = nullptr;
     QToolButton* BtnChipFind = nullptr;
     QLabel* spUseTime = nullptr;
+    // The status pane's text before the live figures of a running operation were added to it.
+    QString OperationStatusText;
     QLabel* spInsertMode = nullptr;
     QLabel* spModified = nullptr;
     QLabel* spOffset = nullptr;
