@@ -27,6 +27,8 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
+#include <cstring>
+
 namespace {
 
 QString Q(const std::string& Text) {
@@ -288,6 +290,7 @@ void TFrmMain::EditorSelectionChanged() {
 
 void TFrmMain::ShowError(const std::string& Text) {
     CaptureLogMessage(Text);
+    LastErrorText = Text;
     TMessageBoxes::Show(this, QMessageBox::Critical, Q(MainTexts.Caption), Q(Text));
 }
 
@@ -342,12 +345,20 @@ void TFrmMain::ReadRange(uint8_t* Destination, int32_t Position, int32_t Count) 
 }
 
 void TFrmMain::WriteRange(const uint8_t* Source, int32_t Position, int32_t Count) {
+    if (ChipCapture != nullptr) {
+        if (Position >= 0 && Count >= 0 &&
+            static_cast<size_t>(Position) + static_cast<size_t>(Count) <= ChipCapture->size())
+            std::memcpy(ChipCapture->data() + Position, Source, static_cast<size_t>(Count));
+        return;
+    }
     // The chip's data arrives: what it replaces stays one undoable step.
     Tools->RecordBulkWrite(Position, Count, MainTexts.BufferTools.sUndoRead);
     HexEditor->Core().WriteRange(Source, Position, Count);
 }
 
 void TFrmMain::ClearModified() {
+    if (ChipCapture != nullptr)
+        return; // the buffer was not read into
     HexEditor->Core().MarkUnmodified();
 }
 

@@ -167,6 +167,9 @@ private:
     void SetUpLanguages();
     void RefreshTexts();
     void RunOperation(void (TChipOperations::*Operation)(), bool UsesBuffer);
+    // After a command that found the chip different from the buffer: reads the chip aside and lists
+    // the differences.
+    void ListChipDifferences();
     [[nodiscard]] bool ChipReady();
     [[nodiscard]] bool BufferFitsChip();
     [[nodiscard]] bool MayDiscardBuffer();
@@ -252,6 +255,9 @@ private:
 
     THexEditorEx* HexEditor = nullptr;
     std::unique_ptr<TBufferTools> Tools;
+    // While set, a chip read lands here instead of in the buffer.
+    std::vector<uint8_t>* ChipCapture = nullptr;
+    std::string LastErrorText;
     QComboBox* cbChipType = nullptr;
     QComboBox* cbManufacture = nullptr;
     QComboBox* cbChipName = nullptr;

@@ -7,11 +7,13 @@
 #include "ChipState.h"
 #include "FormatText.h"
 #include "OperationOptionsIni.h"
+#include "ScopeGuard.h"
 #include "TBufferTools.h"
 #include "THexEditorEx.h"
 #include "TMessageBoxes.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QToolButton>
 
 namespace {
@@ -101,9 +103,11 @@ void TFrmMain::mReadClick() {
 }
 void TFrmMain::mWriteClick() {
     RunOperation(&TChipOperations::Program, true);
+    ListChipDifferences();
 }
 void TFrmMain::mVerifyClick() {
     RunOperation(&TChipOperations::Verify, true);
+    ListChipDifferences();
 }
 void TFrmMain::mChkEmptyClick() {
     RunOperation(&TChipOperations::BlankCheck, false);
@@ -113,6 +117,27 @@ void TFrmMain::mCleanClick() {
 }
 void TFrmMain::mAutoClick() {
     RunOperation(&TChipOperations::Auto, Options.IsProgramming || Options.IsVerify);
+    ListChipDifferences();
+}
+
+// Verification stops at the first differing chunk; the list needs the whole chip, read once more
+// beside the buffer (never into it). The failed command's status and bar stay as they were.
+void TFrmMain::ListChipDifferences() {
+    if (!Operations.LastFailed() || LastErrorText != MainTexts.Operation.sChipContentDifferent)
+        return;
+    LastErrorText.clear();
+    std::vector<uint8_t> chip(static_cast<size_t>(std::max(BufferSize, 0)));
+    const QString status = spUseTime->text();
+    {
+        ChipCapture = &chip;
+        const TScopeGuard release([this] { ChipCapture = nullptr; });
+        RunOperation(&TChipOperations::Read, true);
+    }
+    const bool read = !Operations.LastFailed();
+    ShowProgressFailed();
+    spUseTime->setText(status);
+    if (read)
+        Tools->ShowDifferences(chip, {});
 }
 
 void TFrmMain::mStopClick() {

@@ -1,6 +1,7 @@
 #include "ConfigKeys.h"
 #include "OperationOptionsIni.h"
 #include "TIniFile.h"
+#include "UndoBudgetIni.h"
 
 #include <gtest/gtest.h>
 
@@ -130,3 +131,19 @@ TEST_F(IniFileTest, AnOversizedFileIsNotRead) {
 }
 
 } // namespace
+
+TEST_F(IniFileTest, UndoBudgetIsWholeMiBWithinItsRange) {
+    const std::pair<const char*, int64_t> cases[] = {
+        {"", 64},
+        {"UndoBudgetMiB=1\n", 1},
+        {"UndoBudgetMiB=2048\n", 2048},
+        {"UndoBudgetMiB=0\n", 64},
+        {"UndoBudgetMiB=-3\n", 64},
+        {"UndoBudgetMiB=2049\n", 64},
+        {"UndoBudgetMiB=many\n", 64},
+    };
+    for (const auto& [line, mib] : cases) {
+        Write(std::string("[Config]\n") + line);
+        EXPECT_EQ(UndoBudgetBytes(TIniFile(Path)), mib << 20) << line;
+    }
+}

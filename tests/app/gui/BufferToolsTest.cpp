@@ -245,3 +245,24 @@ TEST_F(BufferToolsTest, CrcInTheStatusBarAndTheChecksumsDialog) {
     EXPECT_TRUE(copied.startsWith(QString::fromUtf8("0x00000008-0x00001017 (4112 字节)\ncrc32 ")))
         << copied.toStdString();
 }
+
+TEST_F(BufferToolsTest, AFailedVerifyListsWhereTheChipDiffers) {
+    Start();
+    SelectW25Q80();
+    FillRange("5A", "2000", "2FFF");
+    Core().ChangeByte(0xFF, 0x00, 0xFFFFF);
+    QTest::mouseClick(Find<QToolButton>("BtnVerify"), Qt::LeftButton);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"芯片内容与缓冲区内容不一致."}));
+    auto* list = Find<QTreeWidget>("DifferencesList");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "0x00002000");
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "4096");
+    EXPECT_EQ(list->topLevelItem(1)->text(0), "0x000FFFFF");
+    EXPECT_EQ(Find<QLabel>("DifferencesSummary")->text(),
+              QString::fromUtf8("芯片与缓冲区不同: 4097 字节, 2 处."));
+    // The buffer is left as it was, still unsaved, and the failure still shows.
+    EXPECT_EQ(Core().GetByte(0x2000), 0x5A);
+    EXPECT_TRUE(Core().DataModified());
+    EXPECT_TRUE(UseTime().contains(QString::fromUtf8("失败"))) << UseTime().toStdString();
+    EXPECT_TRUE(Window->Editor().IsHighlighted(0x2000, 0x2000));
+}
