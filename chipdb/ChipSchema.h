@@ -26,6 +26,10 @@ inline constexpr int ChipFieldCount = 28;
 inline constexpr const char* AddressFields[] = {"AddressMode", "READ4", "FASTREAD4", "PP4",
                                                 "SE4",         "BE4",   "EN4B",      "EX4B"};
 inline constexpr int AddressFieldCount = 8;
+// The supply voltage of the row's data ("3.3V", "1.8V", "wide"; empty when not known), after the
+// address fields. A file written before it existed lacks it; such a row's voltage is not known.
+inline constexpr const char* VoltageField = "Voltage";
+inline constexpr int VoltageSize = 8;
 // The search grid addresses ChipType by its position.
 inline constexpr int ChipTypeFieldIndex = 5;
 

@@ -20,6 +20,12 @@ std::string DatabasePath(const std::string& ProgramFolder, const std::string& In
     return std::filesystem::exists(installed, ignored) ? installed.string() : local.string();
 }
 
+// The row's voltage; empty in a file written before the field existed.
+std::string VoltageText(TNqTable& Table) {
+    return Table.FindField(ChipSchema::VoltageField) == nullptr ? std::string()
+                                                                : Table.FieldText(ChipSchema::VoltageField);
+}
+
 } // namespace
 
 TDM::TDM(std::string ProgramFolder, const std::string& InstalledFolder, const std::string& DatabaseFile)
@@ -113,6 +119,7 @@ void TDM::GetChipInfoList(int ID, int Detail, TChipInfo& Info) {
                             &Info.BE4,   &Info.EN4B,      &Info.EX4B};
     for (int i = 0; i < 7; ++i)
         *fourByte[i] = static_cast<uint16_t>(optional(ChipSchema::AddressFields[1 + i]) & 0xFFFF);
+    Info.Voltage = VoltageText(Table);
 }
 
 namespace {
@@ -157,6 +164,7 @@ std::vector<TChipIdRow> TDM::SpiChipIdRows() {
         row.DeviceID = word("DeviceID");
         row.RDID = word("RDID");
         row.RMDI = word("RMDI");
+        row.Voltage = VoltageText(Table);
         rows.push_back(std::move(row));
     }
     return rows;

@@ -22,6 +22,7 @@ struct TChipRow {
     // AddressMode (TAddressMode), then READ4, FASTREAD4, PP4, SE4, BE4, EN4B, EX4B (0 = none).
     int32_t AddressMode = 0;
     int32_t FourByte[7] = {};
+    std::string Voltage; // "3.3V", "1.8V", "wide", or empty when the table does not say
 };
 
 // One ManuList row: Type 0 = makes 24 EEPROMs, 1 = 25 SPI flash, 2 = both.

@@ -33,6 +33,7 @@ TNqNewTable ChipListTable() {
     }
     for (const char* name : ChipSchema::AddressFields)
         table.Fields.push_back({name, ftInteger, 0, 0});
+    table.Fields.push_back({ChipSchema::VoltageField, ftString, ChipSchema::VoltageSize, 0});
     table.Indexes.push_back({"ByID", tiPrimary, {"ID"}});
     return table;
 }
@@ -82,6 +83,7 @@ void Fill(const std::string& Path, const TChipData& Data) {
             table.FieldByName(ChipSchema::AddressFields[0]).SetAsInteger(row.AddressMode);
             for (int i = 0; i < 7; ++i)
                 table.FieldByName(ChipSchema::AddressFields[1 + i]).SetAsInteger(row.FourByte[i]);
+            table.FieldByName(ChipSchema::VoltageField).SetAsString(row.Voltage);
         });
     table.Close();
     database.Close();
@@ -93,9 +95,12 @@ void WriteChipDatabase(const TChipData& Data, const std::string& Path) {
     for (const auto& row : Data.Manufacturers)
         if (row.ManuName.size() >= ChipSchema::NameSize)
             throw EChipDataError("manufacturer name too long for the database: " + row.ManuName);
-    for (const auto& row : Data.Chips)
+    for (const auto& row : Data.Chips) {
         if (row.ChipName.size() >= ChipSchema::NameSize)
             throw EChipDataError("chip name too long for the database: " + row.ChipName);
+        if (row.Voltage.size() >= ChipSchema::VoltageSize)
+            throw EChipDataError("voltage too long for the database: " + row.ChipName + " " + row.Voltage);
+    }
 
     const std::string building = Path + ".new";
     std::remove(building.c_str());
