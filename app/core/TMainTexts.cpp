@@ -64,6 +64,7 @@ void RegisterTranslatableStrings(
         {"TFrmMain.sChipNotErased", &Texts.sChipNotErased},
         {"TFrmMain.sChipDiffersAt", &Texts.sChipDiffersAt},
         {"TFrmMain.sNoFourByteMode", &op.sNoFourByteMode},
+        {"TFrmMain.sFamilyUnsupported", &op.sFamilyUnsupported},
         {"TFrmMain.sBadChecksum", &Texts.BufferFile.sBadChecksum},
         {"TFrmMain.sBadRecordCount", &Texts.BufferFile.sBadRecordCount},
         {"TFrmMain.sNoRecords", &Texts.BufferFile.sNoRecords},
@@ -71,6 +72,7 @@ void RegisterTranslatableStrings(
     };
     for (const auto& [key, text] : strings)
         Register(key, *text);
+    RegisterBufferToolTexts(Texts.BufferTools, Register);
 }
 
 void ForEachTextArray(
@@ -79,4 +81,6 @@ void ForEachTextArray(
     Translate("TFrmMain.sConnectionStatus", Texts.sConnectionStatus.data(), Texts.sConnectionStatus.size());
     Translate("TFrmMain.sInsertMode", Texts.sInsertMode.data(), Texts.sInsertMode.size());
     Translate("TFrmMain.WorkStatus", Texts.Operation.WorkStatus.data(), Texts.Operation.WorkStatus.size());
+    Translate("TFrmMain.sFamily", Texts.sFamily.data(), Texts.sFamily.size());
+    ForEachBufferToolArray(Texts.BufferTools, Translate);
 }

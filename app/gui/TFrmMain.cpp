@@ -6,11 +6,13 @@
 #include "FormatText.h"
 #include "OperationOptionsIni.h"
 #include "SocketPicture.h"
+#include "TBufferTools.h"
 #include "TDM.h"
 #include "THexEditorEx.h"
 #include "TLanguageMenu.h"
 #include "TMessageBoxes.h"
 #include "TVellcrestApplication.h"
+#include "UndoBudgetIni.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,14 +37,14 @@ QString Q(const std::string& Text) {
 class TDatabaseQueries : public TChipQueries {
 public:
     explicit TDatabaseQueries(TDM& DM) : DM(DM) {}
-    void GetManuNameList(std::vector<std::string>& Items, int ChipType) override {
-        DM.GetManuNameList(Items, ChipType);
+    void GetManuNameList(std::vector<std::string>& Items, Family Family) override {
+        DM.GetManuNameList(Items, Family);
     }
-    void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, int ChipType,
+    void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, Family Family,
                          const std::string& Manufacture) override {
-        DM.GetChipNameList(Items, IDs, ChipType, Manufacture);
+        DM.GetChipNameList(Items, IDs, Family, Manufacture);
     }
-    void GetChipInfoList(int ID, int Detail) override { DM.GetChipInfoList(ID, Detail, ChipInfo); }
+    void GetChipInfoList(int ID, Family Family) override { DM.GetChipInfoList(ID, Family, ChipInfo); }
 
 private:
     TDM& DM;
@@ -79,6 +81,8 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
     });
 
     ConfigIni = std::make_unique<TIniFile>(ConfigFolder(Folder.toStdString()) + ConfigKeys::FileName);
+    Tools = std::make_unique<TBufferTools>(*this);
+    Tools->SetUndoBudget(UndoBudgetBytes(*ConfigIni));
     SetUpLanguages();
 
     Options = ReadOperationOptions(*ConfigIni);
@@ -94,13 +98,15 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
     Link.OpenProgrammer(driver);
 
     const int chipType = ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ChipType, 0);
-    Selection.RememberedManuIndex = {ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ManuIndex24, 0),
-                                     ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ManuIndex25, 0)};
-    Selection.RememberedChipIndex = {ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ChipIndex24, 0),
-                                     ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ChipIndex25, 0)};
-    for (const char* family : TChipSelection::FamilyNames)
-        cbChipType->addItem(QString::fromLatin1(family));
-    ChangeSelection([this, chipType] { Selection.cbChipTypeChange(chipType == 1 ? 1 : 0); });
+    for (int family = 0; family < FamilyCount; ++family) {
+        Selection.RememberedManuIndex[family] =
+            ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ManuIndex[family], 0);
+        Selection.RememberedChipIndex[family] =
+            ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ChipIndex[family], 0);
+    }
+    for (const std::string& family : MainTexts.sFamily)
+        cbChipType->addItem(Q(family));
+    ChangeSelection([this, chipType] { Selection.cbChipTypeChange(FamilyFromIndex(chipType)); });
     RestoreWindowPlace();
 
     setAcceptDrops(true);
@@ -118,6 +124,7 @@ TFrmMain::~TFrmMain() {
     IdleTimer.stop();
     LangManager.RemoveLanguageListener<&TFrmMain::RefreshTexts>(this);
     HexEditor->SetSelectionChangedHandler({});
+    Tools.reset();
     delete HexEditor;
     HexEditor = nullptr;
 }
@@ -204,10 +211,12 @@ void TFrmMain::WriteConfigAtShutDown() {
     WriteWindowPlace();
     ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::Language, Language);
     ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ChipType, cbChipType->currentIndex());
-    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ManuIndex24, Selection.RememberedManuIndex[0]);
-    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ManuIndex25, Selection.RememberedManuIndex[1]);
-    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ChipIndex24, Selection.RememberedChipIndex[0]);
-    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ChipIndex25, Selection.RememberedChipIndex[1]);
+    for (int family = 0; family < FamilyCount; ++family) {
+        ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ManuIndex[family],
+                                Selection.RememberedManuIndex[family]);
+        ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ChipIndex[family],
+                                Selection.RememberedChipIndex[family]);
+    }
 }
 
 // --- Busy state and connection ---
@@ -304,7 +313,13 @@ void TFrmMain::ClearProgressFailed() {
 }
 
 void TFrmMain::ShowOperationStatus(const std::string& Text) {
-    spUseTime->setText(Q(Text));
+    OperationStatusText = Q(Text);
+    spUseTime->setText(OperationStatusText);
+}
+
+void TFrmMain::ShowLiveProgress(const TLiveProgress& Live) {
+    const QString live = Q(Live.Text());
+    spUseTime->setText(live.isEmpty() ? OperationStatusText : OperationStatusText + "  " + live);
 }
 
 void TFrmMain::ProcessMessages() {
@@ -322,11 +337,13 @@ void TFrmMain::ReadRange(uint8_t* Destination, int32_t Position, int32_t Count) 
 }
 
 void TFrmMain::WriteRange(const uint8_t* Source, int32_t Position, int32_t Count) {
+    // The chip's data arrives: what it replaces stays one undoable step.
+    Tools->RecordBulkWrite(Position, Count, MainTexts.BufferTools.sUndoRead);
     HexEditor->Core().WriteRange(Source, Position, Count);
 }
 
 void TFrmMain::ClearModified() {
-    HexEditor->Core().SetDataModified(false);
+    HexEditor->Core().MarkUnmodified();
 }
 
 void TFrmMain::Refresh() {

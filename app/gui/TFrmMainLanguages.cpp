@@ -6,6 +6,7 @@
 #include "FormTranslation.h"
 #include "QtOwnTranslation.h"
 #include "StartupLanguage.h"
+#include "TBufferTools.h"
 #include "TLanguageMenu.h"
 
 #include <QComboBox>
@@ -34,7 +35,11 @@ void TFrmMain::RefreshTexts() {
     ForEachTextArray(MainTexts, [this](const std::string& Key, std::string* Entries, size_t Count) {
         LangManager.TranslateTextArray(std::span<std::string>(Entries, Count), Key);
     });
+    for (int family = 0; family < FamilyCount && family < cbChipType->count(); ++family)
+        cbChipType->setItemText(family,
+                                QString::fromStdString(MainTexts.sFamily[static_cast<size_t>(family)]));
     spUseTime->clear();
     EditorSelectionChanged();
+    Tools->RefreshTexts();
     ShowConnectionStatus(Link.DeviceHandle());
 }
