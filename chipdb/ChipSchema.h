@@ -58,6 +58,10 @@ inline constexpr int AddressFieldCount = 8;
 inline constexpr const char* FamilyFields[] = {"AddressBytes", "Organization", "AddressBits8",
                                                "AddressBits16"};
 inline constexpr int FamilyFieldCount = 4;
+// The supply voltage of the row's data ("3.3V", "1.8V", "wide"; empty when not known), after the
+// family fields. A file written before it existed lacks it; such a row's voltage is not known.
+inline constexpr const char* VoltageField = "Voltage";
+inline constexpr int VoltageSize = 8;
 // The search grid addresses ChipType by its position.
 inline constexpr int ChipTypeFieldIndex = 5;
 

@@ -20,6 +20,12 @@ std::string DatabasePath(const std::string& ProgramFolder, const std::string& In
     return std::filesystem::exists(installed, ignored) ? installed.string() : local.string();
 }
 
+// The row's voltage; empty in a file written before the field existed.
+std::string VoltageText(TNqTable& Table) {
+    return Table.FindField(ChipSchema::VoltageField) == nullptr ? std::string()
+                                                                : Table.FieldText(ChipSchema::VoltageField);
+}
+
 } // namespace
 
 TDM::TDM(std::string ProgramFolder, const std::string& InstalledFolder, const std::string& DatabaseFile)
@@ -135,6 +141,7 @@ void TDM::GetChipInfoList(int ID, Family Family, TChipInfo& Info) {
                                &Info.AddressBits16};
     for (int i = 0; i < ChipSchema::FamilyFieldCount; ++i)
         *familyFields[i] = optional(ChipSchema::FamilyFields[i]);
+    Info.Voltage = VoltageText(Table);
 }
 
 namespace {
@@ -179,6 +186,7 @@ std::vector<TChipIdRow> TDM::SpiChipIdRows() {
         row.DeviceID = word("DeviceID");
         row.RDID = word("RDID");
         row.RMDI = word("RMDI");
+        row.Voltage = VoltageText(Table);
         rows.push_back(std::move(row));
     }
     return rows;

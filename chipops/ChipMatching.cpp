@@ -13,9 +13,17 @@ bool HasJedecId(const TChipIdRow& Row) {
     return (Row.RDID & 0xFF) == ReadJedecId && (Row.TypeID != 0 || Row.CapacityID != 0);
 }
 
+constexpr uint16_t Continuation = 0x7F;
+
+// Rows of parts from a later bank may record their ID as the chip sends it, continuation code first
+// ("7F 9D 20"): they are compared with the answer from its last continuation byte on.
 bool JedecFits(const TChipIdAnswers& Answers, const TChipIdRow& Row) {
-    return Answers.JedecAnswered && HasJedecId(Row) && Row.ManufactureID == Answers.Jedec[0] &&
-           Row.TypeID == Answers.Jedec[1] && Row.CapacityID == Answers.Jedec[2];
+    if (!Answers.JedecAnswered || !HasJedecId(Row))
+        return false;
+    if (Row.ManufactureID == Continuation)
+        return Answers.Bank > 0 && Row.TypeID == Answers.Jedec[0] && Row.CapacityID == Answers.Jedec[1];
+    return Row.ManufactureID == Answers.Jedec[0] && Row.TypeID == Answers.Jedec[1] &&
+           Row.CapacityID == Answers.Jedec[2];
 }
 
 bool PairIs(bool Answered, const std::array<uint8_t, 2>& Pair, const TChipIdRow& Row) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChipMatching.h"
+#include "TChipInfo.h"
 
 #include <cstdint>
 #include <string>
@@ -33,4 +34,13 @@ public:
     [[nodiscard]] virtual int ChooseChip(const std::vector<TChipIdRow>&) { return -1; }
     // What the last detection read and found, for hosts that report it themselves.
     virtual void ShowIdentification(const TChipIdAnswers&, const TIdentifyResult&) {}
+    // Whether erase, program and auto on an SPI flash first make sure that the chip in the socket is the
+    // selected one (the program and the command line do; a host that drives the bus itself need not).
+    [[nodiscard]] virtual bool ChecksChipInSocket() { return false; }
+    // The chip in the socket answers other IDs than the selected chip (Text names both): whether to go
+    // on all the same. An empty socket is never asked about.
+    [[nodiscard]] virtual bool ProceedWithOtherChip(const std::string&) { return false; }
+    // Detection found no row, but the chip describes itself: Chip (made from its parameter table) may
+    // become the selected chip, shown as one that comes from the table and not from the database.
+    virtual void UseSfdpChip(const TChipInfo&) {}
 };

@@ -5,6 +5,7 @@
 #include "ChipState.h"
 #include "FormatText.h"
 #include "OperationTiming.h"
+#include "SfdpChip.h"
 #include "SpiCommandTable.h"
 #include "TDriverCallCheck.h"
 #include "TransferChunk.h"
@@ -92,6 +93,8 @@ bool TChipOperations::StartFrame(TWorkStatus Busy) {
         Refuse(Texts.sNoFourByteMode);
         return false;
     }
+    if (Tag == ssIdle && (Busy == wsProgram || Busy == wsErase) && !ConfirmChipInSocket())
+        return false;
     Window.ShowOperationStatus(Texts.WorkStatus[Busy]);
     Window.SetOperationsEnabled(false);
     if (Tag == ssIdle)
@@ -561,23 +564,9 @@ void TChipOperations::Detect(bool FromMenu) {
         Refuse(Texts.sNoCH341);
         return;
     }
-    TDriverCallCheck check(Link.DriverApi());
-    TAddressModeScope::LeavePendingMode(check, PendingModeExit);
     TChipIdAnswers answers;
-    const bool transferred = ProbeChipIds(
-        [&](std::span<uint8_t> Frame) {
-            if (Frame.size() > DRIVER_MAX_SPI_TRANSFER)
-                return false;
-            check.Api().SpiTransfer(DeviceIndex, SpiChipSelect, static_cast<uint32_t>(Frame.size()),
-                                    Frame.data());
-            return check.Failures() == 0;
-        },
-        answers);
-    if (!transferred || check.Failures() > 0) {
-        // Bytes that never came from a chip identify nothing.
-        Refuse(Texts.sTransferFailed);
+    if (!ProbeSocket(answers))
         return;
-    }
 
     const TIdentifyResult result = MatchChipIds(answers, Catalog.SpiChipIdRows());
     Catalog.ShowIdentification(answers, result);
@@ -591,6 +580,8 @@ void TChipOperations::Detect(bool FromMenu) {
         break;
     case TIdentifyOutcome::SfdpOnly:
         text = FormatText(Texts.sSfdpFlash, {std::to_string(answers.Sfdp.DensityBytes)});
+        if (const auto chip = SfdpChipInfo(answers))
+            Catalog.UseSfdpChip(*chip);
         break;
     case TIdentifyOutcome::Unknown:
         text = Texts.sNotInDatabase;
@@ -627,6 +618,8 @@ void TChipOperations::RunAuto() {
         Refuse(Texts.sNoCH341);
         return;
     }
+    if (!ConfirmChipInSocket())
+        return;
     Tag = ssRunning;
     Window.SetOperationsEnabled(false);
     Window.ShowOperationStatus("");

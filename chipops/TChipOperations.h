@@ -84,6 +84,11 @@ private:
     bool ProgramChunk(int32_t Position, int32_t Length);
     bool WaitEraseReady();
     void Refuse(const std::string& Text);
+    // TChipOperationsIdCheck.cpp: before erase, program or auto on an SPI flash, whether the chip in the
+    // socket is the selected one, or the host goes on with another one; false = refused.
+    bool ConfirmChipInSocket();
+    // Asks the chip with every identification command; false (refused) when the transfers failed.
+    bool ProbeSocket(TChipIdAnswers& Answers);
     bool LeaveAddressMode(TAddressModeScope& Mode);
     void Fail(const std::string& Text);
     void Finish(const std::string& StatusText, bool Succeeded);

@@ -34,6 +34,10 @@ struct TOperationTexts {
     std::string sNotInDatabase = "该芯片不在数据库中.";
     std::string sSfdpFlash = "SFDP 芯片 (不在数据库中): %s 字节.";
     std::string sSeveralChips = "多个芯片符合, 请选择:";
+    // Before erase, program or auto: the chip in the socket is not the selected one (what it
+    // answered; the selected chip; the ID the selected chip answers), and the question that follows.
+    std::string sChipMismatch = "插座中的芯片 (%s) 不是所选的芯片 %s (%s).";
+    std::string sGoOnAnyway = "仍然继续吗?";
 
     // Busy texts, by TWorkStatus.
     std::array<std::string, 5> WorkStatus{"正在查空中...", "正在读取中...", "正在编程中...", "正在校验中...",

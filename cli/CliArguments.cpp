@@ -4,8 +4,8 @@ namespace {
 
 const std::set<std::string> ValueOptions{"--driver", "--db",    "--lang", "--chip", "--manufacturer",
                                          "--family", "--steps", "--size", "--fill"};
-const std::set<std::string> FlagOptions{"--no-verify", "--fast-read", "--aai",   "--help",
-                                        "--version",   "--json",      "--quiet", "--verbose"};
+const std::set<std::string> FlagOptions{"--no-verify", "--fast-read", "--aai",     "--help", "--version",
+                                        "--json",      "--quiet",     "--verbose", "--force"};
 
 } // namespace
 

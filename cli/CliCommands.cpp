@@ -8,6 +8,7 @@
 #include "CliLog.h"
 #include "CliOutput.h"
 #include "CliSelfTest.h"
+#include "CliSfdpChip.h"
 #include "ConfigKeys.h"
 #include "ConfigLocation.h"
 #include "FormatText.h"
@@ -163,6 +164,8 @@ void PrintChipInfo(const TChipInfo& Info) {
     std::printf("AddressMode=%d\n", Info.AddressMode);
     for (const auto& [name, value] : FamilyInfoFields(Info))
         std::printf("%s=%d\n", name, value);
+    if (!Info.Voltage.empty())
+        std::printf("Voltage=%s\n", Info.Voltage.c_str());
 }
 
 // The texts in the language of --lang, else of Config.ini, else of the locale.
@@ -400,7 +403,7 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
                            std::fprintf(stderr, "%s\n", Text.c_str());
                        });
 
-    if (!OpenProgrammer(Host, Arguments)) {
+    if (!Host.Link.Connected() && !OpenProgrammer(Host, Arguments)) {
         Host.ShowError(Texts.Operation.sNoCH341);
         return ceNoProgrammer;
     }
@@ -433,6 +436,8 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
     else
         operations.Auto();
     Host.EndProgressLine();
+    if (Host.OtherChipRefused && !TCliOutput::Of(Arguments).Json)
+        std::fprintf(stderr, "--force goes on with the chip in the socket\n");
     const bool failed = operations.LastFailed();
     if (command == "write")
         ExplainWriteFailure(Host, operations, written, Texts);
@@ -452,6 +457,28 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
     if (command == "detect")
         return ReportDetection(Host, Arguments, Texts.Operation);
     return ceOk;
+}
+
+// Once per command, before anything reaches the chip.
+void WarnOfLowVoltage(TCliHost& Host, const TMainTexts& Texts) {
+    if (ChipTypeIndex != ctSpiFlash25 || ChipInfo.Voltage != "1.8V")
+        return;
+    const std::string text = FormatText(Texts.sLowVoltageChip, {ChipInfo.ChipName});
+    Host.Warnings.push_back(text);
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// --chip SFDP: the chip describes itself; -1 when it did, else the exit status.
+int SfdpChipForCommand(TCliHost& Host, const TCliArguments& Arguments, const TMainTexts& Texts) {
+    if (!OpenProgrammer(Host, Arguments)) {
+        Host.ShowError(Texts.Operation.sNoCH341);
+        return ceNoProgrammer;
+    }
+    std::string why;
+    if (SelectSfdpChip(Host, why))
+        return -1;
+    Host.ShowError(why);
+    return ceChipFailure;
 }
 
 // The outcome of a chip command as one JSON object.
@@ -496,7 +523,10 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     auto database = OpenDatabase(Arguments);
     TCliHost host(database.get());
     ResetChipState();
-    if (Arguments.Has("--chip")) {
+    int refused = -1; // the exit status when the chip could not be described
+    if (Arguments.Has("--chip") && NamesSfdpChip(Arguments.Value("--chip"))) {
+        refused = SfdpChipForCommand(host, Arguments, Texts);
+    } else if (Arguments.Has("--chip")) {
         SelectChipForOperation(*database, FindChip(*database, Arguments.Value("--chip"), Arguments), host);
     } else if (command == "detect") {
         // Without a chip, ask with the commands every SPI flash knows.
@@ -510,12 +540,14 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     const TCliOutput output = TCliOutput::Of(Arguments);
     host.Quiet = output.Quiet;
     host.PrintOutcome = !output.Json;
+    host.Force = Arguments.Has("--force");
+    WarnOfLowVoltage(host, Texts);
     if (Arguments.Has("--chip"))
         output.Detail("chip " + ChipInfo.Manufacture + " " + ChipInfo.ChipName + ": " +
                       std::to_string(ChipInfo.Size) + " bytes, family " +
                       FamilyWord(FamilyOfChipType(ChipInfo.ChipType)));
 
-    const int exit = RunOnProgrammer(Arguments, Texts, host, file);
+    const int exit = refused >= 0 ? refused : RunOnProgrammer(Arguments, Texts, host, file);
     LogCliOperation(command, file, host, exit, Texts);
     if (output.Json)
         PrintJsonLine(ChipOutcomeJson(Arguments, host, file, exit));
@@ -641,6 +673,8 @@ void PrintCliUsage(std::FILE* Stream) {
         "  auto FILE [--steps erase,blank,program,verify]\n"
         "  selftest [--chip NAME]      checks of the programmer to paste into a bug report\n"
         "  options: --fast-read, --aai\n"
+        "  --force: erase, write and auto go on although the chip in the socket answers other IDs\n"
+        "  than the chip named (never with an empty socket)\n"
         "files:\n"
         "  convert IN OUT --size N [--fill 0xFF]      raw binary, Intel HEX (.hex), S-records (.s19...)\n"
         "  checksum FILE [--size N] [--fill 0xFF]     crc32, sha256 and sum16 of the buffer FILE makes\n"

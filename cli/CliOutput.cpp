@@ -94,7 +94,8 @@ TJsonObject ChipInfoJson(const TChipInfo& Info) {
     info.Add("ID", Info.ID)
         .Add("SectorSize", Info.SectorSize)
         .Add("ChipType", Info.ChipType)
-        .Add("AddressMode", Info.AddressMode);
+        .Add("AddressMode", Info.AddressMode)
+        .Add("Voltage", Info.Voltage);
     for (const auto& [name, value] : ChipInfoBytes(Info))
         info.Add(name, HexByte(value));
     for (const auto& [name, value] : FamilyInfoFields(Info))

@@ -87,3 +87,14 @@ int TCliHost::ChooseChip(const std::vector<TChipIdRow>& Candidates) {
 void TCliHost::SelectChip(int32_t, const std::string& Manufacturer, const std::string& Name) {
     DetectedChip = Manufacturer + "\t" + Name;
 }
+
+bool TCliHost::ProceedWithOtherChip(const std::string& Text) {
+    EndProgressLine();
+    if (!Force) {
+        OtherChipRefused = true;
+        return false;
+    }
+    Warnings.push_back(Text);
+    std::fprintf(stderr, "%s (--force)\n", Text.c_str());
+    return true;
+}

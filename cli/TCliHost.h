@@ -40,6 +40,11 @@ public:
     // --chip of detect: the chip to take when several fit.
     std::string PreferredChip;
     int ChooseChip(const std::vector<TChipIdRow>& Candidates) override;
+    // --force: erase, program and auto go on with a chip in the socket that is not the one named.
+    bool Force = false;
+    bool OtherChipRefused = false; // without --force: the command says how to go on
+    bool ChecksChipInSocket() override { return true; }
+    bool ProceedWithOtherChip(const std::string& Text) override;
     // --quiet: no progress or status lines. --json: the outcome texts are only collected (Errors,
     // Infos), for the JSON line.
     bool Quiet = false;

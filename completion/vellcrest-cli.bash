@@ -36,7 +36,7 @@ _vellcrest_cli() {
 
     local commands="list info search status detect read write verify erase blank auto convert checksum compare selftest"
     local value_options="--driver --db --lang --chip --manufacturer --family --steps --size --fill"
-    local flag_options="--no-verify --fast-read --aai --json --quiet --verbose --help --version"
+    local flag_options="--no-verify --fast-read --aai --force --json --quiet --verbose --help --version"
 
     # What the line holds so far: the command, the database and the chip filters.
     local command= db= family= maker= i word

@@ -29,6 +29,9 @@ inline constexpr const char* WindowHeight = "Height";
 inline constexpr const char* WindowMaximized = "Maximized";
 inline constexpr const char* LogPanelShown = "LogPanel";
 
+// The chip picked last among several sharing an ID: key = the ID in hex, value = "maker|name".
+inline constexpr const char* ChipChoice = "ChipChoice";
+
 inline constexpr const char* OperOption = "OperOption";
 inline constexpr const char* IsWriteCompleteVerify = "IsWriteCompleteVerify";
 inline constexpr const char* UseFastRead = "UseFastRead";

@@ -381,6 +381,7 @@ void TFrmMain::ChipLoaded() {
     BtnDetect->setVisible(Selection.FamilyIndex() == ctSpiFlash25);
     ApplyEnabledState();
     lbInfo->clear();
+    ShowVoltageWarning();
     if (Shown)
         HexEditor->setFocus();
 }

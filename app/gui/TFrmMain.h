@@ -156,6 +156,13 @@ private:
     std::vector<TDetectCandidate> FindChipsByIds(uint8_t ManufactureID, uint8_t DeviceID) override;
     std::vector<TChipIdRow> SpiChipIdRows() override;
     void ShowChipInfo(const std::string& Text) override;
+    // TFrmMainDetect.cpp: the chooser among several fitting chips.
+    int ChooseChip(const std::vector<TChipIdRow>& Candidates) override;
+    bool ChecksChipInSocket() override { return true; }
+    bool ProceedWithOtherChip(const std::string& Text) override;
+    void UseSfdpChip(const TChipInfo& Chip) override;
+    // A 1.8 V chip just selected: the chip panel says that it needs an adapter.
+    void ShowVoltageWarning();
 
     void BuildMenus();
     void BuildToolbar();

@@ -155,6 +155,52 @@ TKeyHandler TimedKeyHandler(const TTimedKey& timed) {
     };
 }
 
+// The identification keys of [spi] besides rems: every answer a chip may give, or not give.
+void AddIdentityKeys(std::map<std::string, TKeyHandler>& Spi) {
+    Spi["jedec"] = [](const TConfigReader& r, TSimConfig& c) {
+        const std::string text = LowerAscii(r.Text());
+        c.spi.present = text != "none";
+        c.spi.identity.jedecSilent = text == "silent";
+        if (text == "none" || text == "silent")
+            return;
+        const auto bytes = ParseHexBytes(r.Text());
+        const size_t bank = bytes && bytes->size() >= 3 ? bytes->size() - 3 : 0;
+        const bool continued = bytes && std::all_of(bytes->begin(), bytes->begin() + static_cast<long>(bank),
+                                                    [](uint8_t b) { return b == 0x7F; });
+        if (!bytes || bytes->size() < 3 || bank > 8 || !continued)
+            r.Reject("expected three bytes in hexadecimal such as EF4017, after up to eight 7F continuation "
+                     "bytes (7F7F9D2016), or none (empty socket) or silent (no answer to 0x9F)");
+        c.spi.identity.jedecBank = static_cast<uint8_t>(bank);
+        c.spi.jedec = {(*bytes)[bank], (*bytes)[bank + 1], (*bytes)[bank + 2]};
+    };
+    Spi["res"] = [](const TConfigReader& r, TSimConfig& c) {
+        if (LowerAscii(r.Text()) == "none") {
+            c.spi.identity.res = std::vector<uint8_t>{};
+            return;
+        }
+        const auto bytes = ParseHexBytes(r.Text());
+        if (!bytes || bytes->size() > 2)
+            r.Reject("expected one byte (16) or a manufacturer/device pair (EF16) in hexadecimal, or none");
+        c.spi.identity.res = *bytes;
+    };
+    Spi["id15"] = [](const TConfigReader& r, TSimConfig& c) {
+        if (LowerAscii(r.Text()) == "none") {
+            c.spi.identity.oldId.reset();
+            return;
+        }
+        const auto bytes = ParseHexBytes(r.Text());
+        if (!bytes || bytes->size() != 2)
+            r.Reject("expected two bytes in hexadecimal such as 1F60, or none");
+        c.spi.identity.oldId = std::array<uint8_t, 2>{(*bytes)[0], (*bytes)[1]};
+    };
+    Spi["sfdp"] = [](const TConfigReader& r, TSimConfig& c) {
+        const std::string name = LowerAscii(r.Text());
+        if (name != "auto" && name != "none")
+            r.Reject("expected auto or none");
+        c.spi.identity.sfdp = name == "auto";
+    };
+}
+
 const std::map<std::string, std::map<std::string, TKeyHandler>>& KeyTable() {
     static const std::map<std::string, std::map<std::string, TKeyHandler>> table = [] {
         std::map<std::string, std::map<std::string, TKeyHandler>> keys{
@@ -179,18 +225,6 @@ const std::map<std::string, std::map<std::string, TKeyHandler>>& KeyTable() {
              }},
             {"spi",
              {
-                 {"jedec",
-                  [](const TConfigReader& r, TSimConfig& c) {
-                      if (LowerAscii(r.Text()) == "none") {
-                          c.spi.present = false;
-                          return;
-                      }
-                      const auto bytes = ParseHexBytes(r.Text());
-                      if (!bytes || bytes->size() != 3)
-                          r.Reject("expected three bytes in hexadecimal such as EF4017, or none");
-                      c.spi.present = true;
-                      c.spi.jedec = {(*bytes)[0], (*bytes)[1], (*bytes)[2]};
-                  }},
                  {"rems",
                   [](const TConfigReader& r, TSimConfig& c) {
                       if (LowerAscii(r.Text()) == "none") {
@@ -278,6 +312,7 @@ const std::map<std::string, std::map<std::string, TKeyHandler>>& KeyTable() {
         };
         for (const TTimedKey& timed : TimedKeys)
             keys[timed.section][timed.key] = TimedKeyHandler(timed);
+        AddIdentityKeys(keys["spi"]);
         return keys;
     }();
     return table;

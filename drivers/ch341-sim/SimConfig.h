@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SimAddressMode.h"
+#include "SimIdentity.h"
 
 #include <array>
 #include <cstdint>
@@ -64,6 +65,9 @@ struct TSpiConfig {
     uint32_t chipEraseMs = 20000;
     uint32_t statusWriteMs = 10;
 
+    // Identification beyond jedec and rems, so that any chip's answers can be played (SimIdentity.h).
+    TSimIdentity identity;
+
     bool stuckBusy = false;
     std::map<uint32_t, uint8_t> stuckBits;     // address -> bits that never program to 0
     std::map<uint32_t, uint8_t> stuckZeroBits; // address -> bits that never erase to 1
@@ -72,7 +76,7 @@ struct TSpiConfig {
         return present == other.present && jedec == other.jedec && rems == other.rems && size == other.size &&
                page == other.page && aai == other.aai && status == other.status && image == other.image &&
                ewsr == other.ewsr && blockProtect == other.blockProtect && sr2 == other.sr2 &&
-               status2 == other.status2 && addr4 == other.addr4;
+               status2 == other.status2 && addr4 == other.addr4 && identity == other.identity;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "SimFlash.h"
 
 #include "SimFlashOpcodes.h"
+#include "SimIdentity.h"
 
 #include <algorithm>
 #include <cstring>
@@ -159,6 +160,8 @@ void TSimFlash::Transfer(uint8_t* buffer, std::size_t length, uint64_t selectUs,
     case ReadJedecId:
     case ReadManufacturerDevice:
     case ReleasePowerDown:
+    case ReadOldId:
+    case ReadSfdp:
         AnswerIdentification(opcode, buffer, length);
         return;
     // One-byte commands take effect only when chip select rises right after their eighth bit.
@@ -220,28 +223,9 @@ void TSimFlash::ReadData(uint8_t* buffer, std::size_t length, uint32_t addressBy
 }
 
 void TSimFlash::AnswerIdentification(uint8_t opcode, uint8_t* buffer, std::size_t length) {
-    std::array<uint8_t, 3> answer{0xFF, 0xFF, 0xFF};
-    std::size_t cycle = 1;
-    std::size_t first = 4;
-    if (opcode == ReadJedecId) {
-        answer = config_.jedec;
-        cycle = 3;
-        first = 1;
-    } else if (opcode == ReadManufacturerDevice) {
-        // Address bit 0 picks the order: manufacturer first, or device first.
-        if (config_.rems) {
-            const bool deviceFirst = length > 3 && (buffer[3] & 1) != 0;
-            answer[0] = (*config_.rems)[deviceFirst ? 1 : 0];
-            answer[1] = (*config_.rems)[deviceFirst ? 0 : 1];
-        }
-        cycle = 2;
-    } else {
+    if (opcode == ReleasePowerDown)
         deepPowerDown_ = false;
-        if (config_.rems)
-            answer[0] = (*config_.rems)[1];
-    }
-    for (std::size_t i = 0; i < length; ++i)
-        buffer[i] = i < first ? 0xFF : answer[(i - first) % cycle];
+    AnswerSimIdentification(config_, opcode, buffer, length);
 }
 
 void TSimFlash::ReadContent(uint32_t address, uint32_t length, uint8_t* out) const {

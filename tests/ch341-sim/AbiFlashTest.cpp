@@ -46,6 +46,37 @@ TEST_F(SimAbiTest, IdentificationAnswersFollowTheConfiguration) {
     }
 }
 
+// The keys that let a test play any chip's identification: continuation bytes, silence to 0x9F, an
+// RES answer of its own, the 0x15 pair and a parameter table.
+TEST_F(SimAbiTest, EveryIdentificationAnswerCanBeSetOnItsOwn) {
+    struct TCase {
+        std::string ini;
+        std::vector<uint8_t> rdid, res, id15;
+    };
+    const std::vector<TCase> cases{
+        {"[spi]\njedec = 7F9D2016\n", {0x7F, 0x9D, 0x20, 0x16, 0x7F}, {0x16, 0x16}, {0xFF, 0xFF}},
+        {"[spi]\njedec = silent\nres = 1F60\nid15 = 1F60\n",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         {0x1F, 0x60},
+         {0x1F, 0x60}},
+        {"[spi]\nrems = none\nres = 13\n", {0xEF, 0x40, 0x17, 0xEF, 0x40}, {0x13, 0x13}, {0xFF, 0xFF}},
+        {"[spi]\nres = none\n", {0xEF, 0x40, 0x17, 0xEF, 0x40}, {0xFF, 0xFF}, {0xFF, 0xFF}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.ini);
+        sim.Start(c.ini);
+        const auto rdid = sim.Transfer({0x9F, 0, 0, 0, 0, 0});
+        EXPECT_EQ(std::vector<uint8_t>(rdid.begin() + 1, rdid.end()), c.rdid);
+        const auto res = sim.Transfer({0xAB, 0, 0, 0, 0, 0});
+        EXPECT_EQ(std::vector<uint8_t>(res.begin() + 4, res.end()), c.res);
+        const auto id15 = sim.Transfer({0x15, 0, 0});
+        EXPECT_EQ(std::vector<uint8_t>(id15.begin() + 1, id15.end()), c.id15);
+        const auto sfdp = sim.Transfer({0x5A, 0, 0, 0, 0, 0, 0, 0, 0});
+        EXPECT_EQ(std::vector<uint8_t>(sfdp.begin() + 5, sfdp.end()), std::vector<uint8_t>(4, 0xFF))
+            << "no table unless asked for";
+    }
+}
+
 TEST_F(SimAbiTest, EmptySocketAnswersAllOnes) {
     sim.Start("[spi]\njedec = none\n");
     for (std::vector<uint8_t> frame : {std::vector<uint8_t>{0x9F, 0, 0, 0}, std::vector<uint8_t>{0x05, 0, 0},

@@ -1,4 +1,6 @@
+#include "SfdpTable.h"
 #include "SimConfig.h"
+#include "SimIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -190,4 +192,55 @@ TEST(SimConfigTest, TheShippedExampleIsAValidFileThatShowsTheDefaults) {
     EXPECT_EQ(example.spi.chipEraseMs, defaults.spi.chipEraseMs);
     EXPECT_TRUE(example.eeprom.SameChip(defaults.eeprom));
     EXPECT_EQ(example.eeprom.writeCycleMs, defaults.eeprom.writeCycleMs);
+}
+
+TEST(SimIdentityConfig, MalformedIdentificationKeysAreRefusedWithTheirKey) {
+    for (const char* bad : {"jedec = 7F7F", "jedec = 12EF4017", "jedec = 7F7F7F7F7F7F7F7F7F9D2016",
+                            "res = EF4017", "res =", "id15 = 1F", "sfdp = yes"}) {
+        try {
+            (void)ParseSimConfig(std::string("[spi]\n") + bad + "\n");
+            ADD_FAILURE() << bad << " was taken";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(std::string(bad).substr(0, 4)), std::string::npos)
+                << error.what();
+        }
+    }
+    const TSimConfig config = ParseSimConfig("[spi]\njedec = 7F7F9D2016\nres = none\n");
+    EXPECT_EQ(config.spi.identity.jedecBank, 2);
+    EXPECT_EQ(config.spi.jedec, (std::array<uint8_t, 3>{0x9D, 0x20, 0x16}));
+    EXPECT_EQ(config.spi.identity.res, std::vector<uint8_t>{});
+    EXPECT_FALSE(config.spi.SameChip(ParseSimConfig("[spi]\njedec = 9D2016\n").spi))
+        << "another bank is another chip";
+}
+
+// The table sfdp = auto answers is one the program reads back as the chip's facts.
+TEST(SimIdentityConfig, TheParameterTableTellsTheChipsSizeAndEraseCommands) {
+    const TSimConfig config = ParseSimConfig("[spi]\nsize = 33554432\nsfdp = auto\n");
+    auto read = [&](uint32_t Address, size_t Length) {
+        std::vector<uint8_t> frame(5 + Length, 0);
+        frame[0] = 0x5A;
+        frame[1] = static_cast<uint8_t>(Address >> 16);
+        frame[2] = static_cast<uint8_t>(Address >> 8);
+        frame[3] = static_cast<uint8_t>(Address);
+        AnswerSimIdentification(config.spi, frame[0], frame.data(), frame.size());
+        return std::vector<uint8_t>(frame.begin() + 5, frame.end());
+    };
+    const TSfdpFacts facts = ReadSfdpTable([&](uint32_t Address, std::span<uint8_t> Into) {
+        const auto bytes = read(Address, Into.size());
+        std::copy(bytes.begin(), bytes.end(), Into.begin());
+        return true;
+    });
+    ASSERT_TRUE(facts.Present) << facts.Note;
+    EXPECT_EQ(facts.DensityBytes, 33554432u);
+    EXPECT_EQ(facts.PageSize, 256u);
+    EXPECT_EQ(facts.AddressMode, TSfdpAddressMode::ThreeOrFourByte);
+    const std::vector<TSfdpEraseType> erase{{4096, 0x20}, {32768, 0x52}, {65536, 0xD8}};
+    EXPECT_EQ(facts.EraseTypes, erase);
+    EXPECT_EQ(read(0x10000, 4), std::vector<uint8_t>(4, 0xFF)) << "past the table the bus floats";
+    EXPECT_EQ(read(0, 4), (std::vector<uint8_t>{'S', 'F', 'D', 'P'}));
+
+    const TSimConfig without = ParseSimConfig("[spi]\nsize = 33554432\n");
+    std::vector<uint8_t> frame{0x5A, 0, 0, 0, 0, 0, 0, 0, 0};
+    AnswerSimIdentification(without.spi, 0x5A, frame.data(), frame.size());
+    EXPECT_EQ(frame, std::vector<uint8_t>(9, 0xFF));
 }

@@ -94,6 +94,8 @@ const std::vector<TChipIdRow>& Database() {
         LegacyRow("PMC", "Pm25LV010", 131072, 0x9D, 0x7C, 0x9F, 0xAB),
         LegacyRow("Deutron", "AC25LV010", 131072, 0x9D, 0x7C, 0x9F, 0x90),
         LegacyRow("Atmel", "AT25F1024", 131072, 0x1F, 0x60, 0x15, 0x90),
+        // Recorded as the chip sends it, continuation code first.
+        JedecRow("PMC", "Pm25LD512", 65536, 0x7F, 0x9D, 0x20, 0x00),
     };
     return rows;
 }
@@ -161,6 +163,14 @@ TEST(ChipIdentification, MatchingTable) {
          chip({0x7F, 0xEF, 0x40, 0x17}, {-1, -1}),
          TIdentifyOutcome::Found,
          {"W25Q64"}},
+        {"a row recording its continuation code: found behind it",
+         chip({0x7F, 0x9D, 0x20, 0x05}, {-1, -1}),
+         TIdentifyOutcome::Found,
+         {"Pm25LD512"}},
+        {"a row recording its continuation code is no match without it",
+         chip({0x9D, 0x20, 0x05}, {-1, -1}),
+         TIdentifyOutcome::Unknown,
+         {}},
         {"legacy part found by 0x90", chip({}, {0xBF, 0x44}), TIdentifyOutcome::Found, {"SST25VF040"}},
         {"legacy part whose pair comes from 0xAB",
          chip({}, {-1, -1}, {0x9D, 0x7C}),

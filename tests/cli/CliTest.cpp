@@ -121,8 +121,11 @@ TEST_F(CliTest, AnImageWrittenWithAutoIsTheChipAndReadsBack) {
 // A chip above 16 MiB through every chip command: the image lands whole, the upper half included.
 TEST_F(CliTest, EveryChipCommandWorksWithA32MiBChip) {
     for (const char* addr4 : {"en4b", "opcodes"}) {
-        SimConfig("[spi]\nsize = 33554432\njedec = EF4019\nrems = EF18\naddr4 = " + std::string(addr4) +
-                  "\nimage = " + (Folder / "flash.bin").string() + "\n");
+        // Each chip answers its own ID, as the chip commands check before they change it.
+        const bool en4b = std::string(addr4) == "en4b";
+        SimConfig("[spi]\nsize = 33554432\njedec = " +
+                  std::string(en4b ? "EF4019\nrems = EF18" : "010219\nrems = 0118") +
+                  "\naddr4 = " + std::string(addr4) + "\nimage = " + (Folder / "flash.bin").string() + "\n");
         // W25Q256JV switches with EN4B; S25FL256S has the 4-byte commands.
         const std::string sim = std::string(" --driver CH341SIM.DLL --chip ") +
                                 (std::string(addr4) == "en4b" ? "W25Q256JV " : "S25FL256S ");
@@ -707,6 +710,90 @@ TEST_F(CliTest, ChipCommandsLeaveTheirLineInTheOperationLog) {
     ASSERT_EQ(outcome.size(), 1u);
     EXPECT_EQ(outcome[0]["warnings"].toArray(), QJsonArray{QString::fromStdString(warning)});
     EXPECT_EQ(outcome[0]["result"].toString(), "ok");
+}
+
+} // namespace
+
+namespace {
+
+// Erase, write and auto first ask the chip for its IDs: another chip is refused unless --force, and an
+// empty socket is refused always; reading changes nothing and is not checked.
+TEST_F(CliTest, ChangingCommandsRefuseAChipThatIsNotTheOneNamed) {
+    SimConfig("[spi]\nsize = 8388608\njedec = C22017\nrems = C216\nimage = " +
+              (Folder / "flash.bin").string() + "\n");
+    const std::string image = Write("x.bin", std::string(4096, 'x'));
+    const std::string sim = " --driver CH341SIM.DLL --chip W25Q64FV";
+    for (const std::string& command :
+         {std::string("erase"), "write '" + image + "'", "auto '" + image + "'"}) {
+        const auto run = Run(command + sim);
+        EXPECT_EQ(run.Status, 1) << command;
+        EXPECT_NE(run.Out.find("(JEDEC C2 20 17, REMS C2 16, RES 16 16)"), std::string::npos)
+            << command << run.Out;
+        EXPECT_NE(run.Out.find("Winbond W25Q64FV (JEDEC EF 40 17)"), std::string::npos) << command << run.Out;
+        EXPECT_NE(run.Err.find("--force"), std::string::npos) << command << run.Err;
+    }
+    EXPECT_EQ(ReadFile(Folder / "flash.bin"), std::string(8388608, '\xFF')) << "the other chip was changed";
+    EXPECT_EQ(Run("read '" + (Folder / "r.bin").string() + "'" + sim).Status, 0);
+
+    const auto json = JsonLines(Run("write '" + image + "'" + sim + " --json").Out);
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0]["exit"].toInt(), 1);
+    EXPECT_EQ(json[0]["errors"].toArray().size(), 1);
+
+    auto run = Run("write '" + image + "'" + sim + " --force");
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_NE(run.Err.find("W25Q64FV (JEDEC EF 40 17). (--force)"), std::string::npos) << run.Err;
+    EXPECT_EQ(ReadFile(Folder / "flash.bin").substr(0, 4096), std::string(4096, 'x'));
+
+    SimConfig("[spi]\njedec = none\n");
+    run = Run("erase --force" + sim);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "芯片没有应答: 请检查芯片方向以及是否插好.\n") << "an empty socket is never erased";
+}
+
+TEST_F(CliTest, ALowVoltageChipIsNamedAsSuchBeforeItIsTouched) {
+    auto run = Run("info W25Q16DW");
+    EXPECT_NE(run.Out.find("\nVoltage=1.8V\n"), std::string::npos) << run.Out;
+    EXPECT_NE(Run("info W25Q16DV").Out.find("\nVoltage=3.3V\n"), std::string::npos);
+    run = Run("--lang 1033 --driver CH341SIM.DLL blank --chip W25Q16DW");
+    EXPECT_NE(run.Err.find("W25Q16DW is a 1.8 V chip: the CH341A drives 3.3 V"), std::string::npos)
+        << run.Err;
+    EXPECT_EQ(Run("--lang 1033 --driver CH341SIM.DLL blank --chip W25Q16DV").Err.find("1.8 V"),
+              std::string::npos);
+}
+
+// A chip no database row fits, described by its own parameter table (--chip SFDP).
+TEST_F(CliTest, AnSfdpOnlyChipIsWrittenAndReadByItsOwnTable) {
+    SimConfig("[spi]\nsize = 1048576\njedec = 123414\nrems = none\nsfdp = auto\nimage = " +
+              (Folder / "flash.bin").string() + "\n");
+    auto run = Run("--driver CH341SIM.DLL detect");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, "SFDP flash 1048576 bytes\n");
+
+    const std::string image = RandomBytes(1048576);
+    const std::string in = Write("image.bin", image);
+    const std::string sim = " --driver CH341SIM.DLL --chip SFDP";
+    run = Run("auto '" + in + "'" + sim);
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_NE(run.Err.find("SFDP flash: 1048576 bytes, sector erase 0x20 (4096 bytes), block erase 0xD8, "
+                           "3-byte addresses; from SFDP, not a database chip"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_TRUE(ReadFile(Folder / "flash.bin") == image);
+    run = Run("read '" + (Folder / "back.bin").string() + "'" + sim + " --json");
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_TRUE(ReadFile(Folder / "back.bin") == image);
+    const auto json = JsonLines(run.Out);
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0]["chip"].toString(), "SFDP flash");
+    EXPECT_EQ(json[0]["manufacturer"].toString(), "(from SFDP)");
+    EXPECT_EQ(json[0]["size"].toInt(), 1048576);
+
+    SimConfig("[spi]\nsize = 1048576\njedec = 123414\nrems = none\n");
+    run = Run("read '" + (Folder / "none.bin").string() + "'" + sim);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Out.find("no parameter table"), std::string::npos) << run.Out << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(Folder / "none.bin"));
 }
 
 } // namespace

@@ -91,7 +91,8 @@ expect "commands after a global option" "erase"
 complete_words _vellcrest_cli "$CLI" read image.bin --f
 expect "options" "--family
 --fast-read
---fill"
+--fill
+--force"
 complete_words _vellcrest_cli "$CLI" --db chips.dat read image.bin --chip ""
 expect "chip names from the database of --db" "24C01
 24C02

@@ -200,6 +200,7 @@ void AddSpiFlashCsv(TChipData& Data, const std::string& Text, const std::string&
         if (row.Commands[8] > 255)
             throw EChipDataError(field.Where() + "malformed AAI '" + std::to_string(row.Commands[8]) + "'");
         SetAddressing(row, field);
+        row.Voltage = field.Optional("Voltage", "");
         Keep(Data, row, FileName, line.Number);
     }
 }

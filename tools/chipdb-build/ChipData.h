@@ -27,6 +27,7 @@ struct TChipRow {
     int32_t Organization = 0;
     int32_t AddressBits8 = 0;
     int32_t AddressBits16 = 0;
+    std::string Voltage; // "3.3V", "1.8V", "wide", or empty when the table does not say
 };
 
 // One ManuList row: Type as ChipSchema::ManuTypeOf gives it.

@@ -35,6 +35,7 @@ TNqNewTable ChipListTable() {
         table.Fields.push_back({name, ftInteger, 0, 0});
     for (const char* name : ChipSchema::FamilyFields)
         table.Fields.push_back({name, ftInteger, 0, 0});
+    table.Fields.push_back({ChipSchema::VoltageField, ftString, ChipSchema::VoltageSize, 0});
     table.Indexes.push_back({"ByID", tiPrimary, {"ID"}});
     return table;
 }
@@ -88,6 +89,7 @@ void Fill(const std::string& Path, const TChipData& Data) {
                                             row.AddressBits16};
             for (int i = 0; i < ChipSchema::FamilyFieldCount; ++i)
                 table.FieldByName(ChipSchema::FamilyFields[i]).SetAsInteger(familyFields[i]);
+            table.FieldByName(ChipSchema::VoltageField).SetAsString(row.Voltage);
         });
     table.Close();
     database.Close();
@@ -99,9 +101,12 @@ void WriteChipDatabase(const TChipData& Data, const std::string& Path) {
     for (const auto& row : Data.Manufacturers)
         if (row.ManuName.size() >= ChipSchema::NameSize)
             throw EChipDataError("manufacturer name too long for the database: " + row.ManuName);
-    for (const auto& row : Data.Chips)
+    for (const auto& row : Data.Chips) {
         if (row.ChipName.size() >= ChipSchema::NameSize)
             throw EChipDataError("chip name too long for the database: " + row.ChipName);
+        if (row.Voltage.size() >= ChipSchema::VoltageSize)
+            throw EChipDataError("voltage too long for the database: " + row.ChipName + " " + row.Voltage);
+    }
 
     const std::string building = Path + ".new";
     std::remove(building.c_str());

@@ -7,6 +7,7 @@
 #include "LangFileDecoding.h"
 #include "TDM.h"
 #include "TFrmAbout.h"
+#include "TFrmChipChoice.h"
 #include "TFrmChipSel.h"
 #include "TFrmFill.h"
 #include "TFrmFind.h"
@@ -164,6 +165,7 @@ protected:
         Dialogs.push_back(std::make_unique<TFrmOperOption>(Window.get()));
         Dialogs.push_back(std::make_unique<TFrmChipSel>(Window.get(), *Database, Window->Texts()));
         Dialogs.push_back(std::make_unique<TFrmFill>(Window.get(), Window->Texts(), 1048576));
+        Dialogs.push_back(std::make_unique<TFrmChipChoice>(Window.get(), std::vector<TChipIdRow>{}, -1));
         Dialogs.push_back(std::make_unique<TFrmFind>(Window.get(), TFindDialogValues{}));
         Dialogs.push_back(std::make_unique<TFrmAbout>(Window.get(), Window->Texts()));
     }

@@ -1,0 +1,102 @@
+// Detection in the window: the chooser among chips sharing an ID, and the choice remembered per ID.
+#include "MainWindowFixture.h"
+
+#include <QComboBox>
+#include <QTableWidget>
+
+namespace {
+
+class DetectChoiceTest : public MainWindowTest {
+protected:
+    void StartWithSharedId() {
+        // EF4017 is shared by several generations of one part, all 8 MiB.
+        Simulator("[spi]\nsize = 8388608\njedec = EF4017\nrems = EF16\n");
+        Start();
+        Choose("cbChipType", "25 SPI FLASH");
+    }
+    // Runs Detect and answers the chooser: Adjust sees the dialog, then it is accepted or cancelled.
+    void DetectAndAnswer(bool Accept, const std::function<void(QTableWidget&)>& Adjust) {
+        bool opened = false;
+        AnswerNextDialog(Accept, [&](QDialog& dialog) {
+            opened = true;
+            EXPECT_EQ(dialog.objectName(), "TFrmChipChoice");
+            auto* grid = dialog.findChild<QTableWidget*>("Grid");
+            ASSERT_NE(grid, nullptr);
+            Adjust(*grid);
+        });
+        Window->mDetectClick(false);
+        EXPECT_TRUE(opened) << "no chooser for a shared ID";
+    }
+    QString SelectedChip() { return Find<QComboBox>("cbChipName")->currentText(); }
+};
+
+int SelectedRow(QTableWidget& Grid) {
+    const auto rows = Grid.selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+TEST_F(DetectChoiceTest, TheChooserListsEveryFittingChipAndSelectsThePickedOne) {
+    StartWithSharedId();
+    QString picked, maker;
+    DetectAndAnswer(true, [&](QTableWidget& grid) {
+        ASSERT_GT(grid.rowCount(), 1);
+        EXPECT_EQ(SelectedRow(grid), 0) << "nothing remembered: the first line";
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            EXPECT_FALSE(grid.item(row, 0)->text().isEmpty());
+            EXPECT_FALSE(grid.item(row, 1)->text().isEmpty());
+            EXPECT_FALSE(grid.item(row, 2)->text().isEmpty());
+            EXPECT_TRUE(grid.item(row, 3)->text() == "3.3V" || grid.item(row, 3)->text() == "1.8V")
+                << grid.item(row, 3)->text().toStdString();
+        }
+        const int last = grid.rowCount() - 1;
+        maker = grid.item(last, 0)->text();
+        picked = grid.item(last, 1)->text();
+        grid.selectRow(last);
+    });
+    EXPECT_EQ(SelectedChip(), picked);
+    EXPECT_EQ(Find<QComboBox>("cbManufacture")->currentText(), maker);
+    EXPECT_NE(
+        ReadFile(Folder / "Config.ini").find("EF4017=" + maker.toStdString() + "|" + picked.toStdString()),
+        std::string::npos)
+        << ReadFile(Folder / "Config.ini");
+
+    // Next time, in a new session, the chooser starts on the chip picked last; cancelling it leaves
+    // the selection where the user put it.
+    Start();
+    SelectW25Q80();
+    DetectAndAnswer(false, [&](QTableWidget& grid) {
+        ASSERT_GE(SelectedRow(grid), 0);
+        EXPECT_EQ(grid.item(SelectedRow(grid), 1)->text(), picked);
+    });
+    EXPECT_EQ(SelectedChip(), "W25Q80BV");
+    EXPECT_TRUE(Boxes.empty()) << Texts().front();
+}
+
+TEST_F(DetectChoiceTest, AChipWithOneFittingRowIsSelectedWithoutAsking) {
+    Simulator("[spi]\nsize = 262144\njedec = EF1100\nrems = none\n");
+    Start();
+    SelectW25Q80();
+    Window->mDetectClick(false);
+    EXPECT_EQ(SelectedChip(), "W25P20");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(DetectChoiceTest, ARememberedChoiceThatNoLongerFitsIsNotPreselected) {
+    ConfigText("[Config]\nDriverDLL=" CH341SIM_PATH "\n[ChipChoice]\nEF4017=Nobody|NOCHIP\n");
+    StartWithSharedId();
+    DetectAndAnswer(false, [&](QTableWidget& grid) { EXPECT_EQ(SelectedRow(grid), 0); });
+}
+
+TEST_F(DetectChoiceTest, ALowVoltageChipSaysSoWhenSelectedAndOnlyThen) {
+    Start();
+    Choose("cbChipType", "25 SPI FLASH");
+    Choose("cbManufacture", "Winbond");
+    Choose("cbChipName", "W25Q16DW");
+    const QString info = Find<QLabel>("lbInfo")->text();
+    EXPECT_TRUE(info.contains("W25Q16DW") && info.contains("1.8V") && info.contains("3.3V"))
+        << info.toStdString();
+    Choose("cbChipName", "W25Q16DV");
+    EXPECT_TRUE(Find<QLabel>("lbInfo")->text().isEmpty());
+}
+
+} // namespace
