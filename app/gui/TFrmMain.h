@@ -173,7 +173,7 @@ private:
     void CreateEditor();
     void SetUpLanguages();
     void RefreshTexts();
-    void RunOperation(void (TChipOperations::*Operation)(), bool UsesBuffer);
+    void RunOperation(void (TChipOperations::*Operation)(), bool UsesBuffer, bool Logged = true);
     // After a command that found the chip different from the buffer: reads the chip aside and lists
     // the differences.
     void ListChipDifferences();

@@ -76,7 +76,7 @@ bool TFrmMain::BufferFitsChip() {
     return true;
 }
 
-void TFrmMain::RunOperation(void (TChipOperations::*Operation)(), bool UsesBuffer) {
+void TFrmMain::RunOperation(void (TChipOperations::*Operation)(), bool UsesBuffer, bool Logged) {
     if (OperationRunning)
         return; // a command that slipped through while another one runs
     if (!ChipReady() || (UsesBuffer && !BufferFitsChip()))
@@ -89,6 +89,10 @@ void TFrmMain::RunOperation(void (TChipOperations::*Operation)(), bool UsesBuffe
         else
             ApplyEnabledState();
     });
+    if (!Logged) {
+        (Operations.*Operation)();
+        return;
+    }
     const uint32_t logStart = LogTick();
     StartLogCapture();
     (Operations.*Operation)();
@@ -121,7 +125,8 @@ void TFrmMain::mAutoClick() {
 }
 
 // Verification stops at the first differing chunk; the list needs the whole chip, read once more
-// beside the buffer (never into it). The failed command's status and bar stay as they were.
+// beside the buffer (never into it). The failed command's status and bar stay as they were, and its
+// log line is the only one: the user asked for no read.
 void TFrmMain::ListChipDifferences() {
     if (!Operations.LastFailed() || LastErrorText != MainTexts.Operation.sChipContentDifferent)
         return;
@@ -131,7 +136,7 @@ void TFrmMain::ListChipDifferences() {
     {
         ChipCapture = &chip;
         const TScopeGuard release([this] { ChipCapture = nullptr; });
-        RunOperation(&TChipOperations::Read, true);
+        RunOperation(&TChipOperations::Read, true, false);
     }
     const bool read = !Operations.LastFailed();
     ShowProgressFailed();
