@@ -2,6 +2,7 @@
 
 #include "AddressModeScope.h"
 #include "ChipState.h"
+#include "EraseLayout.h"
 #include "FormatText.h"
 #include "OperationTiming.h"
 #include "SpiCommandTable.h"
@@ -81,6 +82,10 @@ bool TChipOperations::StartFrame(TWorkStatus Busy) {
         Refuse(Texts.sNoFourByteMode);
         return false;
     }
+    if (!RangeFitsChip()) {
+        Refuse(Texts.sRangeOutsideChip);
+        return false;
+    }
     Window.ShowOperationStatus(Texts.WorkStatus[Busy]);
     Window.SetOperationsEnabled(false);
     if (Tag == ssIdle)
@@ -101,6 +106,8 @@ bool TChipOperations::ChunkFailed() {
     if (!LinkFailure.empty())
         return true;
     if (Check != nullptr && Check->Failures() > 0) {
+        // Whatever the link did to the chip meanwhile is unknown.
+        ReadCache.Forget();
         // A removal usually makes the transfers fail before its notification is handled: let it in
         // so the message names the cause.
         Window.ProcessMessages();
@@ -132,18 +139,33 @@ void TChipOperations::LeaveChipWriteDisabled() {
     SpiCommandTable.Opcode(spiWriteDisable)(Check->Api(), DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
 }
 
-bool TChipOperations::RunChunks(int32_t ChunkSize, const TChunkStep& Step) {
-    const uint32_t end = static_cast<uint32_t>(std::max(BufferSize, 0));
-    uint32_t position = 0;
+TOperationRange TChipOperations::Span() const {
+    const auto size = static_cast<uint32_t>(std::max(BufferSize, 0));
+    if (Range.WholeChip())
+        return {0, size};
+    return {std::min(Range.Begin, size), std::min(Range.End, size)};
+}
+
+bool TChipOperations::RangeFitsChip() {
+    return Range.WholeChip() || Range.End <= static_cast<uint32_t>(std::max(BufferSize, 0));
+}
+
+bool TChipOperations::RunChunks(int32_t ChunkSize, const TChunkStep& Step, TOperationRange Part) {
+    const TOperationRange span = Part.WholeChip() ? Span() : Part;
+    const uint32_t begin = span.Begin;
+    const uint32_t end = span.End;
+    const auto chunk = static_cast<uint32_t>(ChunkSize);
+    uint32_t position = begin;
     while (position < end) {
         StopPosition = position;
-        Window.SetProgress(static_cast<int>(MulThenDiv(position, 100, end)));
-        const int32_t length =
-            TransferLength(static_cast<int32_t>(position), ChunkSize, static_cast<int32_t>(end));
+        Window.SetProgress(static_cast<int>(MulThenDiv(position - begin, 100, end - begin)));
+        const uint32_t next = std::min(position / chunk * chunk + chunk, end);
+        const int32_t length = TransferLength(
+            static_cast<int32_t>(position), static_cast<int32_t>(next - position), static_cast<int32_t>(end));
         const bool passed = Step(static_cast<int32_t>(position), length);
         if (ChunkFailed() || !passed)
             return false;
-        position = std::min(position + static_cast<uint32_t>(ChunkSize), end);
+        position = next;
         StopPosition = position;
         YieldEvery1K(position);
         if (ChunkFailed())
@@ -222,6 +244,7 @@ void TChipOperations::Guarded(void (TChipOperations::*Body)()) {
         (this->*Body)();
     } catch (const std::exception& error) {
         Check = nullptr;
+        ReadCache.Forget();
         Fail(error.what());
         if (outermost) {
             Tag = ssIdle;
@@ -265,9 +288,9 @@ std::string TChipOperations::UseTimeText(const std::string& Caption) const {
 
 std::string TChipOperations::SpeedText(const std::string& Caption) const {
     const uint32_t elapsed = OperationTick() - StartTick;
-    const auto size = static_cast<uint32_t>(std::max(BufferSize, 0));
+    const uint32_t size = Span().Length();
     return FormatText(Texts.sRW_UseTime,
-                      {Caption, int64_t{SpeedOf(size, elapsed)}, int64_t{BufferSize}, ElapsedText(elapsed)});
+                      {Caption, int64_t{SpeedOf(size, elapsed)}, int64_t{size}, ElapsedText(elapsed)});
 }
 
 void TChipOperations::RunBlankCheck() {
@@ -310,12 +333,22 @@ void TChipOperations::RunRead() {
         std::memcpy(incoming.data() + position, TransferBuffer.data(), static_cast<size_t>(length));
         return true;
     });
+    // The identification a later smart write compares is read while the chip may still be in 4-byte
+    // mode, so that the read still ends with leaving it.
+    if (complete && Range.WholeChip() && !incoming.empty())
+        KeepRead(incoming);
     complete = LeaveAddressMode(mode) && complete;
+    if (!complete)
+        ReadCache.Forget();
     Check = nullptr;
     if (complete) {
-        if (!incoming.empty())
-            Buffer.WriteRange(incoming.data(), 0, BufferSize);
-        Buffer.ClearModified();
+        const TOperationRange span = Span();
+        if (span.Length() > 0)
+            Buffer.WriteRange(incoming.data() + span.Begin, static_cast<int32_t>(span.Begin),
+                              static_cast<int32_t>(span.Length()));
+        // Bytes outside a range keep what they were, so the buffer as a whole is not the chip's.
+        if (Range.WholeChip())
+            Buffer.ClearModified();
         Buffer.Refresh();
         Window.SetProgress(100);
     }
@@ -361,9 +394,12 @@ void TChipOperations::WriteStatusRegister() {
 }
 
 // Programs one chunk; false when the chip stayed busy afterwards.
-bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length) {
+bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length, const uint8_t* Data) {
     const TDriverApi& api = Check->Api();
-    Buffer.ReadRange(TransferBuffer.data(), Position, Length);
+    if (Data != nullptr)
+        std::memcpy(TransferBuffer.data(), Data, static_cast<size_t>(Length));
+    else
+        Buffer.ReadRange(TransferBuffer.data(), Position, Length);
     if (ChipTypeIndex != ctSpiFlash25) {
         api.WriteEeprom(DeviceIndex, ChipInfo.EepromModel(), static_cast<uint32_t>(Position),
                         static_cast<uint32_t>(Length), TransferBuffer.data());
@@ -407,6 +443,7 @@ void TChipOperations::RunProgram() {
     Caption = Texts.BtnWrite;
     if (!StartFrame(wsProgram))
         return;
+    ReadCache.Forget();
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
@@ -427,8 +464,9 @@ void TChipOperations::RunProgram() {
     Check = nullptr;
     if (programmed && same)
         Window.SetProgress(100);
-    // The buffer is taken as written even after a time-out; not after a broken link or a stop.
-    if (LinkFailure.empty() && !Stopped)
+    // The buffer is taken as written even after a time-out; not after a broken link or a stop, nor when
+    // only a part of it went to the chip.
+    if (LinkFailure.empty() && !Stopped && Range.WholeChip())
         Buffer.ClearModified();
     if (Tag == ssIdle) {
         const std::string caption =
@@ -447,9 +485,9 @@ void TChipOperations::RunProgram() {
 
 // Polls until the chip erase has ended, letting messages through meanwhile; false on a time-out or a
 // broken link.
-bool TChipOperations::WaitEraseReady() {
+bool TChipOperations::WaitEraseReady(uint32_t LimitMs, uint32_t Position) {
     const TDriverApi& api = Check->Api();
-    const uint32_t limit = EraseTimeLimitMs(BufferSize);
+    const uint32_t limit = LimitMs;
     const uint32_t start = OperationTick();
     std::array<uint8_t, 4> status{};
     for (;;) {
@@ -461,15 +499,20 @@ bool TChipOperations::WaitEraseReady() {
         if (OperationTick() - start > limit)
             return false;
         YieldEvery1K(1);
-        if (ChunkFailed() || StopReached(0))
+        if (ChunkFailed() || StopReached(Position))
             return false;
     }
 }
 
 void TChipOperations::RunErase() {
     Caption = Texts.BtnClean;
+    if (ChipTypeIndex == ctSpiFlash25 && !Range.WholeChip() && !EraseLayoutOf(ChipInfo).CanEraseSectors()) {
+        Refuse(Texts.sNoSectorErase);
+        return;
+    }
     if (!StartFrame(wsErase))
         return;
+    ReadCache.Forget();
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
     // Erasing sends no address: only a mode owed from before is left.
@@ -477,13 +520,15 @@ void TChipOperations::RunErase() {
     ScratchBuffer.fill(0x00);
     const int32_t chunk = TransferChunkSize(false);
     bool erased = true;
-    if (ChipTypeIndex == ctSpiFlash25) {
+    if (ChipTypeIndex == ctSpiFlash25 && !Range.WholeChip()) {
+        erased = EraseSectors(Span());
+    } else if (ChipTypeIndex == ctSpiFlash25) {
         const TDriverApi& api = check.Api();
         WriteStatusRegister();
         SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
         SpiCommandTable.Opcode(spiChipErase)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.CE));
         SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
-        erased = !ChunkFailed() && WaitEraseReady();
+        erased = !ChunkFailed() && WaitEraseReady(EraseTimeLimitMs(BufferSize), 0);
     } else {
         TransferBuffer.fill(0xFF);
         erased = RunChunks(chunk, [this, &check](int32_t position, int32_t length) {
@@ -517,6 +562,8 @@ void TChipOperations::Detect(bool FromMenu) {
         Refuse(Texts.sNoCH341);
         return;
     }
+    // Detecting is what one does with another chip in the socket.
+    ReadCache.Forget();
     TDriverCallCheck check(Link.DriverApi());
     TAddressModeScope::LeavePendingMode(check, PendingModeExit);
     TChipIdAnswers answers;
@@ -598,11 +645,15 @@ void TChipOperations::RunAuto() {
         Fail(StoppedText());
         return false;
     };
-    if (next(Options.IsClean))
+    // A smart write erases what it must itself: an erase before it would only make every sector differ.
+    const bool smart = Options.SmartWrite && Options.IsProgramming;
+    if (next(Options.IsClean && !smart))
         Erase();
-    if (next(Options.IsChkBlank))
+    if (next(Options.IsChkBlank && !smart))
         BlankCheck();
-    if (next(Options.IsProgramming))
+    if (next(Options.IsProgramming) && smart)
+        SmartWrite();
+    else if (next(Options.IsProgramming))
         Program();
     if (next(Options.IsVerify))
         Verify();

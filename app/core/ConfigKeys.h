@@ -32,5 +32,6 @@ inline constexpr const char* IsClean = "IsClean";
 inline constexpr const char* IsChkBlank = "IsChkBlank";
 inline constexpr const char* IsProgramming = "IsProgramming";
 inline constexpr const char* IsVerify = "IsVerify";
+inline constexpr const char* SmartWrite = "SmartWrite";
 
 } // namespace ConfigKeys

@@ -152,6 +152,9 @@ private:
     void SetUpLanguages();
     void RefreshTexts();
     void RunOperation(void (TChipOperations::*Operation)(), bool UsesBuffer);
+    // With "selected range only" on: the editor's selection (rounded out to whole sectors for an
+    // erase), shown and confirmed, becomes the operation's range; false when the operation must not run.
+    [[nodiscard]] bool ChooseOperationRange(void (TChipOperations::*Operation)());
     [[nodiscard]] bool ChipReady();
     [[nodiscard]] bool BufferFitsChip();
     [[nodiscard]] bool MayDiscardBuffer();
@@ -223,6 +226,7 @@ private:
     QMenu* mlanguages = nullptr;
     QAction* mAuto = nullptr;
     QAction* mDetect = nullptr;
+    QAction* mSelectionOnly = nullptr;
     QAction* mStop = nullptr;
     // The Stop button's place on the toolbar: shown only while an operation runs, so that the toolbar
     // keeps its width (and its Exit button) at the window's smallest size.
