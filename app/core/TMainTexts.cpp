@@ -67,6 +67,7 @@ void RegisterTranslatableStrings(
         {"TFrmMain.sRangeRounded", &Texts.sRangeRounded},
         {"TFrmMain.sNoSelection", &Texts.sNoSelection},
         {"TFrmMain.sStart", &Texts.sStart},
+        {"TFrmMain.sFamilyUnsupported", &op.sFamilyUnsupported},
         {"TFrmMain.sBadChecksum", &Texts.BufferFile.sBadChecksum},
         {"TFrmMain.sBadRecordCount", &Texts.BufferFile.sBadRecordCount},
         {"TFrmMain.sNoRecords", &Texts.BufferFile.sNoRecords},
@@ -82,4 +83,5 @@ void ForEachTextArray(
     Translate("TFrmMain.sConnectionStatus", Texts.sConnectionStatus.data(), Texts.sConnectionStatus.size());
     Translate("TFrmMain.sInsertMode", Texts.sInsertMode.data(), Texts.sInsertMode.size());
     Translate("TFrmMain.WorkStatus", Texts.Operation.WorkStatus.data(), Texts.Operation.WorkStatus.size());
+    Translate("TFrmMain.sFamily", Texts.sFamily.data(), Texts.sFamily.size());
 }
