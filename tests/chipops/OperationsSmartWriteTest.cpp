@@ -188,6 +188,26 @@ TEST_F(OperationsSmartWriteTest, FaultsFailWithTheUsualMessagesAndNeverClaimSucc
     }
 }
 
+TEST_F(OperationsSmartWriteTest, AStopEndsAfterTheSectorBeingWrittenWithTheRestUntouched) {
+    Start();
+    for (const uint32_t sector : {0x1000u, 0x5000u, 0x9000u})
+        Buffer.Data[sector + 1] = static_cast<uint8_t>(~Old[sector + 1]);
+    // Stop is pressed once the writing has begun (the busy text comes back after the read's).
+    Window.OnProcessMessages = [this] {
+        DeliverNotifications();
+        if (Window.Statuses.size() >= 3 && Window.Statuses.back() == "正在编程中...")
+            Operations.RequestStop();
+    };
+    Operations.SmartWrite();
+    EXPECT_EQ(Window.Errors, (std::vector<std::string>{"操作已停止于 0x00002000."}));
+    EXPECT_TRUE(Window.Infos.empty());
+    std::vector<uint8_t> expected = Old;
+    std::copy(Buffer.Data.begin() + 0x1000, Buffer.Data.begin() + 0x2000, expected.begin() + 0x1000);
+    EXPECT_TRUE(Flash() == expected);
+    EXPECT_TRUE(Buffer.Modified);
+    EXPECT_EQ(ch341sim_flash_status() & 0x02, 0) << "the chip is left write-disabled";
+}
+
 TEST_F(OperationsSmartWriteTest, AFailedReadWritesNothingAndTheNextSmartWriteReadsAgain) {
     Start("[faults]\nunplug_after_transfers = 30\n");
     Buffer.Data[0x100] = static_cast<uint8_t>(~Buffer.Data[0x100]);
