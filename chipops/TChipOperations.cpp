@@ -655,10 +655,12 @@ void TChipOperations::RunAuto() {
         Erase();
     if (next(Options.IsChkBlank && !smart))
         BlankCheck();
-    if (next(Options.IsProgramming) && smart)
-        SmartWrite();
-    else if (next(Options.IsProgramming))
-        Program();
+    if (next(Options.IsProgramming)) {
+        if (smart)
+            SmartWrite();
+        else
+            Program();
+    }
     if (next(Options.IsVerify))
         Verify();
     // A failed step has already put its failure line in the status pane.
