@@ -14,8 +14,10 @@ void TChipReadCache::Forget() {
     Content.shrink_to_fit();
 }
 
-const std::vector<uint8_t>* TChipReadCache::Find(const TChipReadKey& Key) const {
-    if (!Valid || !(Key == Owner) || Content.size() != static_cast<size_t>(std::max(Key.Size, 0)))
-        return nullptr;
-    return &Content;
+std::vector<uint8_t> TChipReadCache::Take(const TChipReadKey& Key) {
+    std::vector<uint8_t> taken;
+    if (Valid && Key == Owner && Content.size() == static_cast<size_t>(std::max(Key.Size, 0)))
+        taken = std::move(Content);
+    Forget();
+    return taken;
 }

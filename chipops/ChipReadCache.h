@@ -24,8 +24,9 @@ class TChipReadCache {
 public:
     void Keep(TChipReadKey Key, std::vector<uint8_t> Content);
     void Forget();
-    // The content kept under Key, or nullptr.
-    [[nodiscard]] const std::vector<uint8_t>* Find(const TChipReadKey& Key) const;
+    // Hands over the content kept under Key (empty when there is none) and forgets it: it is taken
+    // just before the chip changes.
+    [[nodiscard]] std::vector<uint8_t> Take(const TChipReadKey& Key);
 
 private:
     bool Valid = false;

@@ -42,12 +42,9 @@ TChipReadKey TChipOperations::ReadKey() {
     return key;
 }
 
-void TChipOperations::KeepRead(const std::vector<uint8_t>& Content) {
-    TChipReadKey key = ReadKey();
-    if (Check != nullptr && Check->Failures() == 0)
-        ReadCache.Keep(std::move(key), Content);
-    else
-        ReadCache.Forget();
+bool TChipOperations::ReadKeyFor(TChipReadKey& Key) {
+    Key = ReadKey();
+    return Check != nullptr && Check->Failures() == 0;
 }
 
 bool TChipOperations::ReadRegion(TOperationRange Region, std::vector<uint8_t>& Content) {
@@ -132,15 +129,13 @@ void TChipOperations::RunSmartWrite() {
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
 
-    std::vector<uint8_t> chip;
-    const TChipReadKey key = ReadKey();
-    const std::vector<uint8_t>* known = ReadCache.Find(key);
-    if (known != nullptr && check.Failures() == 0) {
-        chip.assign(known->begin() + region.Begin, known->begin() + region.End);
+    // From here on the chip changes: no later smart write may start from what was read before.
+    std::vector<uint8_t> chip = ReadCache.Take(ReadKey());
+    if (!chip.empty() && check.Failures() == 0) {
+        if (region.Length() != chip.size())
+            chip = std::vector<uint8_t>(chip.begin() + region.Begin, chip.begin() + region.End);
         SmartSummary.ReusedRead = true;
     }
-    // From here on the chip changes: no later smart write may start from what was read before.
-    ReadCache.Forget();
     bool read = !ChunkFailed();
     if (read && !SmartSummary.ReusedRead) {
         Window.ShowOperationStatus(Texts.WorkStatus[wsRead]);

@@ -337,13 +337,12 @@ void TChipOperations::RunRead() {
         std::memcpy(incoming.data() + position, TransferBuffer.data(), static_cast<size_t>(length));
         return true;
     });
-    // The identification a later smart write compares is read while the chip may still be in 4-byte
-    // mode, so that the read still ends with leaving it.
-    if (complete && Range.WholeChip() && !incoming.empty())
-        KeepRead(incoming);
+    // A complete read of the whole chip is kept for a later smart write. The identification it is kept
+    // under is read while the chip may still be in 4-byte mode, so that the read still ends leaving it.
+    TChipReadKey key;
+    const bool keep = complete && Range.WholeChip() && !incoming.empty() && ReadKeyFor(key);
+    ReadCache.Forget();
     complete = LeaveAddressMode(mode) && complete;
-    if (!complete)
-        ReadCache.Forget();
     Check = nullptr;
     if (complete) {
         const TOperationRange span = Span();
@@ -355,6 +354,8 @@ void TChipOperations::RunRead() {
             Buffer.ClearModified();
         Buffer.Refresh();
         Window.SetProgress(100);
+        if (keep)
+            ReadCache.Keep(std::move(key), std::move(incoming));
     }
     Finish(SpeedText(Texts.BtnRead), complete);
     if (complete)

@@ -103,8 +103,9 @@ private:
     bool SendEraseUnit(const TEraseUnit& Unit);
     // Smart write (SmartWrite.cpp).
     void RunSmartWrite();
-    // Keeps a complete read of the whole chip for a later smart write.
-    void KeepRead(const std::vector<uint8_t>& Content);
+    // The key a complete read of the whole chip is kept under; false when reading the identification
+    // failed.
+    bool ReadKeyFor(TChipReadKey& Key);
     [[nodiscard]] TChipReadKey ReadKey();
     bool ReadRegion(TOperationRange Region, std::vector<uint8_t>& Content);
     // False when a step failed; ChipAnswer then names a time-out (a broken link sets LinkFailure).
