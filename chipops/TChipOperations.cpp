@@ -38,6 +38,13 @@ int32_t ReadChunk4(const TDriverApi& Api, uint32_t Address, uint32_t Count, bool
                     Low(commands ? ChipInfo.READ4 : ChipInfo.READ));
 }
 
+// AAI word programming writes aligned pairs: a chunk a range starts or ends in the middle of one goes
+// byte by byte instead, or the chip would program the byte before it.
+bool WholeAaiGroups(uint32_t Address, uint32_t Count) {
+    const uint32_t group = std::max<uint32_t>(Low(ChipInfo.AAI), 1);
+    return Address % group == 0 && Count % group == 0;
+}
+
 std::string Hex8(uint32_t Value) {
     char text[9];
     std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(Value));
@@ -420,7 +427,7 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length, const uint8
             LinkFailure = Texts.sTransferFailed;
             return false;
         }
-    } else if (ChipInfo.AAI == 0 || Options.UseAAI) {
+    } else if (ChipInfo.AAI == 0 || (Options.UseAAI && WholeAaiGroups(address, count))) {
         SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
         const int32_t result = SpiCommandTable.Program(spiProgram)(
             api, DeviceIndex, address, count, TransferBuffer, Low(ChipInfo.PP), Low(ChipInfo.AAI));

@@ -54,6 +54,24 @@ TEST_F(OperationsRangeTest, ProgramWritesOnlyTheRangeAlsoWhereItCutsPages) {
     EXPECT_TRUE(Buffer.Modified);
 }
 
+TEST_F(OperationsRangeTest, AnAaiWordChipProgramsARangeWithOddEndsWithoutTouchingItsNeighbours) {
+    Configure("[spi]\nsize = 65536\naai = 2\njedec = BF2541\nrems = BF41\n");
+    TChipInfo chip = SpiChip(65536);
+    chip.AAI = 2;
+    chip.PP = 0xAD;
+    SelectForTest(chip, Buffer);
+    Buffer.Data = RandomBytes(65536, 23);
+    Options.UseAAI = true;
+    Options.IsWriteCompleteVerify = true;
+    Operations.SetRange({0x101, 0x2FF});
+    Operations.Program();
+    EXPECT_TRUE(Window.Errors.empty()) << Window.Errors.front();
+    const auto flash = Flash();
+    EXPECT_TRUE(std::equal(flash.begin() + 0x101, flash.begin() + 0x2FF, Buffer.Data.begin() + 0x101));
+    EXPECT_TRUE(AllErased(flash, 0, 0x101));
+    EXPECT_TRUE(AllErased(flash, 0x2FF, 65536));
+}
+
 TEST_F(OperationsRangeTest, VerifyAndBlankCheckLookOnlyAtTheRange) {
     Start(true);
     const std::vector<uint8_t> blank(0x4000, 0xFF);
