@@ -47,5 +47,5 @@ bool TChipOperations::SendEraseUnit(const TEraseUnit& Unit) {
         SpiCommandTable.Address(spiAddressCommand8)(api, DeviceIndex, Unit.Address, ScratchBuffer,
                                                     Unit.Opcode);
     SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
-    return !ChunkFailed() && WaitEraseReady(EraseUnitTimeLimitMs(Unit.Size), Unit.Address);
+    return !ChunkFailed() && WaitEraseReady(EraseUnitTimeLimitMs(Unit.Size), 0, Unit.Address);
 }

@@ -125,7 +125,7 @@ void TChipOperations::RunSmartWrite() {
     // Sectors the range cuts keep their bytes outside it: those come from the chip, as read.
     const uint32_t sector = flash ? layout.SectorSize : static_cast<uint32_t>(TransferChunkSize(false));
     const TOperationRange region = RoundOut(Span(), sector, static_cast<uint32_t>(std::max(BufferSize, 0)));
-    TDriverCallCheck check(Link.DriverApi());
+    TDriverCallCheck check(Link.DriverApi(), Link.Library().SpiBatch());
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
 

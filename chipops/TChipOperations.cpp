@@ -1,6 +1,7 @@
 #include "TChipOperations.h"
 
 #include "AddressModeScope.h"
+#include "BatchedPageProgram.h"
 #include "ChipState.h"
 #include "EraseLayout.h"
 #include "FormatText.h"
@@ -57,6 +58,12 @@ TChipOperations::TChipOperations(TProgrammerLink& Link, TOperationWindow& Window
                                  TChipCatalog& Catalog, const TOperationOptions& Options,
                                  const TOperationTexts& Texts)
     : Link(Link), Window(Window), Buffer(Buffer), Catalog(Catalog), Options(Options), Texts(Texts) {}
+
+uint32_t TChipOperations::ExpectedChipEraseMs(int32_t ChipSize) {
+    // Typical chip-erase times of common 25-series parts: about 2.5 s per MiB.
+    const uint64_t bySize = static_cast<uint64_t>(std::max(ChipSize, 0)) * 2500 / 1048576;
+    return static_cast<uint32_t>(std::max<uint64_t>(1000, bySize));
+}
 
 uint32_t TChipOperations::EraseTimeLimitMs(int32_t ChipSize) {
     // Data sheets give chip-erase maxima of up to about 25 s per MiB for the slowest parts.
@@ -161,15 +168,28 @@ bool TChipOperations::RangeFitsChip() {
     return Range.WholeChip() || Range.End <= static_cast<uint32_t>(std::max(BufferSize, 0));
 }
 
+void TChipOperations::ShowLive(uint32_t Position, int Percent) {
+    // The figures move with the bar: a line per percent is live enough and costs nothing per chunk.
+    if (Percent == LivePercent)
+        return;
+    LivePercent = Percent;
+    Meter.Update(OperationTick(), Position);
+    Window.ShowLiveProgress({Meter.BytesPerSecond(), Meter.RemainingMs(), AutoStep, AutoSteps});
+}
+
 bool TChipOperations::RunChunks(int32_t ChunkSize, const TChunkStep& Step, TOperationRange Part) {
     const TOperationRange span = Part.WholeChip() ? Span() : Part;
     const uint32_t begin = span.Begin;
     const uint32_t end = span.End;
     const auto chunk = static_cast<uint32_t>(ChunkSize);
     uint32_t position = begin;
+    Meter.Start(OperationTick(), end - begin);
+    LivePercent = -1;
     while (position < end) {
         StopPosition = position;
-        Window.SetProgress(static_cast<int>(MulThenDiv(position - begin, 100, end - begin)));
+        const int percent = static_cast<int>(MulThenDiv(position - begin, 100, end - begin));
+        ShowLive(position - begin, percent);
+        Window.SetProgress(percent);
         const uint32_t next = std::min(position / chunk * chunk + chunk, end);
         const int32_t length = TransferLength(
             static_cast<int32_t>(position), static_cast<int32_t>(next - position), static_cast<int32_t>(end));
@@ -419,6 +439,13 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length, const uint8
     }
     const auto address = static_cast<uint32_t>(Position);
     const auto count = static_cast<uint32_t>(Length);
+    if (ProgramsInBatches(Check->SpiBatch(), Options.UseAAI)) {
+        const int32_t result =
+            ProgramPagesBatched(Check->SpiBatch(), address, {TransferBuffer.data(), count});
+        if (result == 0 && Check->Failures() == 0)
+            LinkFailure = Texts.sTransferFailed;
+        return result == 1;
+    }
     if (ChipInfo.UsesFourByteAddresses()) {
         SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
         const uint16_t opcode = ChipInfo.UsesFourByteCommands() ? ChipInfo.PP4 : ChipInfo.PP;
@@ -456,16 +483,17 @@ void TChipOperations::RunProgram() {
     if (!StartFrame(wsProgram))
         return;
     ReadCache.Forget();
-    TDriverCallCheck check(Link.DriverApi());
+    TDriverCallCheck check(Link.DriverApi(), Link.Library().SpiBatch());
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
     ScratchBuffer.fill(0x00);
     if (ChipTypeIndex == ctSpiFlash25)
         WriteStatusRegister();
-    bool programmed =
-        !ChunkFailed() && RunChunks(TransferChunkSize(false), [this](int32_t position, int32_t length) {
-            return ProgramChunk(position, length);
-        });
+    const int32_t chunk = ProgramsInBatches(check.SpiBatch(), Options.UseAAI) ? BatchedProgramChunkSize()
+                                                                              : TransferChunkSize(false);
+    bool programmed = !ChunkFailed() && RunChunks(chunk, [this](int32_t position, int32_t length) {
+        return ProgramChunk(position, length);
+    });
     bool same = true;
     const bool readBack = programmed && Tag == ssIdle && Options.IsWriteCompleteVerify;
     if (readBack) {
@@ -497,9 +525,10 @@ void TChipOperations::RunProgram() {
 
 // Polls until the chip erase has ended, letting messages through meanwhile; false on a time-out or a
 // broken link.
-bool TChipOperations::WaitEraseReady(uint32_t LimitMs, uint32_t Position) {
+bool TChipOperations::WaitEraseReady(uint32_t LimitMs, uint32_t ExpectedMs, uint32_t Position) {
     const TDriverApi& api = Check->Api();
     const uint32_t limit = LimitMs;
+    const uint32_t expected = ExpectedMs;
     const uint32_t start = OperationTick();
     std::array<uint8_t, 4> status{};
     for (;;) {
@@ -508,8 +537,19 @@ bool TChipOperations::WaitEraseReady(uint32_t LimitMs, uint32_t Position) {
             return false;
         if ((status[0] & 0x01) == 0)
             return true;
-        if (OperationTick() - start > limit)
+        const uint32_t elapsed = OperationTick() - start;
+        if (elapsed > limit)
             return false;
+        // The chip tells nothing of its progress: the bar moves with the time a chip erase usually takes.
+        // A sector or block erase leaves the bar to the range it is part of.
+        const int percent = TProgressMeter::TimedPercent(elapsed, expected);
+        if (expected != 0 && percent != LivePercent) {
+            LivePercent = percent;
+            Window.SetProgress(percent);
+            Window.ShowLiveProgress(
+                {0, expected > elapsed ? std::optional<uint32_t>(expected - elapsed) : std::nullopt, AutoStep,
+                 AutoSteps});
+        }
         YieldEvery1K(1);
         if (ChunkFailed() || StopReached(Position))
             return false;
@@ -536,11 +576,13 @@ void TChipOperations::RunErase() {
         erased = EraseSectors(Span());
     } else if (ChipTypeIndex == ctSpiFlash25) {
         const TDriverApi& api = check.Api();
+        LivePercent = -1;
         WriteStatusRegister();
         SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
         SpiCommandTable.Opcode(spiChipErase)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.CE));
         SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
-        erased = !ChunkFailed() && WaitEraseReady(EraseTimeLimitMs(BufferSize), 0);
+        erased = !ChunkFailed() &&
+                 WaitEraseReady(EraseTimeLimitMs(BufferSize), ExpectedChipEraseMs(BufferSize), 0);
     } else {
         TransferBuffer.fill(0xFF);
         erased = RunChunks(chunk, [this, &check](int32_t position, int32_t length) {
@@ -659,18 +701,22 @@ void TChipOperations::RunAuto() {
     };
     // A smart write erases what it must itself: an erase before it would only make every sector differ.
     const bool smart = Options.SmartWrite && Options.IsProgramming;
-    if (next(Options.IsClean && !smart))
-        Erase();
-    if (next(Options.IsChkBlank && !smart))
-        BlankCheck();
-    if (next(Options.IsProgramming)) {
-        if (smart)
-            SmartWrite();
-        else
-            Program();
+    const bool erase = Options.IsClean && !smart;
+    const bool blank = Options.IsChkBlank && !smart;
+    AutoSteps = erase + blank + Options.IsProgramming + Options.IsVerify;
+    AutoStep = 0;
+    const std::pair<bool, void (TChipOperations::*)()> steps[] = {
+        {erase, &TChipOperations::Erase},
+        {blank, &TChipOperations::BlankCheck},
+        {Options.IsProgramming, smart ? &TChipOperations::SmartWrite : &TChipOperations::Program},
+        {Options.IsVerify, &TChipOperations::Verify}};
+    for (const auto& [wanted, step] : steps) {
+        if (!next(wanted))
+            continue;
+        ++AutoStep;
+        (this->*step)();
     }
-    if (next(Options.IsVerify))
-        Verify();
+    AutoStep = AutoSteps = 0;
     // A failed step has already put its failure line in the status pane.
     if (!Failed)
         Window.ShowOperationStatus(SpeedText(Texts.BtnAuto));

@@ -9,6 +9,7 @@
 #include "TOperationTexts.h"
 #include "TOperationWindow.h"
 #include "TProgrammerLink.h"
+#include "TProgressMeter.h"
 
 #include <atomic>
 #include <cstdint>
@@ -66,6 +67,8 @@ public:
 
     // The longest a chip erase of ChipSize bytes may take before it counts as failed.
     [[nodiscard]] static uint32_t EraseTimeLimitMs(int32_t ChipSize);
+    // What a chip erase of ChipSize bytes usually takes: the pace of the bar while it runs.
+    [[nodiscard]] static uint32_t ExpectedChipEraseMs(int32_t ChipSize);
 
 private:
     using TChunkStep = std::function<bool(int32_t Position, int32_t Length)>;
@@ -94,7 +97,8 @@ private:
     void WriteStatusRegister();
     // Data: the bytes to program; nullptr takes them from the buffer.
     bool ProgramChunk(int32_t Position, int32_t Length, const uint8_t* Data = nullptr);
-    bool WaitEraseReady(uint32_t LimitMs, uint32_t Position);
+    // ExpectedMs: the usual time, which the bar follows (0: the bar stays).
+    bool WaitEraseReady(uint32_t LimitMs, uint32_t ExpectedMs, uint32_t Position);
     // The bytes the running operation covers: the range, else the whole buffer.
     [[nodiscard]] TOperationRange Span() const;
     bool RangeFitsChip();
@@ -148,4 +152,10 @@ private:
     TOperationRange Range;
     TChipReadCache ReadCache;
     TSmartWriteSummary SmartSummary;
+    // Speed and time left of the running chunk loop; the step of the sequence (0 outside it).
+    TProgressMeter Meter;
+    int AutoStep = 0;
+    int AutoSteps = 0;
+    int LivePercent = -1;
+    void ShowLive(uint32_t Position, int Percent);
 };
