@@ -3,6 +3,7 @@
 #include "AddressModeScope.h"
 #include "BatchedPageProgram.h"
 #include "ChipState.h"
+#include "EraseLayout.h"
 #include "FormatText.h"
 #include "OperationTiming.h"
 #include "SfdpChip.h"
@@ -37,6 +38,13 @@ int32_t ReadChunk4(const TDriverApi& Api, uint32_t Address, uint32_t Count, bool
         return SpiFastRead4(Api, DeviceIndex, Address, Count, TransferBuffer, Low(fast));
     return SpiRead4(Api, DeviceIndex, Address, Count, TransferBuffer,
                     Low(commands ? ChipInfo.READ4 : ChipInfo.READ));
+}
+
+// AAI word programming writes aligned pairs: a chunk a range starts or ends in the middle of one goes
+// byte by byte instead, or the chip would program the byte before it.
+bool WholeAaiGroups(uint32_t Address, uint32_t Count) {
+    const uint32_t group = std::max<uint32_t>(Low(ChipInfo.AAI), 1);
+    return Address % group == 0 && Count % group == 0;
 }
 
 std::string Hex8(uint32_t Value) {
@@ -93,6 +101,10 @@ bool TChipOperations::StartFrame(TWorkStatus Busy) {
         Refuse(Texts.sNoFourByteMode);
         return false;
     }
+    if (!RangeFitsChip()) {
+        Refuse(Texts.sRangeOutsideChip);
+        return false;
+    }
     if (Tag == ssIdle && (Busy == wsProgram || Busy == wsErase) && !ConfirmChipInSocket())
         return false;
     Window.ShowOperationStatus(Texts.WorkStatus[Busy]);
@@ -115,6 +127,8 @@ bool TChipOperations::ChunkFailed() {
     if (!LinkFailure.empty())
         return true;
     if (Check != nullptr && Check->Failures() > 0) {
+        // Whatever the link did to the chip meanwhile is unknown.
+        ReadCache.Forget();
         // A removal usually makes the transfers fail before its notification is handled: let it in
         // so the message names the cause.
         Window.ProcessMessages();
@@ -146,6 +160,17 @@ void TChipOperations::LeaveChipWriteDisabled() {
     SpiCommandTable.Opcode(spiWriteDisable)(Check->Api(), DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
 }
 
+TOperationRange TChipOperations::Span() const {
+    const auto size = static_cast<uint32_t>(std::max(BufferSize, 0));
+    if (Range.WholeChip())
+        return {0, size};
+    return {std::min(Range.Begin, size), std::min(Range.End, size)};
+}
+
+bool TChipOperations::RangeFitsChip() {
+    return Range.WholeChip() || Range.End <= static_cast<uint32_t>(std::max(BufferSize, 0));
+}
+
 void TChipOperations::ShowLive(uint32_t Position, int Percent) {
     // The figures move with the bar: a line per percent is live enough and costs nothing per chunk.
     if (Percent == LivePercent)
@@ -155,22 +180,26 @@ void TChipOperations::ShowLive(uint32_t Position, int Percent) {
     Window.ShowLiveProgress({Meter.BytesPerSecond(), Meter.RemainingMs(), AutoStep, AutoSteps});
 }
 
-bool TChipOperations::RunChunks(int32_t ChunkSize, const TChunkStep& Step) {
-    const uint32_t end = static_cast<uint32_t>(std::max(BufferSize, 0));
-    uint32_t position = 0;
-    Meter.Start(OperationTick(), end);
+bool TChipOperations::RunChunks(int32_t ChunkSize, const TChunkStep& Step, TOperationRange Part) {
+    const TOperationRange span = Part.WholeChip() ? Span() : Part;
+    const uint32_t begin = span.Begin;
+    const uint32_t end = span.End;
+    const auto chunk = static_cast<uint32_t>(ChunkSize);
+    uint32_t position = begin;
+    Meter.Start(OperationTick(), end - begin);
     LivePercent = -1;
     while (position < end) {
         StopPosition = position;
-        const int percent = static_cast<int>(MulThenDiv(position, 100, end));
-        ShowLive(position, percent);
+        const int percent = static_cast<int>(MulThenDiv(position - begin, 100, end - begin));
+        ShowLive(position - begin, percent);
         Window.SetProgress(percent);
-        const int32_t length =
-            TransferLength(static_cast<int32_t>(position), ChunkSize, static_cast<int32_t>(end));
+        const uint32_t next = std::min(position / chunk * chunk + chunk, end);
+        const int32_t length = TransferLength(
+            static_cast<int32_t>(position), static_cast<int32_t>(next - position), static_cast<int32_t>(end));
         const bool passed = Step(static_cast<int32_t>(position), length);
         if (ChunkFailed() || !passed)
             return false;
-        position = std::min(position + static_cast<uint32_t>(ChunkSize), end);
+        position = next;
         StopPosition = position;
         YieldEvery1K(position);
         if (ChunkFailed())
@@ -249,6 +278,7 @@ void TChipOperations::Guarded(void (TChipOperations::*Body)()) {
         (this->*Body)();
     } catch (const std::exception& error) {
         Check = nullptr;
+        ReadCache.Forget();
         Fail(error.what());
         if (outermost) {
             Tag = ssIdle;
@@ -292,9 +322,9 @@ std::string TChipOperations::UseTimeText(const std::string& Caption) const {
 
 std::string TChipOperations::SpeedText(const std::string& Caption) const {
     const uint32_t elapsed = OperationTick() - StartTick;
-    const auto size = static_cast<uint32_t>(std::max(BufferSize, 0));
+    const uint32_t size = Span().Length();
     return FormatText(Texts.sRW_UseTime,
-                      {Caption, int64_t{SpeedOf(size, elapsed)}, int64_t{BufferSize}, ElapsedText(elapsed)});
+                      {Caption, int64_t{SpeedOf(size, elapsed)}, int64_t{size}, ElapsedText(elapsed)});
 }
 
 void TChipOperations::RunBlankCheck() {
@@ -337,14 +367,25 @@ void TChipOperations::RunRead() {
         std::memcpy(incoming.data() + position, TransferBuffer.data(), static_cast<size_t>(length));
         return true;
     });
+    // A complete read of the whole chip is kept for a later smart write. The identification it is kept
+    // under is read while the chip may still be in 4-byte mode, so that the read still ends leaving it.
+    TChipReadKey key;
+    const bool keep = complete && Range.WholeChip() && !incoming.empty() && ReadKeyFor(key);
+    ReadCache.Forget();
     complete = LeaveAddressMode(mode) && complete;
     Check = nullptr;
     if (complete) {
-        if (!incoming.empty())
-            Buffer.WriteRange(incoming.data(), 0, BufferSize);
-        Buffer.ClearModified();
+        const TOperationRange span = Span();
+        if (span.Length() > 0)
+            Buffer.WriteRange(incoming.data() + span.Begin, static_cast<int32_t>(span.Begin),
+                              static_cast<int32_t>(span.Length()));
+        // Bytes outside a range keep what they were, so the buffer as a whole is not the chip's.
+        if (Range.WholeChip())
+            Buffer.ClearModified();
         Buffer.Refresh();
         Window.SetProgress(100);
+        if (keep)
+            ReadCache.Keep(std::move(key), std::move(incoming));
     }
     Finish(SpeedText(Texts.BtnRead), complete);
     if (complete)
@@ -388,9 +429,12 @@ void TChipOperations::WriteStatusRegister() {
 }
 
 // Programs one chunk; false when the chip stayed busy afterwards.
-bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length) {
+bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length, const uint8_t* Data) {
     const TDriverApi& api = Check->Api();
-    Buffer.ReadRange(TransferBuffer.data(), Position, Length);
+    if (Data != nullptr)
+        std::memcpy(TransferBuffer.data(), Data, static_cast<size_t>(Length));
+    else
+        Buffer.ReadRange(TransferBuffer.data(), Position, Length);
     if (ChipTypeIndex != ctSpiFlash25) {
         api.WriteEeprom(DeviceIndex, ChipInfo.EepromModel(), static_cast<uint32_t>(Position),
                         static_cast<uint32_t>(Length), TransferBuffer.data());
@@ -413,7 +457,7 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length) {
             LinkFailure = Texts.sTransferFailed;
             return false;
         }
-    } else if (ChipInfo.AAI == 0 || Options.UseAAI) {
+    } else if (ChipInfo.AAI == 0 || (Options.UseAAI && WholeAaiGroups(address, count))) {
         SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
         const int32_t result = SpiCommandTable.Program(spiProgram)(
             api, DeviceIndex, address, count, TransferBuffer, Low(ChipInfo.PP), Low(ChipInfo.AAI));
@@ -441,6 +485,7 @@ void TChipOperations::RunProgram() {
     Caption = Texts.BtnWrite;
     if (!StartFrame(wsProgram))
         return;
+    ReadCache.Forget();
     TDriverCallCheck check(Link.DriverApi(), Link.Library().SpiBatch());
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
@@ -462,8 +507,9 @@ void TChipOperations::RunProgram() {
     Check = nullptr;
     if (programmed && same)
         Window.SetProgress(100);
-    // The buffer is taken as written even after a time-out; not after a broken link or a stop.
-    if (LinkFailure.empty() && !Stopped)
+    // The buffer is taken as written even after a time-out; not after a broken link or a stop, nor when
+    // only a part of it went to the chip.
+    if (LinkFailure.empty() && !Stopped && Range.WholeChip())
         Buffer.ClearModified();
     if (Tag == ssIdle) {
         const std::string caption =
@@ -482,10 +528,10 @@ void TChipOperations::RunProgram() {
 
 // Polls until the chip erase has ended, letting messages through meanwhile; false on a time-out or a
 // broken link.
-bool TChipOperations::WaitEraseReady() {
+bool TChipOperations::WaitEraseReady(uint32_t LimitMs, uint32_t ExpectedMs, uint32_t Position) {
     const TDriverApi& api = Check->Api();
-    const uint32_t limit = EraseTimeLimitMs(BufferSize);
-    const uint32_t expected = ExpectedChipEraseMs(BufferSize);
+    const uint32_t limit = LimitMs;
+    const uint32_t expected = ExpectedMs;
     const uint32_t start = OperationTick();
     std::array<uint8_t, 4> status{};
     for (;;) {
@@ -498,8 +544,9 @@ bool TChipOperations::WaitEraseReady() {
         if (elapsed > limit)
             return false;
         // The chip tells nothing of its progress: the bar moves with the time a chip erase usually takes.
+        // A sector or block erase leaves the bar to the range it is part of.
         const int percent = TProgressMeter::TimedPercent(elapsed, expected);
-        if (percent != LivePercent) {
+        if (expected != 0 && percent != LivePercent) {
             LivePercent = percent;
             Window.SetProgress(percent);
             Window.ShowLiveProgress(
@@ -507,15 +554,20 @@ bool TChipOperations::WaitEraseReady() {
                  AutoSteps});
         }
         YieldEvery1K(1);
-        if (ChunkFailed() || StopReached(0))
+        if (ChunkFailed() || StopReached(Position))
             return false;
     }
 }
 
 void TChipOperations::RunErase() {
     Caption = Texts.BtnClean;
+    if (ChipTypeIndex == ctSpiFlash25 && !Range.WholeChip() && !EraseLayoutOf(ChipInfo).CanEraseSectors()) {
+        Refuse(Texts.sNoSectorErase);
+        return;
+    }
     if (!StartFrame(wsErase))
         return;
+    ReadCache.Forget();
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
     // Erasing sends no address: only a mode owed from before is left.
@@ -523,14 +575,17 @@ void TChipOperations::RunErase() {
     ScratchBuffer.fill(0x00);
     const int32_t chunk = TransferChunkSize(false);
     bool erased = true;
-    if (ChipTypeIndex == ctSpiFlash25) {
+    if (ChipTypeIndex == ctSpiFlash25 && !Range.WholeChip()) {
+        erased = EraseSectors(Span());
+    } else if (ChipTypeIndex == ctSpiFlash25) {
         const TDriverApi& api = check.Api();
         LivePercent = -1;
         WriteStatusRegister();
         SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
         SpiCommandTable.Opcode(spiChipErase)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.CE));
         SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
-        erased = !ChunkFailed() && WaitEraseReady();
+        erased = !ChunkFailed() &&
+                 WaitEraseReady(EraseTimeLimitMs(BufferSize), ExpectedChipEraseMs(BufferSize), 0);
     } else {
         TransferBuffer.fill(0xFF);
         erased = RunChunks(chunk, [this, &check](int32_t position, int32_t length) {
@@ -564,6 +619,8 @@ void TChipOperations::Detect(bool FromMenu) {
         Refuse(Texts.sNoCH341);
         return;
     }
+    // Detecting is what one does with another chip in the socket.
+    ReadCache.Forget();
     TChipIdAnswers answers;
     if (!ProbeSocket(answers))
         return;
@@ -635,12 +692,16 @@ void TChipOperations::RunAuto() {
         Fail(StoppedText());
         return false;
     };
-    AutoSteps = Options.IsClean + Options.IsChkBlank + Options.IsProgramming + Options.IsVerify;
+    // A smart write erases what it must itself: an erase before it would only make every sector differ.
+    const bool smart = Options.SmartWrite && Options.IsProgramming;
+    const bool erase = Options.IsClean && !smart;
+    const bool blank = Options.IsChkBlank && !smart;
+    AutoSteps = erase + blank + Options.IsProgramming + Options.IsVerify;
     AutoStep = 0;
     const std::pair<bool, void (TChipOperations::*)()> steps[] = {
-        {Options.IsClean, &TChipOperations::Erase},
-        {Options.IsChkBlank, &TChipOperations::BlankCheck},
-        {Options.IsProgramming, &TChipOperations::Program},
+        {erase, &TChipOperations::Erase},
+        {blank, &TChipOperations::BlankCheck},
+        {Options.IsProgramming, smart ? &TChipOperations::SmartWrite : &TChipOperations::Program},
         {Options.IsVerify, &TChipOperations::Verify}};
     for (const auto& [wanted, step] : steps) {
         if (!next(wanted))

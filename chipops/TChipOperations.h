@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ChipReadCache.h"
+#include "SmartWritePlan.h"
 #include "TChipBufferAccess.h"
 #include "TChipCatalog.h"
 #include "TOperationOptions.h"
+#include "TOperationRange.h"
 #include "TOperationTexts.h"
 #include "TOperationWindow.h"
 #include "TProgrammerLink.h"
@@ -43,6 +46,15 @@ public:
     // FromMenu: the report also goes into an information box.
     void Detect(bool FromMenu);
     void Auto();
+    // Programs only the sectors whose chip content differs from the buffer (SmartWrite.cpp).
+    void SmartWrite();
+
+    // Confines read, program, verify, erase, blank check and smart write to a part of the chip; the
+    // default range is the whole chip. An SPI flash erases whole sectors: see EraseRangeOf.
+    void SetRange(TOperationRange Part) { Range = Part; }
+    [[nodiscard]] TOperationRange OperationRange() const { return Range; }
+    // What the last smart write found and did.
+    [[nodiscard]] const TSmartWriteSummary& LastSmartWrite() const { return SmartSummary; }
 
     // Asks the running operation or sequence to stop at its next safe point: after the current chunk
     // (page, sector) or status poll, never inside a command frame. Safe from a signal handler. The chip
@@ -75,14 +87,36 @@ private:
     [[nodiscard]] std::string FailureText(const std::string& ChipAnswer) const;
 
     bool StartFrame(TWorkStatus Busy);
-    bool RunChunks(int32_t ChunkSize, const TChunkStep& Step);
+    // Steps through Part (the operation's span when empty) in chunks that never cross a multiple of
+    // ChunkSize, so that a page program stays inside its page wherever the range starts.
+    bool RunChunks(int32_t ChunkSize, const TChunkStep& Step, TOperationRange Part = {});
     void YieldEvery1K(uint32_t Position);
     bool ChunkFailed();
     int32_t ReadChunk(int32_t Position, int32_t ChunkSize);
     bool ReadAndCompare(int32_t ChunkSize, bool WithBuffer);
     void WriteStatusRegister();
-    bool ProgramChunk(int32_t Position, int32_t Length);
-    bool WaitEraseReady();
+    // Data: the bytes to program; nullptr takes them from the buffer.
+    bool ProgramChunk(int32_t Position, int32_t Length, const uint8_t* Data = nullptr);
+    // ExpectedMs: the usual time, which the bar follows (0: the bar stays).
+    bool WaitEraseReady(uint32_t LimitMs, uint32_t ExpectedMs, uint32_t Position);
+    // The bytes the running operation covers: the range, else the whole buffer.
+    [[nodiscard]] TOperationRange Span() const;
+    bool RangeFitsChip();
+    // Sector and block erase (RangeErase.cpp).
+    bool EraseSectors(TOperationRange Part);
+    bool SendEraseUnit(const TEraseUnit& Unit);
+    // Smart write (SmartWrite.cpp).
+    void RunSmartWrite();
+    // The key a complete read of the whole chip is kept under; false when reading the identification
+    // failed.
+    bool ReadKeyFor(TChipReadKey& Key);
+    [[nodiscard]] TChipReadKey ReadKey();
+    bool ReadRegion(TOperationRange Region, std::vector<uint8_t>& Content);
+    // False when a step failed; ChipAnswer then names a time-out (a broken link sets LinkFailure).
+    bool RunSmartSteps(const TSmartWritePlan& Plan, TOperationRange Region,
+                       const std::vector<uint8_t>& Target, std::string& ChipAnswer);
+    bool VerifySmartSteps(const TSmartWritePlan& Plan, TOperationRange Region,
+                          const std::vector<uint8_t>& Target);
     void Refuse(const std::string& Text);
     // TChipOperationsIdCheck.cpp: before erase, program or auto on an SPI flash, whether the chip in the
     // socket is the selected one, or the host goes on with another one; false = refused.
@@ -120,6 +154,9 @@ private:
     std::string Caption;
     // The EX4B still owed to a chip left in 4-byte mode by a broken link (0 = none).
     uint8_t PendingModeExit = 0;
+    TOperationRange Range;
+    TChipReadCache ReadCache;
+    TSmartWriteSummary SmartSummary;
     // Speed and time left of the running chunk loop; the step of the sequence (0 outside it).
     TProgressMeter Meter;
     int AutoStep = 0;

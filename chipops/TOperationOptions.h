@@ -11,4 +11,7 @@ struct TOperationOptions {
     bool IsWriteCompleteVerify = true;
     bool UseFastRead = false;
     bool UseAAI = false;
+    // Program writes only the sectors that differ from the chip (and the automatic sequence then leaves
+    // out its erase and blank check).
+    bool SmartWrite = false;
 };

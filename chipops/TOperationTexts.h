@@ -38,6 +38,11 @@ struct TOperationTexts {
     // answered; the selected chip; the ID the selected chip answers), and the question that follows.
     std::string sChipMismatch = "插座中的芯片 (%s) 不是所选的芯片 %s (%s).";
     std::string sGoOnAnyway = "仍然继续吗?";
+    // Ranges and smart write.
+    std::string sRangeOutsideChip = "范围超出芯片容量!";
+    std::string sNoSectorErase = "该芯片数据中没有可用的扇区擦除命令, 不能只擦除一部分!";
+    // Sectors changed, sectors compared, sectors erased, pages programmed.
+    std::string sSmartWriteSummary = "智能写入: %d / %d 个扇区有变化, 擦除 %d 个, 编程 %d 页";
 
     // Busy texts, by TWorkStatus.
     std::array<std::string, 5> WorkStatus{"正在查空中...", "正在读取中...", "正在编程中...", "正在校验中...",

@@ -3,9 +3,9 @@
 namespace {
 
 const std::set<std::string> ValueOptions{"--driver", "--db",    "--lang", "--chip", "--manufacturer",
-                                         "--family", "--steps", "--size", "--fill"};
+                                         "--family", "--steps", "--size", "--fill", "--range"};
 const std::set<std::string> FlagOptions{"--no-verify", "--fast-read", "--aai",     "--help", "--version",
-                                        "--json",      "--quiet",     "--verbose", "--force"};
+                                        "--json",      "--quiet",     "--verbose", "--force", "--smart"};
 
 } // namespace
 

@@ -7,10 +7,12 @@
 #include "CliCompare.h"
 #include "CliLog.h"
 #include "CliOutput.h"
+#include "CliRange.h"
 #include "CliSelfTest.h"
 #include "CliSfdpChip.h"
 #include "ConfigKeys.h"
 #include "ConfigLocation.h"
+#include "EraseLayout.h"
 #include "FormatText.h"
 #include "SpiCommandTable.h"
 #include "StartupLanguage.h"
@@ -261,6 +263,7 @@ TOperationOptions OperationOptions(const TCliArguments& Arguments) {
     options.IsWriteCompleteVerify = !Arguments.Has("--no-verify");
     options.UseFastRead = Arguments.Has("--fast-read");
     options.UseAAI = Arguments.Has("--aai");
+    options.SmartWrite = Arguments.Has("--smart");
     if (Arguments.Has("--steps")) {
         options.IsClean = options.IsChkBlank = options.IsProgramming = options.IsVerify = false;
         std::string steps = Arguments.Value("--steps") + ",";
@@ -275,8 +278,10 @@ TOperationOptions OperationOptions(const TCliArguments& Arguments) {
                 options.IsProgramming = true;
             else if (step == "verify")
                 options.IsVerify = true;
+            else if (step == "smart")
+                options.IsProgramming = options.SmartWrite = true;
             else if (!step.empty())
-                throw ECliUsage("unknown step " + step + " (erase, blank, program, verify)");
+                throw ECliUsage("unknown step " + step + " (erase, blank, program, smart, verify)");
         }
     }
     return options;
@@ -339,8 +344,10 @@ int ReportDetection(const TCliHost& Host, const TCliArguments& Arguments, const 
 // The steps auto ran, by their button captions.
 std::string AutoSteps(const TOperationOptions& Options, const TOperationTexts& Texts) {
     std::string steps;
-    const std::pair<bool, const std::string*> all[] = {{Options.IsClean, &Texts.BtnClean},
-                                                       {Options.IsChkBlank, &Texts.BtnChkEmpty},
+    // A smart write leaves out the erase and the blank check.
+    const bool smart = Options.SmartWrite && Options.IsProgramming;
+    const std::pair<bool, const std::string*> all[] = {{Options.IsClean && !smart, &Texts.BtnClean},
+                                                       {Options.IsChkBlank && !smart, &Texts.BtnChkEmpty},
                                                        {Options.IsProgramming, &Texts.BtnWrite},
                                                        {Options.IsVerify, &Texts.BtnVerify}};
     for (const auto& [on, caption] : all)
@@ -358,7 +365,9 @@ void ExplainWriteFailure(TCliHost& Host, TChipOperations& Operations, const std:
     std::vector<std::string> errors = std::move(Host.Errors);
     Host.Errors.clear();
     Host.HoldErrors = false;
-    const bool differs = !errors.empty() && errors.back() == Texts.Operation.sChipContentDifferent;
+    // Reading back the whole chip tells nothing about a range.
+    const bool differs = !errors.empty() && errors.back() == Texts.Operation.sChipContentDifferent &&
+                         Operations.OperationRange().WholeChip();
     if (!differs) {
         for (const auto& error : errors)
             Host.ShowError(error);
@@ -389,6 +398,40 @@ void ExplainWriteFailure(TCliHost& Host, TChipOperations& Operations, const std:
         FormatText(unerased ? Texts.sChipNotErased : Texts.sChipDiffersAt, {std::string(address), count}));
 }
 
+// The smart write's counts in the JSON outcome; after auto also its summary line, which write --smart
+// has shown as its outcome already.
+void ReportSmartWrite(TCliHost& Host, const TChipOperations& Operations, bool ShowLine,
+                      const TOperationTexts& Texts) {
+    const TSmartWriteSummary& summary = Operations.LastSmartWrite();
+    if (ShowLine)
+        Host.ShowInfo(
+            FormatText(Texts.sSmartWriteSummary, {int64_t{summary.Changed}, int64_t{summary.Sectors},
+                                                  int64_t{summary.Erased}, int64_t{summary.Pages}}));
+    Host.SmartWrite = TJsonObject()
+                          .Add("sectors", static_cast<int64_t>(summary.Sectors))
+                          .Add("changed", static_cast<int64_t>(summary.Changed))
+                          .Add("erased", static_cast<int64_t>(summary.Erased))
+                          .Add("pages", static_cast<int64_t>(summary.Pages));
+}
+
+// --range and --smart, checked against the selected chip before anything is sent.
+void ApplyRangeArguments(const TCliArguments& Arguments, TCliHost& Host) {
+    const std::string& command = Arguments.Command;
+    if (Arguments.Has("--smart") && command != "write" && command != "auto")
+        throw ECliUsage("--smart goes with write and auto");
+    if (!Arguments.Has("--range"))
+        return;
+    if (command == "detect")
+        throw ECliUsage("detect takes no --range");
+    const auto size = static_cast<uint32_t>(std::max(BufferSize, 0));
+    Host.Range = ParseCliRange(Arguments.Value("--range"), size);
+    const TOperationOptions options = OperationOptions(Arguments);
+    const bool erases = command == "erase" || (command == "auto" && options.IsClean && !options.SmartWrite);
+    const TEraseLayout layout = EraseLayoutOf(ChipInfo);
+    if (erases && ChipTypeIndex == ctSpiFlash25 && layout.CanEraseSectors())
+        CheckEraseRange(Host.Range, layout.SectorSize, size);
+}
+
 // Loads the file a command writes or compares, opens the programmer and runs the command; returns the
 // exit status.
 int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCliHost& Host,
@@ -411,6 +454,7 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
         TCliOutput::Of(Arguments).Detail("JEDEC ID " + ReadJedecId(Host));
     const TOperationOptions options = OperationOptions(Arguments);
     TChipOperations operations(Host.Link, Host, Host, Host, options, Texts.Operation);
+    operations.SetRange(Host.Range);
     const TInterruptStops interrupt(operations);
     // What write is to put in the chip, to tell afterwards where the chip differs.
     std::vector<uint8_t> written;
@@ -425,6 +469,8 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
         operations.Detect(false);
     else if (command == "read")
         operations.Read();
+    else if (command == "write" && options.SmartWrite)
+        operations.SmartWrite();
     else if (command == "write")
         operations.Program();
     else if (command == "verify")
@@ -441,6 +487,8 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
     const bool failed = operations.LastFailed();
     if (command == "write")
         ExplainWriteFailure(Host, operations, written, Texts);
+    if (options.SmartWrite && options.IsProgramming)
+        ReportSmartWrite(Host, operations, command == "auto" && !failed, Texts.Operation);
     if (command == "auto" && !failed)
         Host.ShowInfo(FormatText(Texts.sAutoDone, {AutoSteps(options, Texts.Operation)}));
 
@@ -507,6 +555,12 @@ TJsonObject ChipOutcomeJson(const TCliArguments& Arguments, TCliHost& Host, cons
         .Add("errors", Host.Errors);
     if (Host.Checksums)
         outcome.Add("checksums", *Host.Checksums);
+    if (!Host.Range.WholeChip())
+        outcome.Add("range", TJsonObject()
+                                 .Add("begin", static_cast<int64_t>(Host.Range.Begin))
+                                 .Add("end", static_cast<int64_t>(Host.Range.End)));
+    if (Host.SmartWrite)
+        outcome.Add("smart_write", *Host.SmartWrite);
     return outcome;
 }
 
@@ -547,6 +601,7 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
                       std::to_string(ChipInfo.Size) + " bytes, family " +
                       FamilyWord(FamilyOfChipType(ChipInfo.ChipType)));
 
+    ApplyRangeArguments(Arguments, host);
     const int exit = refused >= 0 ? refused : RunOnProgrammer(Arguments, Texts, host, file);
     LogCliOperation(command, file, host, exit, Texts);
     if (output.Json)
@@ -670,7 +725,11 @@ void PrintCliUsage(std::FILE* Stream) {
         "  detect [-v]                 the SPI flash in the socket: every chip that fits as MAKER NAME\n"
         "                              (--chip picks among several; -v prints the IDs read)\n"
         "  read FILE | write FILE [--no-verify] | verify FILE | erase | blank\n"
-        "  auto FILE [--steps erase,blank,program,verify]\n"
+        "  auto FILE [--steps erase,blank,program,smart,verify] [--smart]\n"
+        "  write FILE --smart          only the sectors that differ from the chip: erased where needed,\n"
+        "                              programmed and read back\n"
+        "  --range START:END           read, write, verify, erase, blank or auto on a part of the chip\n"
+        "                              (hex 0x... or decimal, END exclusive; erase: whole sectors)\n"
         "  selftest [--chip NAME]      checks of the programmer to paste into a bug report\n"
         "  options: --fast-read, --aai\n"
         "  --force                     erase, write and auto go on when the chip in the socket\n"

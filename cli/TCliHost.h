@@ -5,6 +5,7 @@
 #include "TChipCatalog.h"
 #include "TConnectionStatusView.h"
 #include "THexEditorCoreEx.h"
+#include "TOperationRange.h"
 #include "TOperationWindow.h"
 #include "TProgrammerLink.h"
 
@@ -51,6 +52,9 @@ public:
     bool PrintOutcome = true;
     // With --json, the checksums of what read read, for its outcome line.
     std::optional<TJsonObject> Checksums;
+    // --range (empty: the whole chip) and what a smart write did.
+    TOperationRange Range;
+    std::optional<TJsonObject> SmartWrite;
 
     // TOperationWindow
     void SetProgress(int Percent) override;

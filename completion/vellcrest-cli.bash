@@ -35,8 +35,8 @@ _vellcrest_cli() {
     COMPREPLY=()
 
     local commands="list info search status detect read write verify erase blank auto convert checksum compare selftest"
-    local value_options="--driver --db --lang --chip --manufacturer --family --steps --size --fill"
-    local flag_options="--no-verify --fast-read --aai --force --json --quiet --verbose --help --version"
+    local value_options="--driver --db --lang --chip --manufacturer --family --steps --size --fill --range"
+    local flag_options="--no-verify --fast-read --aai --force --json --quiet --verbose --help --version --smart"
 
     # What the line holds so far: the command, the database and the chip filters.
     local command= db= family= maker= i word
@@ -93,13 +93,13 @@ _vellcrest_cli() {
     --steps)
         # A comma-separated list: complete the step after the last comma.
         local done_steps=${cur%"${cur##*,}"} step
-        for step in erase blank program verify; do
+        for step in erase blank program smart verify; do
             [[ ,$done_steps != *",$step,"* && $done_steps$step == "$cur"* ]] && COMPREPLY+=("$done_steps$step")
         done
         compopt -o nospace 2>/dev/null
         return
         ;;
-    --size | --fill)
+    --size | --fill | --range)
         return
         ;;
     esac

@@ -33,6 +33,7 @@ bool TProgrammerLink::OpenProgrammer(const std::string& FileName) {
 
 void TProgrammerLink::OpenDevice() {
     Handle = DriverApi().OpenDevice(DeviceIndex);
+    ++Opens;
     // The stream mode is set whether or not the open succeeded, as the driver expects it after every open.
     DriverApi().SetStreamMode(DeviceIndex, StreamModeMsbFirst);
 }

@@ -48,6 +48,9 @@ public:
 
     [[nodiscard]] int32_t DeviceHandle() const { return Handle; }
     [[nodiscard]] bool Connected() const { return Handle != -1; }
+    // Counts the opens of the device: a programmer pulled out and plugged in again (and whatever chip
+    // sits in it now) gets a new number.
+    [[nodiscard]] uint64_t OpenCount() const { return Opens; }
 
 private:
     static void NotifyRoutine(uint32_t Event);
@@ -58,6 +61,7 @@ private:
     TDriverLibrary DriverLibrary;
     TPoster PostToOwnerThread;
     int32_t Handle = -1;
+    uint64_t Opens = 0;
     bool NotifyRegistered = false;
 
     std::mutex QueueLock;

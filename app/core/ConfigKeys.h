@@ -40,6 +40,7 @@ inline constexpr const char* IsClean = "IsClean";
 inline constexpr const char* IsChkBlank = "IsChkBlank";
 inline constexpr const char* IsProgramming = "IsProgramming";
 inline constexpr const char* IsVerify = "IsVerify";
+inline constexpr const char* SmartWrite = "SmartWrite";
 
 // The files opened or saved last: File1 (newest) to File8.
 inline constexpr const char* RecentFiles = "RecentFiles";

@@ -18,6 +18,7 @@ constexpr TOptionKey OptionKeys[] = {
     {ConfigKeys::IsChkBlank, &TOperationOptions::IsChkBlank},
     {ConfigKeys::IsProgramming, &TOperationOptions::IsProgramming},
     {ConfigKeys::IsVerify, &TOperationOptions::IsVerify},
+    {ConfigKeys::SmartWrite, &TOperationOptions::SmartWrite},
 };
 
 } // namespace

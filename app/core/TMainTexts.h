@@ -65,6 +65,13 @@ struct TMainTexts {
     std::string sAutoDone = "自动操作完成: %s.";
     std::string sChipNotErased = "芯片未擦除? 请先擦除或使用自动. 第一个不同的地址: 0x%s, 共 %d 字节不同.";
     std::string sChipDiffersAt = "芯片内容与缓冲区内容不一致. 第一个不同的地址: 0x%s, 共 %d 字节不同.";
+    // An operation on the editor's selection: the question before it starts (caption, first and last
+    // address in hex, byte count), the note added when an erase takes in whole sectors, the refusal
+    // without a selection, and the start button.
+    std::string sRangeConfirm = "%s 范围 0x%s - 0x%s (%d 字节). 是否开始?";
+    std::string sRangeRounded = "擦除以整扇区进行: 范围已扩展到所在的整个扇区.";
+    std::string sNoSelection = "请先在编辑器中选择要操作的范围!";
+    std::string sStart = "开始";
     // Texts of loading buffer files (shared with the loader).
     TBufferFileTexts BufferFile;
     // The operation log file cannot be written (its path, the reason): said once in the log panel, and

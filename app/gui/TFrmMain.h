@@ -177,6 +177,9 @@ private:
     // After a command that found the chip different from the buffer: reads the chip aside and lists
     // the differences.
     void ListChipDifferences();
+    // With "selected range only" on: the editor's selection (rounded out to whole sectors for an
+    // erase), shown and confirmed, becomes the operation's range; false when the operation must not run.
+    [[nodiscard]] bool ChooseOperationRange(void (TChipOperations::*Operation)());
     [[nodiscard]] bool ChipReady();
     [[nodiscard]] bool BufferFitsChip();
     [[nodiscard]] bool MayDiscardBuffer();
@@ -285,6 +288,7 @@ private:
     QMenu* mlanguages = nullptr;
     QAction* mAuto = nullptr;
     QAction* mDetect = nullptr;
+    QAction* mSelectionOnly = nullptr;
     QAction* mStop = nullptr;
     // The Stop button's place on the toolbar: shown only while an operation runs, so that the toolbar
     // keeps its width (and its Exit button) at the window's smallest size.

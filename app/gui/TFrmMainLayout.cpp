@@ -79,6 +79,8 @@ void TFrmMain::BuildMenus() {
     mOpter->setObjectName("mOpter");
     auto* mOpterOption =
         AddCommand(mOpter, "mOpterOption", Text("操作选项(&O)"), {}, &TFrmMain::mOpterOptionClick);
+    mSelectionOnly = AddCommand(mOpter, "mSelectionOnly", Text("仅操作选中的范围(&L)"), {}, nullptr);
+    mSelectionOnly->setCheckable(true);
     mOpter->addSeparator();
     mAuto =
         AddCommand(mOpter, "mAuto", Text("自        动(&A)"), QKeySequence("Ctrl+U"), &TFrmMain::mAutoClick);

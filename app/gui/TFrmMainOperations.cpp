@@ -82,8 +82,12 @@ void TFrmMain::RunOperation(void (TChipOperations::*Operation)(), bool UsesBuffe
     if (!ChipReady() || (UsesBuffer && !BufferFitsChip()))
         return;
     SyncOperationCaptions();
-    // Whatever happens meanwhile (a plug event, an error), every control comes back at the end.
+    if (!ChooseOperationRange(Operation))
+        return;
+    // Whatever happens meanwhile (a plug event, an error), every control comes back at the end, and
+    // the next operation covers the whole chip again unless a range is chosen for it.
     const TBusyScope scope([this] {
+        Operations.SetRange({});
         if (OperationRunning)
             SetOperationsEnabled(true);
         else
@@ -106,7 +110,7 @@ void TFrmMain::mReadClick() {
     Tools->ShowHistoryNotice();
 }
 void TFrmMain::mWriteClick() {
-    RunOperation(&TChipOperations::Program, true);
+    RunOperation(Options.SmartWrite ? &TChipOperations::SmartWrite : &TChipOperations::Program, true);
     ListChipDifferences();
 }
 void TFrmMain::mVerifyClick() {

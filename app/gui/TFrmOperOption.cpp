@@ -34,6 +34,8 @@ TFrmOperOption::TFrmOperOption(QWidget* Parent) : QDialog(Parent) {
 
     ChkWriteCompleteVerify = new QCheckBox(Text("写入完成后校验"), this);
     ChkWriteCompleteVerify->setObjectName("ChkWriteCompleteVerify");
+    ChkSmartWrite = new QCheckBox(Text("只写入变化的扇区"), this);
+    ChkSmartWrite->setObjectName("ChkSmartWrite");
     ChkUseFastRead = new QCheckBox(Text("使用快速读取模式"), this);
     ChkUseFastRead->setObjectName("ChkUseFastRead");
     ChkUseAAI = new QCheckBox(Text("SST/ESMT芯片使用AAI编程模式"), this);
@@ -57,7 +59,7 @@ TFrmOperOption::TFrmOperOption(QWidget* Parent) : QDialog(Parent) {
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Group(this, "GroupBox1", "常规", {ChkWriteCompleteVerify}));
+    layout->addWidget(Group(this, "GroupBox1", "常规", {ChkWriteCompleteVerify, ChkSmartWrite}));
     layout->addWidget(Group(this, "GroupBox2", "25 芯片", {ChkUseFastRead, ChkUseAAI}));
     layout->addWidget(Group(this, "GroupBox3", "自动编程选项", {CL}));
     layout->addWidget(buttons);
@@ -70,6 +72,7 @@ void TFrmOperOption::SetOptions(const TOperationOptions& Options) {
     ChkWriteCompleteVerify->setChecked(Options.IsWriteCompleteVerify);
     ChkUseFastRead->setChecked(Options.UseFastRead);
     ChkUseAAI->setChecked(Options.UseAAI);
+    ChkSmartWrite->setChecked(Options.SmartWrite);
     Stored = Options;
     const bool steps[] = {Options.IsClean, Options.IsChkBlank, Options.IsProgramming, Options.IsVerify};
     // A translation may have given the list another number of lines: only the lines there are count.
@@ -82,6 +85,7 @@ TOperationOptions TFrmOperOption::Options() const {
     options.IsWriteCompleteVerify = ChkWriteCompleteVerify->isChecked();
     options.UseFastRead = ChkUseFastRead->isChecked();
     options.UseAAI = ChkUseAAI->isChecked();
+    options.SmartWrite = ChkSmartWrite->isChecked();
     bool* steps[] = {&options.IsClean, &options.IsChkBlank, &options.IsProgramming, &options.IsVerify};
     for (int i = 0; i < 4 && i < CL->count(); ++i)
         *steps[i] = CL->item(i)->checkState() == Qt::Checked;

@@ -22,6 +22,7 @@ private:
     QCheckBox* ChkWriteCompleteVerify;
     QCheckBox* ChkUseFastRead;
     QCheckBox* ChkUseAAI;
+    QCheckBox* ChkSmartWrite;
     QListWidget* CL;
     TOperationOptions Stored;
 };

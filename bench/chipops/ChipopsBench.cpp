@@ -1,7 +1,7 @@
-// Read, program and verify of a 16 MiB SPI flash, and read and program of a 64 MiB one (four address
-// bytes inside an EN4B/EX4B frame), on the emulated programmer, loaded through the
-// programmer link as the program loads it. For each operation it prints the host CPU time, split into
-// the emulation's share and the program's own, and the time the operation takes on the emulated
+// Read, program, verify and smart write (one 4 KiB sector changed) of a 16 MiB SPI flash, and read and
+// program of a 64 MiB one (four address bytes inside an EN4B/EX4B frame), on the emulated programmer,
+// loaded through the programmer link as the program loads it. For each operation it prints the host CPU time,
+// split into the emulation's share and the program's own, and the time the operation takes on the emulated
 // programmer's clock, beside two goals: the program's own CPU time stays under 5% of the modelled
 // time, and a read takes within 5% of what a real CH341A takes (33 s per 4 MiB, measured). With
 // CH341SIM_TIMING=max the chip's busy times are the data sheets' maxima.
@@ -39,7 +39,11 @@ double PageProgramUs() {
     return timing != nullptr && std::string(timing) == "max" ? 3000.0 : 700.0;
 }
 
-enum class TOperation { Read, Program, Verify };
+enum class TOperation { Read, Program, Verify, SmartWrite };
+
+// The sector a smart write finds changed: its bits inverted on the chip, so it needs an erase.
+constexpr int32_t ChangedSector = 0x7F3000;
+constexpr int32_t SectorBytes = 4096;
 
 const char* NameOf(TOperation Operation) {
     switch (Operation) {
@@ -49,6 +53,8 @@ const char* NameOf(TOperation Operation) {
         return "program";
     case TOperation::Verify:
         return "verify";
+    case TOperation::SmartWrite:
+        return "smart";
     }
     return "";
 }
@@ -108,7 +114,14 @@ public:
         ch341sim_follow_wall_time(0);
         if (Operation != TOperation::Program)
             ch341sim_flash_write(0, FlashSize, Content.data());
-        SelectForTest(large ? SwitchedChip(FlashSize) : SpiChip(FlashSize), Buffer);
+        if (Operation == TOperation::SmartWrite) {
+            std::vector<uint8_t> changed(Content.begin() + ChangedSector,
+                                         Content.begin() + ChangedSector + SectorBytes);
+            for (auto& b : changed)
+                b = static_cast<uint8_t>(~b);
+            ch341sim_flash_write(ChangedSector, SectorBytes, changed.data());
+        }
+        SelectForTest(WithSectors(large ? SwitchedChip(FlashSize) : SpiChip(FlashSize)), Buffer);
         if (Operation != TOperation::Read)
             Buffer.Data = Content;
         Link.CloseProgrammer();
@@ -131,6 +144,9 @@ public:
             break;
         case TOperation::Verify:
             Operations.Verify();
+            break;
+        case TOperation::SmartWrite:
+            Operations.SmartWrite();
             break;
         }
     }
@@ -213,7 +229,7 @@ private:
     }
 
     void Report(TOperation Operation, double Total, double Emulator, const Ch341SimStats& Stats,
-                bool ReplayMatches) const {
+                bool ReplayMatches) {
         const double modelled = static_cast<double>(Stats.virtual_us) / 1e6;
         const double own = std::max(Total - Emulator, 0.0);
         const double share = modelled > 0 ? 100.0 * own / modelled : 0;
@@ -229,7 +245,14 @@ private:
             modelled, share, share < 5.0 ? "met" : "missed");
         if (Operation == TOperation::Program)
             ReportFloor(modelled);
-        if (Operation != TOperation::Program) {
+        if (Operation == TOperation::Read)
+            ReadSeconds = modelled;
+        if (Operation == TOperation::SmartWrite) {
+            const double limit = ReadSeconds + 1.0;
+            std::printf("         one 4 KiB sector changed: %s; goal at most the read's %.1f s + 1 s: %s\n",
+                        FormatSummary().c_str(), ReadSeconds, modelled <= limit ? "met" : "missed");
+        }
+        if (Operation == TOperation::Read || Operation == TOperation::Verify) {
             const double clockLimit = static_cast<double>(Stats.bytes) * 8.0 / static_cast<double>(SpiHz);
             const double real = RealSecondsPer4MiB * FlashSize / (4 << 20);
             const double off = 100.0 * (modelled - real) / real;
@@ -239,6 +262,13 @@ private:
                 clockLimit, static_cast<unsigned long long>(SpiHz), real, off,
                 off <= 5.0 && off >= -5.0 ? "met" : "missed");
         }
+    }
+
+    [[nodiscard]] std::string FormatSummary() const {
+        const TSmartWriteSummary& summary = Operations.LastSmartWrite();
+        return std::to_string(summary.Changed) + " of " + std::to_string(summary.Sectors) +
+               " sectors changed, " + std::to_string(summary.Erased) + " erased, " +
+               std::to_string(summary.Pages) + " pages programmed";
     }
 
     // What no programming can go below on this model: every page frame's bytes on the wire (its pin
@@ -263,6 +293,7 @@ private:
 
     RecorderStartFn Start;
     RecorderStopFn Stop;
+    double ReadSeconds = 0;
     int32_t FlashSize;
     std::vector<uint8_t> Content;
 };
@@ -328,7 +359,8 @@ int main() {
                 Runs);
     {
         TBench bench(recorder, 16 * MiB);
-        for (TOperation operation : {TOperation::Read, TOperation::Program, TOperation::Verify})
+        for (TOperation operation :
+             {TOperation::Read, TOperation::Program, TOperation::Verify, TOperation::SmartWrite})
             bench.Measure(operation);
         bench.Link.CloseProgrammer();
     }

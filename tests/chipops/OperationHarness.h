@@ -141,6 +141,17 @@ inline TChipInfo CommandChip(int32_t Size) {
     return chip;
 }
 
+// The row's 4 KiB sectors and 64 KiB blocks with their erase commands (4-byte ones where the row
+// uses the 4-byte commands).
+inline TChipInfo WithSectors(TChipInfo Chip) {
+    Chip.SectorSize = 4096;
+    Chip.SE = 0x20;
+    Chip.BE = 0xD8;
+    Chip.SE4 = Chip.UsesFourByteCommands() ? 0x21 : 0;
+    Chip.BE4 = Chip.UsesFourByteCommands() ? 0xDC : 0;
+    return Chip;
+}
+
 inline TChipInfo EepromChip(int32_t Size, int32_t Model) {
     TChipInfo chip;
     chip.ChipName = "TEST24";

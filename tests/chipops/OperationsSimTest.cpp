@@ -21,9 +21,10 @@ TEST_F(OperationsSimTest, ReadsA1MiBFlashInWholeChunksAndOneShortOne) {
         Buffer.Modified = true;
         Operations.Read();
         const auto stats = Stats();
-        EXPECT_EQ(stats.transfers, 267u);
+        // 267 chunks, then the JEDEC ID a later smart write compares.
+        EXPECT_EQ(stats.transfers, 268u);
         const uint64_t header = fast ? 5 : 4;
-        EXPECT_EQ(stats.bytes, 266 * (3932 + header) + 2664 + header);
+        EXPECT_EQ(stats.bytes, 266 * (3932 + header) + 2664 + header + 4);
         EXPECT_TRUE(Buffer.Data == content);
         EXPECT_FALSE(Buffer.Modified);
         EXPECT_TRUE(Window.Errors.empty());

@@ -422,6 +422,100 @@ TEST_F(CliTest, WritingOverAChipNotErasedSaysSoAndWhere) {
     EXPECT_EQ(run.Status, 0) << run.Out;
 }
 
+TEST_F(CliTest, RangesTakeOnlyWhatTheyNameAndBadOnesAreUsageErrors) {
+    const std::string image = RandomBytes(1048576);
+    Write("flash.bin", image);
+    OneMegabyteFlash();
+    const std::string sim = " --driver CH341SIM.DLL --chip W25Q80BV";
+    const std::string in = Write("image.bin", std::string(1048576, '\x5A'));
+    const std::pair<std::string, std::string> bad[] = {
+        {"blank --range 0x100", "--range takes START:END"},
+        {"blank --range 0x200:0x100", "is empty"},
+        {"blank --range 0:0x100001", "reaches past the end of the chip"},
+        {"blank --range zz:10", "--range takes START:END"},
+        {"blank --range 0x10:-5", "--range takes START:END"},
+        {"erase --range 0x1001:0x2000", "the sectors 0x1000:0x2000 cover 0x1001:0x2000"},
+        {"detect --range 0:1", "detect takes no --range"},
+        {"read '" + (Folder / "x.bin").string() + "' --smart", "--smart goes with write and auto"},
+    };
+    for (const auto& [arguments, message] : bad) {
+        const TRun run = Run(arguments + sim);
+        EXPECT_EQ(run.Status, 2) << arguments;
+        EXPECT_NE(run.Err.find(message), std::string::npos) << arguments << ": " << run.Err;
+        EXPECT_TRUE(ReadFile(Folder / "flash.bin") == image) << arguments;
+    }
+
+    std::string expected = image;
+    ASSERT_EQ(Run("erase --range 0x1000:0x3000" + sim).Status, 0);
+    expected.replace(0x1000, 0x2000, 0x2000, '\xFF');
+    EXPECT_TRUE(ReadFile(Folder / "flash.bin") == expected);
+    EXPECT_EQ(Run("blank --range 4096:12288" + sim).Status, 0);
+    EXPECT_EQ(Run("blank --range 0xFFF:0x3000" + sim).Status, 1);
+
+    auto run = Run("write '" + in + "' --range 0x1800:0x2010" + sim);
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    expected.replace(0x1800, 0x810, 0x810, '\x5A');
+    EXPECT_TRUE(ReadFile(Folder / "flash.bin") == expected);
+    EXPECT_EQ(Run("verify '" + in + "' --range 0x1800:0x2010" + sim).Status, 0);
+    EXPECT_EQ(Run("verify '" + in + "' --range 0x17FF:0x2010" + sim).Status, 1);
+
+    run = Run("read '" + (Folder / "part.bin").string() + "' --range 0x1000:0x1004 --json" + sim);
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    const std::string part = ReadFile(Folder / "part.bin");
+    ASSERT_EQ(part.size(), 1048576u) << "a range read saves the whole buffer";
+    EXPECT_EQ(part.substr(0x1000, 4), std::string(4, '\xFF'));
+    EXPECT_EQ(part.substr(0, 0x1000), std::string(0x1000, '\xFF'));
+    const auto objects = JsonLines(run.Out);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]["range"].toObject()["begin"].toInt(), 0x1000);
+    EXPECT_EQ(objects[0]["range"].toObject()["end"].toInt(), 0x1004);
+}
+
+TEST_F(CliTest, SmartWriteSaysWhatItChangedAndLeavesTheImageInTheChip) {
+    const std::string image = RandomBytes(1048576);
+    std::string chip = image;
+    for (size_t i = 0x42000; i < 0x43000; ++i)
+        chip[i] = static_cast<char>(~chip[i]);
+    Write("flash.bin", chip);
+    OneMegabyteFlash();
+    const std::string sim = " --driver CH341SIM.DLL --chip W25Q80BV";
+    const std::string in = Write("image.bin", image);
+
+    auto run = Run("--lang 1033 write '" + in + "' --smart" + sim);
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_EQ(run.Out, "smart write: 1 of 256 sectors changed, 1 erased, 16 pages programmed\n"
+                       "The chip matches the buffer!\n");
+    EXPECT_TRUE(ReadFile(Folder / "flash.bin") == image);
+
+    run = Run("--json write '" + in + "' --smart" + sim);
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    const auto objects = JsonLines(run.Out);
+    ASSERT_EQ(objects.size(), 1u);
+    const QJsonObject smart = objects[0]["smart_write"].toObject();
+    EXPECT_EQ(smart["sectors"].toInt(), 256);
+    EXPECT_EQ(smart["changed"].toInt(), 0);
+    EXPECT_EQ(smart["erased"].toInt(), 0);
+    EXPECT_EQ(smart["pages"].toInt(), 0);
+
+    // The automatic sequence with a smart write leaves out erase and blank check.
+    chip = ReadFile(Folder / "flash.bin");
+    chip[0x80000] = static_cast<char>(~chip[0x80000]);
+    Write("flash.bin", chip);
+    run = Run("--lang 1033 auto '" + in + "' --steps smart,verify" + sim);
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_EQ(run.Out, "smart write: 1 of 256 sectors changed, 1 erased, 16 pages programmed\n"
+                       "Automatic sequence done: Program, Verify.\n");
+    EXPECT_TRUE(ReadFile(Folder / "flash.bin") == image);
+
+    SimConfig("[spi]\nsize = 1048576\njedec = EF4014\nrems = EF13\nimage = " +
+              (Folder / "flash.bin").string() + "\n[faults]\nstuck_busy = 1\n");
+    chip[0x80000] = static_cast<char>(~image[0x80000]);
+    Write("flash.bin", chip);
+    run = Run("write '" + in + "' --smart" + sim);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "擦除操作超时失败!\n");
+}
+
 TEST_F(CliTest, AChipCommandWithoutAUsableDatabaseEndsWithItsMessage) {
     const std::pair<const char*, std::string> databases[] = {
         {"missing", (Folder / "missing.Dat").string()},

@@ -136,6 +136,7 @@ complete_words _vellcrest_cli "$CLI" auto image.bin --steps erase,b
 expect "the next step of --steps" "erase,blank"
 complete_words _vellcrest_cli "$CLI" auto image.bin --steps erase,blank,
 expect "steps not given yet" "erase,blank,program
+erase,blank,smart
 erase,blank,verify"
 complete_words _vellcrest_cli "$CLI" write "image"
 expect "file names" "image.bin
