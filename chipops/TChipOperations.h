@@ -79,6 +79,8 @@ private:
     bool ReadAndCompare(int32_t ChunkSize, bool WithBuffer);
     void WriteStatusRegister();
     bool ProgramChunk(int32_t Position, int32_t Length);
+    bool WriteSpiEeprom(int32_t Position, int32_t Length);
+    bool UnprotectSpiEeprom();
     bool WaitEraseReady();
     void Refuse(const std::string& Text);
     bool LeaveAddressMode(TAddressModeScope& Mode);

@@ -61,6 +61,8 @@ void RegisterTranslatableStrings(
         {"TFrmMain.sChipDiffersAt", &Texts.sChipDiffersAt},
         {"TFrmMain.sNoFourByteMode", &op.sNoFourByteMode},
         {"TFrmMain.sFamilyUnsupported", &op.sFamilyUnsupported},
+        {"TFrmMain.sBadChipRow", &op.sBadChipRow},
+        {"TFrmMain.sStatusLocked", &op.sStatusLocked},
         {"TFrmMain.sBadChecksum", &Texts.BufferFile.sBadChecksum},
         {"TFrmMain.sBadRecordCount", &Texts.BufferFile.sBadRecordCount},
         {"TFrmMain.sNoRecords", &Texts.BufferFile.sNoRecords},
