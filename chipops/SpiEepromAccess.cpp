@@ -102,6 +102,19 @@ TWriteOutcome WriteData(const TDriverApi& Api, uint32_t Index, const TChipInfo& 
     return TWriteOutcome::Written;
 }
 
+std::string StatusText(int Status) {
+    if (Status < 0)
+        return "unreadable";
+    static const char* const hex = "0123456789ABCDEF";
+    std::string text = std::string("0x") + hex[(Status >> 4) & 15] + hex[Status & 15] + " (";
+    std::string bits;
+    for (const auto& [bit, name] :
+         {std::pair{BlockProtect0, "BP0"}, {BlockProtect1, "BP1"}, {WriteProtectEnable, "WPEN"}})
+        if ((Status & bit) != 0)
+            bits += std::string(bits.empty() ? "" : " ") + name;
+    return text + (bits.empty() ? "not protected" : bits) + ")";
+}
+
 bool ClearProtection(const TDriverApi& Api, uint32_t Index) {
     const int status = ReadStatusRegister(Api, Index);
     if (status < 0)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 // A 25-series SPI EEPROM over the driver's SPI transfer. Its commands are the same on every maker's
 // part: the row gives the page size (SectorSize) and the address bytes; a 512-byte part with one address
@@ -53,5 +54,7 @@ bool ClearProtection(const TDriverApi& Api, uint32_t Index);
 // Polls the status register until the write cycle has ended; false after SpiWaitReadyLimit reads.
 bool WaitReady(const TDriverApi& Api, uint32_t Index);
 void SendWriteDisable(const TDriverApi& Api, uint32_t Index);
+// "0x8C (BP0 BP1 WPEN)", "0x00 (not protected)"; "unreadable" for -1.
+[[nodiscard]] std::string StatusText(int Status);
 
 } // namespace SpiEeprom
