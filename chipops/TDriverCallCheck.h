@@ -10,15 +10,19 @@
 // thread that runs the operations.
 class TDriverCallCheck {
 public:
-    explicit TDriverCallCheck(const TDriverApi& Real);
+    // Batch: the library's batch entry point, or null when it has none.
+    explicit TDriverCallCheck(const TDriverApi& Real, DriverSpiBatchFn Batch = nullptr);
     ~TDriverCallCheck();
     TDriverCallCheck(const TDriverCallCheck&) = delete;
     TDriverCallCheck& operator=(const TDriverCallCheck&) = delete;
 
     // The driver's entry points, with the data transfers counted.
     [[nodiscard]] const TDriverApi& Api() const { return Checked; }
+    // The batch entry point with its failures counted too; null when the library has none.
+    [[nodiscard]] DriverSpiBatchFn SpiBatch() const { return CheckedBatch; }
     [[nodiscard]] int Failures() const;
 
 private:
     TDriverApi Checked;
+    DriverSpiBatchFn CheckedBatch = nullptr;
 };

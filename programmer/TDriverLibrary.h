@@ -36,6 +36,9 @@ public:
     [[nodiscard]] const TDriverApi& Api() const { return DriverApi; }
     // The library's clock (the optional entry point), or null when it offers none.
     [[nodiscard]] DriverCurrentTimeUsFn CurrentTimeUs() const { return CurrentTime; }
+    // The library's batch exchange of SPI frames (the optional entry point), or null when it offers none:
+    // the program then sends every frame on its own, as before.
+    [[nodiscard]] DriverSpiBatchFn SpiBatch() const { return Batch; }
     [[nodiscard]] bool Loaded() const { return Module != nullptr; }
     [[nodiscard]] const std::string& LoadedPath() const { return Path; }
     [[nodiscard]] const std::string& LoadError() const { return Error; }
@@ -50,6 +53,7 @@ private:
     void* Module = nullptr;
     TDriverApi DriverApi;
     DriverCurrentTimeUsFn CurrentTime = nullptr;
+    DriverSpiBatchFn Batch = nullptr;
     std::string Path;
     std::string Error;
     TDriverLoadFailure FailureKind = TDriverLoadFailure::None;

@@ -48,6 +48,10 @@ int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t l
     return IsOurDevice(index) && Device().WriteEeprom(model, address, length, buffer);
 }
 
+int32_t SpiBatch(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* steps) {
+    return IsOurDevice(index) && Device().SpiBatch(chipSelect, length, steps);
+}
+
 uint64_t CurrentTimeUs() {
     return Device().NowUs();
 }
@@ -57,6 +61,7 @@ const TDriverApi EntryPoints{RegisterDeviceNotify, OpenDevice, CloseDevice, SetS
                              SpiTransfer,          ReadEeprom, WriteEeprom};
 
 constexpr DriverCurrentTimeUsFn Clock = CurrentTimeUs;
+constexpr DriverSpiBatchFn Batch = SpiBatch;
 
 } // namespace
 
@@ -64,5 +69,7 @@ extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(un
     // Programs time themselves on the emulated clock, which runs ahead of the host's.
     if (ordinal == DRIVER_ORDINAL_CURRENT_TIME_US)
         return reinterpret_cast<void*>(Clock);
+    if (ordinal == DRIVER_ORDINAL_SPI_BATCH)
+        return reinterpret_cast<void*>(Batch);
     return DriverEntryByOrdinal(EntryPoints, ordinal);
 }

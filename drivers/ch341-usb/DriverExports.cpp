@@ -37,12 +37,20 @@ int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t l
     return Library().WriteEeprom(index, model, address, length, buffer);
 }
 
+int32_t SpiBatch(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* steps) {
+    return Library().SpiBatch(index, chipSelect, length, steps);
+}
+
 // The signatures are checked against the ABI's function types here.
 const TDriverApi EntryPoints{RegisterDeviceNotify, OpenDevice, CloseDevice, SetStreamMode,
                              SpiTransfer,          ReadEeprom, WriteEeprom};
 
+constexpr DriverSpiBatchFn Batch = SpiBatch;
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(unsigned ordinal) {
+    if (ordinal == DRIVER_ORDINAL_SPI_BATCH)
+        return reinterpret_cast<void*>(Batch);
     return DriverEntryByOrdinal(EntryPoints, ordinal);
 }

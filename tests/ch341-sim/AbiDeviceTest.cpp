@@ -33,10 +33,11 @@ std::filesystem::path TempPath(const std::string& name) {
 
 } // namespace
 
-TEST_F(SimAbiTest, ExportsTheSevenOrdinalsAndTheClockAndNothingElse) {
+TEST_F(SimAbiTest, ExportsTheSevenOrdinalsTheClockAndTheBatchAndNothingElse) {
     for (unsigned ordinal = 0; ordinal < 200; ++ordinal) {
         const bool known = ordinal == 5 || ordinal == 28 || ordinal == 35 || ordinal == 45 || ordinal == 51 ||
-                           ordinal == 57 || ordinal == 62 || ordinal == DRIVER_ORDINAL_CURRENT_TIME_US;
+                           ordinal == 57 || ordinal == 62 || ordinal == DRIVER_ORDINAL_CURRENT_TIME_US ||
+                           ordinal == DRIVER_ORDINAL_SPI_BATCH;
         EXPECT_EQ(sim.exportByOrdinal(ordinal) != nullptr, known) << ordinal;
     }
 }
