@@ -8,6 +8,7 @@
 #include "OperationTiming.h"
 #include "SfdpChip.h"
 #include "SpiCommandTable.h"
+#include "SpiEepromAccess.h"
 #include "TDriverCallCheck.h"
 #include "TransferChunk.h"
 
@@ -93,8 +94,12 @@ bool TChipOperations::StartFrame(TWorkStatus Busy) {
         Refuse(Texts.sNoCH341);
         return false;
     }
-    if (ChipTypeIndex == fmMicrowire93 || ChipTypeIndex == fmSpiEeprom25) {
-        Refuse(FormatText(Texts.sFamilyUnsupported, {FamilyCaptions[FamilyFromIndex(ChipTypeIndex)]}));
+    if (ChipTypeIndex == fmMicrowire93) {
+        Refuse(FormatText(Texts.sFamilyUnsupported, {FamilyCaptions[fmMicrowire93]}));
+        return false;
+    }
+    if (ChipTypeIndex == fmSpiEeprom25 && !SpiEeprom::Usable(ChipInfo)) {
+        Refuse(Texts.sBadChipRow);
         return false;
     }
     if (ChipTypeIndex == ctSpiFlash25 && !ChipInfo.ReachesWholeChip()) {
@@ -155,7 +160,11 @@ bool TChipOperations::StopReached(uint32_t Position) {
 // Every step already ends with WRDI; one more makes the state certain whatever the chip made of the
 // last frame. A chip switched to 4-byte addresses is switched back when the step ends.
 void TChipOperations::LeaveChipWriteDisabled() {
-    if (ChipTypeIndex != ctSpiFlash25 || Check == nullptr || !LinkFailure.empty())
+    if (Check == nullptr || !LinkFailure.empty())
+        return;
+    if (ChipTypeIndex == fmSpiEeprom25)
+        SpiEeprom::SendWriteDisable(Check->Api(), DeviceIndex);
+    if (ChipTypeIndex != ctSpiFlash25)
         return;
     SpiCommandTable.Opcode(spiWriteDisable)(Check->Api(), DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
 }
@@ -212,6 +221,11 @@ bool TChipOperations::RunChunks(int32_t ChunkSize, const TChunkStep& Step, TOper
 
 int32_t TChipOperations::ReadChunk(int32_t Position, int32_t Length) {
     const TDriverApi& api = Check->Api();
+    if (ChipTypeIndex == fmSpiEeprom25)
+        return SpiEeprom::ReadData(api, DeviceIndex, ChipInfo, static_cast<uint32_t>(Position),
+                                   std::span(TransferBuffer.data(), static_cast<size_t>(Length)))
+                   ? Length
+                   : 0;
     if (ChipTypeIndex == ctSpiFlash25) {
         const auto address = static_cast<uint32_t>(Position);
         const auto count = static_cast<uint32_t>(Length);
@@ -435,6 +449,8 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length, const uint8
         std::memcpy(TransferBuffer.data(), Data, static_cast<size_t>(Length));
     else
         Buffer.ReadRange(TransferBuffer.data(), Position, Length);
+    if (ChipTypeIndex == fmSpiEeprom25)
+        return WriteSpiEeprom(Position, Length);
     if (ChipTypeIndex != ctSpiFlash25) {
         api.WriteEeprom(DeviceIndex, ChipInfo.EepromModel(), static_cast<uint32_t>(Position),
                         static_cast<uint32_t>(Length), TransferBuffer.data());
@@ -481,6 +497,26 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length, const uint8
     return SpiCommandTable.WaitReady(spiWaitReady)(api, DeviceIndex, Low(ChipInfo.RDSR));
 }
 
+// Writes TransferBuffer's first Length bytes at Position; false when a page stayed busy or the link broke.
+bool TChipOperations::WriteSpiEeprom(int32_t Position, int32_t Length) {
+    const auto outcome =
+        SpiEeprom::WriteData(Check->Api(), DeviceIndex, ChipInfo, static_cast<uint32_t>(Position),
+                             std::span(TransferBuffer.data(), static_cast<size_t>(Length)));
+    if (outcome == SpiEeprom::TWriteOutcome::Failed && LinkFailure.empty())
+        LinkFailure = Link.Connected() ? Texts.sTransferFailed : Texts.sNoCH341;
+    return outcome == SpiEeprom::TWriteOutcome::Written;
+}
+
+// Block protection would make the part ignore the writes silently: it is cleared first, as the flash's
+// status register is. True for every other family.
+bool TChipOperations::UnprotectSpiEeprom() {
+    if (ChipTypeIndex != fmSpiEeprom25 || SpiEeprom::ClearProtection(Check->Api(), DeviceIndex))
+        return true;
+    if (!ChunkFailed())
+        LinkFailure = Texts.sStatusLocked;
+    return false;
+}
+
 void TChipOperations::RunProgram() {
     Caption = Texts.BtnWrite;
     if (!StartFrame(wsProgram))
@@ -494,9 +530,9 @@ void TChipOperations::RunProgram() {
         WriteStatusRegister();
     const int32_t chunk = ProgramsInBatches(check.SpiBatch(), Options.UseAAI) ? BatchedProgramChunkSize()
                                                                               : TransferChunkSize(false);
-    bool programmed = !ChunkFailed() && RunChunks(chunk, [this](int32_t position, int32_t length) {
-        return ProgramChunk(position, length);
-    });
+    bool programmed =
+        !ChunkFailed() && UnprotectSpiEeprom() &&
+        RunChunks(chunk, [this](int32_t position, int32_t length) { return ProgramChunk(position, length); });
     bool same = true;
     const bool readBack = programmed && Tag == ssIdle && Options.IsWriteCompleteVerify;
     if (readBack) {
@@ -586,6 +622,12 @@ void TChipOperations::RunErase() {
         SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
         erased = !ChunkFailed() &&
                  WaitEraseReady(EraseTimeLimitMs(BufferSize), ExpectedChipEraseMs(BufferSize), 0);
+    } else if (ChipTypeIndex == fmSpiEeprom25) {
+        // No erase command: the erased state is written like any data.
+        TransferBuffer.fill(0xFF);
+        erased = UnprotectSpiEeprom() && RunChunks(chunk, [this](int32_t position, int32_t length) {
+                     return WriteSpiEeprom(position, length);
+                 });
     } else {
         TransferBuffer.fill(0xFF);
         erased = RunChunks(chunk, [this, &check](int32_t position, int32_t length) {

@@ -117,6 +117,8 @@ private:
                        const std::vector<uint8_t>& Target, std::string& ChipAnswer);
     bool VerifySmartSteps(const TSmartWritePlan& Plan, TOperationRange Region,
                           const std::vector<uint8_t>& Target);
+    bool WriteSpiEeprom(int32_t Position, int32_t Length);
+    bool UnprotectSpiEeprom();
     void Refuse(const std::string& Text);
     // TChipOperationsIdCheck.cpp: before erase, program or auto on an SPI flash, whether the chip in the
     // socket is the selected one, or the host goes on with another one; false = refused.

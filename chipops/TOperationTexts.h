@@ -28,6 +28,10 @@ struct TOperationTexts {
     std::string sNoFourByteMode = "该芯片大于16MB, 但芯片数据中没有访问16MB以上地址的方法!";
     // A chip of a family whose operations this version does not have (the family's caption).
     std::string sFamilyUnsupported = "本版本尚不能操作 %s 芯片.";
+    // A chip row whose page size or address bytes cannot describe the chip.
+    std::string sBadChipRow = "芯片数据有误 (页大小或地址字节数), 无法操作该芯片.";
+    // The status register's protection bits stay set (WPEN with the WP pin held low).
+    std::string sStatusLocked = "无法清除状态寄存器的写保护位 (BP0/BP1/WPEN): 请检查 WP 引脚.";
     // Detection outcomes that name no chip.
     std::string sNoChipAnswer = "芯片没有应答: 请检查芯片方向以及是否插好.";
     std::string sChipUnstable = "芯片每次读出的 ID 不同: 请重新插好芯片.";

@@ -6,7 +6,7 @@
 
 int32_t TransferChunkSize(bool ForRead, int ChipTypeIndex, int32_t ChipSize) {
     const int32_t base = ChipSize < 256 ? 128 : 256;
-    if (ForRead && ChipTypeIndex == ctSpiFlash25)
+    if (ForRead && (ChipTypeIndex == ctSpiFlash25 || ChipTypeIndex == fmSpiEeprom25))
         return 16 * base - 164;
     return base;
 }

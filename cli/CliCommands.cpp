@@ -15,6 +15,7 @@
 #include "EraseLayout.h"
 #include "FormatText.h"
 #include "SpiCommandTable.h"
+#include "SpiEepromAccess.h"
 #include "StartupLanguage.h"
 #include "TChipOperations.h"
 #include "TCliHost.h"
@@ -452,6 +453,10 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
     }
     if (ChipTypeIndex == ctSpiFlash25)
         TCliOutput::Of(Arguments).Detail("JEDEC ID " + ReadJedecId(Host));
+    if (ChipTypeIndex == fmSpiEeprom25)
+        TCliOutput::Of(Arguments).Detail(
+            "status register " +
+            SpiEeprom::StatusText(SpiEeprom::ReadStatusRegister(Host.Link.DriverApi(), 0)));
     const TOperationOptions options = OperationOptions(Arguments);
     TChipOperations operations(Host.Link, Host, Host, Host, options, Texts.Operation);
     operations.SetRange(Host.Range);

@@ -72,6 +72,8 @@ void RegisterTranslatableStrings(
         {"TFrmMain.sNoSelection", &Texts.sNoSelection},
         {"TFrmMain.sStart", &Texts.sStart},
         {"TFrmMain.sFamilyUnsupported", &op.sFamilyUnsupported},
+        {"TFrmMain.sBadChipRow", &op.sBadChipRow},
+        {"TFrmMain.sStatusLocked", &op.sStatusLocked},
         {"TFrmMain.sBadChecksum", &Texts.BufferFile.sBadChecksum},
         {"TFrmMain.sBadRecordCount", &Texts.BufferFile.sBadRecordCount},
         {"TFrmMain.sNoRecords", &Texts.BufferFile.sNoRecords},

@@ -1,6 +1,7 @@
 #include "SimConfig.h"
 
 #include "IniText.h"
+#include "SimSpiEepromModels.h"
 
 #include <algorithm>
 #include <cctype>
@@ -223,6 +224,31 @@ const std::map<std::string, std::map<std::string, TKeyHandler>>& KeyTable() {
                       c.programmer.timing = *profile;
                   }},
              }},
+            {"spi_eeprom",
+             {
+                 {"model",
+                  [](const TConfigReader& r, TSimConfig& c) {
+                      const auto model = SpiEepromModelNamed(r.Text());
+                      if (!model)
+                          r.Reject("not a 25-series EEPROM of the chip database, e.g. 25LC640");
+                      c.spiEeprom.present = true;
+                      c.spiEeprom.model = model->name;
+                      c.spiEeprom.size = model->size;
+                      c.spiEeprom.page = model->page;
+                      c.spiEeprom.addressBytes = model->addressBytes;
+                  }},
+                 {"image", [](const TConfigReader& r, TSimConfig& c) { c.spiEeprom.image = r.Text(); }},
+                 {"write_cycle_ms",
+                  [](const TConfigReader& r, TSimConfig& c) { c.spiEeprom.writeCycleMs = r.U32(0, 1000); }},
+                 {"status",
+                  [](const TConfigReader& r, TSimConfig& c) {
+                      const uint32_t status = r.U32(0, 0xFF);
+                      if ((status & ~0x8Cu) != 0)
+                          r.Reject("only BP0 (0x04), BP1 (0x08) and WPEN (0x80) can be set");
+                      c.spiEeprom.status = static_cast<uint8_t>(status);
+                  }},
+                 {"wp", [](const TConfigReader& r, TSimConfig& c) { c.spiEeprom.wpLow = r.Flag(); }},
+             }},
             {"spi",
              {
                  {"rems",
@@ -390,6 +416,13 @@ TSimConfig ParseSimConfig(const std::string& text, const std::string& baseDir,
         throw std::runtime_error("[spi] page: the page size " + std::to_string(config.spi.page) +
                                  " exceeds the flash size " + std::to_string(config.spi.size));
     config.spi.image = JoinPath(baseDir, config.spi.image);
+    const bool spiEepromGiven = std::any_of(
+        given.begin(), given.end(), [](const std::string& key) { return key.starts_with("spi_eeprom."); });
+    if (spiEepromGiven && !config.spiEeprom.present)
+        throw std::runtime_error("[spi_eeprom] needs model, the part's name such as 25LC640");
+    if (!given.contains("spi_eeprom.write_cycle_ms"))
+        config.spiEeprom.writeCycleMs = profileEeprom.writeCycleMs;
+    config.spiEeprom.image = JoinPath(baseDir, config.spiEeprom.image);
     config.eeprom.image = JoinPath(baseDir, config.eeprom.image);
     return config;
 }

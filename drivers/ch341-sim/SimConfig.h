@@ -93,9 +93,28 @@ struct TEepromConfig {
     }
 };
 
+// A 25-series SPI EEPROM in the SPI socket; when present it takes the flash's place.
+struct TSpiEepromConfig {
+    bool present = false;
+    std::string model; // the part's name, as the chip database lists it
+    uint32_t size = 0;
+    uint32_t page = 0;
+    uint32_t addressBytes = 0;
+    std::string image;
+    uint32_t writeCycleMs = 5;
+    uint8_t status = 0x00; // BP0, BP1 and WPEN (bits 2, 3, 7) at power-up
+    bool wpLow = false;    // the WP pin held low: with WPEN set the status register cannot be written
+
+    [[nodiscard]] bool SameChip(const TSpiEepromConfig& other) const {
+        return present == other.present && model == other.model && image == other.image &&
+               status == other.status;
+    }
+};
+
 struct TSimConfig {
     TProgrammerConfig programmer;
     TSpiConfig spi;
+    TSpiEepromConfig spiEeprom;
     TEepromConfig eeprom;
     uint64_t unplugAfterTransfers = 0; // 0 = never
     uint64_t unplugDuringTransfer = 0; // 0 = never

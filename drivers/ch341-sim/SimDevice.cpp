@@ -40,14 +40,17 @@ TSimDevice::TSimDevice(const TSimConfig& config, TEventSink sink, TSimClock::TWa
       clock_(wall ? std::move(wall)
                   : TSimClock::TWallSource{[] { return std::chrono::steady_clock::now(); }}),
       config_(config), flash_(config.spi.present ? std::make_unique<TSimFlash>(config.spi) : nullptr),
+      spiEeprom_(config.spiEeprom.present ? std::make_unique<TSimSpiEeprom>(config.spiEeprom) : nullptr),
       eeprom_(std::make_unique<TSimEeprom>(config.eeprom)), plugged_(config.programmer.present) {}
 
 void TSimDevice::Reconfigure(const TSimConfig& config) {
     auto flash = config.spi.present ? std::make_unique<TSimFlash>(config.spi) : nullptr;
     auto eeprom = std::make_unique<TSimEeprom>(config.eeprom);
+    auto spiEeprom = config.spiEeprom.present ? std::make_unique<TSimSpiEeprom>(config.spiEeprom) : nullptr;
     std::lock_guard lock(mutex_);
     // Release the old images before the new chips take them over.
     flash_ = std::move(flash);
+    spiEeprom_ = std::move(spiEeprom);
     eeprom_ = std::move(eeprom);
     config_ = config;
     transfersSinceConfigure_ = 0;
@@ -69,6 +72,14 @@ void TSimDevice::Refresh(const TSimConfig& config) {
     // Build the new chips first, so a failure leaves the device as it was.
     auto flash = newFlash && config.spi.present ? std::make_unique<TSimFlash>(config.spi) : nullptr;
     auto eeprom = newEeprom ? std::make_unique<TSimEeprom>(config.eeprom) : nullptr;
+    const bool newSpiEeprom = !config.spiEeprom.SameChip(config_.spiEeprom);
+    auto spiEeprom = newSpiEeprom && config.spiEeprom.present
+                         ? std::make_unique<TSimSpiEeprom>(config.spiEeprom)
+                         : nullptr;
+    if (newSpiEeprom)
+        spiEeprom_ = std::move(spiEeprom);
+    else if (spiEeprom_)
+        spiEeprom_->UpdateSettings(config.spiEeprom);
     if (newFlash)
         flash_ = std::move(flash);
     else if (flash_)
@@ -141,19 +152,25 @@ bool TSimDevice::SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* buff
 void TSimDevice::ClockFrame(uint32_t chipSelect, uint8_t* buffer, uint32_t length, uint64_t selectUs,
                             uint64_t byteNs) {
     // Only chip select 0 has a chip behind it; a dual-lane stream makes no sense to a single-lane flash.
-    if (flash_ && chipSelect == ChipSelect0 && (streamMode_ & ModeDualSpi) == 0) {
+    const bool wired = chipSelect == ChipSelect0 && (streamMode_ & ModeDualSpi) == 0;
+    auto drive = [&](auto& chip) {
         // Without the MSB-first flag the bytes reach the chip mirrored.
         const bool mirrored = (streamMode_ & ModeMsbFirst) == 0;
         if (mirrored)
             ReverseAll(buffer, length);
-        const uint64_t pollsBefore = flash_->StatusReads();
-        flash_->Transfer(buffer, length, selectUs, byteNs);
-        statistics_.statusPolls += flash_->StatusReads() - pollsBefore;
+        const uint64_t pollsBefore = chip.StatusReads();
+        chip.Transfer(buffer, length, selectUs, byteNs);
+        statistics_.statusPolls += chip.StatusReads() - pollsBefore;
         if (mirrored)
             ReverseAll(buffer, length);
-    } else {
+    };
+    // A 25-series EEPROM sits in the flash's place.
+    if (spiEeprom_ && wired)
+        drive(*spiEeprom_);
+    else if (flash_ && wired && !spiEeprom_)
+        drive(*flash_);
+    else
         std::fill(buffer, buffer + length, 0xFF);
-    }
 }
 
 bool TSimDevice::ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer) {

@@ -4,6 +4,7 @@
 #include "SimConfig.h"
 #include "SimEeprom.h"
 #include "SimFlash.h"
+#include "SimSpiEeprom.h"
 #include "SpiBatchSteps.h"
 
 #include <cstdint>
@@ -102,6 +103,8 @@ private:
     TSimClock clock_;
     TSimConfig config_;
     std::unique_ptr<TSimFlash> flash_; // null: empty socket
+    // A 25-series EEPROM in the SPI socket instead of the flash; null: none.
+    std::unique_ptr<TSimSpiEeprom> spiEeprom_;
     std::unique_ptr<TSimEeprom> eeprom_;
     bool plugged_ = false;
     bool open_ = false;

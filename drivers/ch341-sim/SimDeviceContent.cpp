@@ -9,13 +9,18 @@ bool InRange(uint32_t size, uint32_t address, uint32_t length, const void* data)
 
 } // namespace
 
+// A 25-series EEPROM in the SPI socket answers for the flash it replaces.
 uint32_t TSimDevice::FlashSize() {
     std::lock_guard lock(mutex_);
+    if (spiEeprom_)
+        return spiEeprom_->Size();
     return flash_ ? flash_->Size() : 0;
 }
 
 int TSimDevice::FlashStatus() {
     std::lock_guard lock(mutex_);
+    if (spiEeprom_)
+        return spiEeprom_->Status(clock_.Now());
     return flash_ ? flash_->Status(clock_.Now()) : -1;
 }
 
@@ -26,6 +31,13 @@ int TSimDevice::FlashFourByteMode() {
 
 bool TSimDevice::ReadFlash(uint32_t address, uint32_t length, uint8_t* out) {
     std::lock_guard lock(mutex_);
+    if (spiEeprom_) {
+        if (!InRange(spiEeprom_->Size(), address, length, out))
+            return false;
+        spiEeprom_->CatchUp(clock_.Now());
+        spiEeprom_->ReadContent(address, length, out);
+        return true;
+    }
     if (!flash_ || !InRange(flash_->Size(), address, length, out))
         return false;
     flash_->CatchUp(clock_.Now());
@@ -35,6 +47,13 @@ bool TSimDevice::ReadFlash(uint32_t address, uint32_t length, uint8_t* out) {
 
 bool TSimDevice::WriteFlash(uint32_t address, uint32_t length, const uint8_t* data) {
     std::lock_guard lock(mutex_);
+    if (spiEeprom_) {
+        if (!InRange(spiEeprom_->Size(), address, length, data))
+            return false;
+        spiEeprom_->CatchUp(clock_.Now());
+        spiEeprom_->WriteContent(address, length, data);
+        return true;
+    }
     if (!flash_ || !InRange(flash_->Size(), address, length, data))
         return false;
     flash_->CatchUp(clock_.Now());

@@ -16,7 +16,9 @@ namespace {
 struct TBothProgrammers {
     explicit TBothProgrammers(const std::string& ini)
         : config(ParseSimConfig(ini)), sim(config, [](uint32_t) {}),
-          fake(TFakeConfig{config.programmer, config.spi, config.eeprom, true}), driver(fake, fake.Clock()) {
+          fake(TFakeConfig{config.programmer, config.spi, config.eeprom, true, TEepromAddressing::Standard,
+                           config.spiEeprom}),
+          driver(fake, fake.Clock()) {
         sim.SetFollowWall(false);
         EXPECT_NE(sim.Open(), -1);
         EXPECT_TRUE(sim.SetStreamMode(0x81));
@@ -84,4 +86,38 @@ TEST(ModelAgreementTest, ABulkSpiReadTakesTheSameTimeOnBothPathsWithinAPercent) 
         fakeUs += times.second;
     }
     EXPECT_NEAR(static_cast<double>(fakeUs), static_cast<double>(simUs), static_cast<double>(simUs) / 100);
+}
+
+TEST(ModelAgreementTest, A25EepromAnswersAlikeOnBothPaths) {
+    TBothProgrammers both("[spi_eeprom]\nmodel = 25LC640\n");
+    // WREN, a page write, status polls until the write cycle ends, then the page read back.
+    const auto run = [](auto Transfer) {
+        std::vector<uint8_t> answers;
+        uint8_t wren[] = {0x06};
+        uint8_t write[] = {0x02, 0x01, 0x00, 0x12, 0x34, 0x56};
+        EXPECT_TRUE(Transfer(1, wren) && Transfer(6, write));
+        for (int poll = 0; poll < 20; ++poll) {
+            uint8_t status[] = {0x05, 0xFF};
+            EXPECT_TRUE(Transfer(2, status));
+            answers.push_back(status[1]);
+            if ((status[1] & 1) == 0)
+                break;
+        }
+        uint8_t read[] = {0x03, 0x01, 0x00, 0xFF, 0xFF, 0xFF};
+        EXPECT_TRUE(Transfer(6, read));
+        answers.insert(answers.end(), read + 3, read + 6);
+        return answers;
+    };
+    const uint64_t simStart = both.sim.NowUs();
+    const auto sim =
+        run([&](uint32_t Length, uint8_t* Frame) { return both.sim.SpiTransfer(0x80, Length, Frame); });
+    const uint64_t fakeStart = both.fake.NowUs();
+    const auto fake =
+        run([&](uint32_t Length, uint8_t* Frame) { return both.driver.SpiTransfer(0x80, Length, Frame); });
+    EXPECT_EQ(sim, fake);
+    ASSERT_GE(sim.size(), 4u);
+    EXPECT_EQ(sim.front(), 0x03) << "busy with WEL right after the write";
+    EXPECT_EQ(std::vector<uint8_t>(sim.end() - 3, sim.end()), (std::vector<uint8_t>{0x12, 0x34, 0x56}));
+    const double simUs = static_cast<double>(both.sim.NowUs() - simStart);
+    EXPECT_NEAR(static_cast<double>(both.fake.NowUs() - fakeStart), simUs, simUs / 10);
 }

@@ -164,7 +164,7 @@ inline TChipInfo EepromChip(int32_t Size, int32_t Model) {
 inline void SelectForTest(const TChipInfo& Chip, VectorBuffer& Buffer) {
     ResetChipState();
     ChipInfo = Chip;
-    ChipTypeIndex = Chip.ChipType == 0 ? ctSpiFlash25 : ctEeprom24;
+    ChipTypeIndex = FamilyOfChipType(Chip.ChipType);
     Buffer.Data.assign(static_cast<size_t>(Chip.Size), 0xFF);
     BufferSize = Chip.Size;
 }

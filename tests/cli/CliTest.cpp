@@ -342,6 +342,20 @@ TEST_F(CliTest, TheEepromFamiliesAreListedAndNamed) {
     EXPECT_FALSE(std::filesystem::exists(Folder / "x.bin"));
 }
 
+TEST_F(CliTest, A25EepromIsWrittenAndItsStatusRegisterShown) {
+    SimConfig("[spi_eeprom]\nmodel = 25LC040\nstatus = 0x0C\nimage = " + (Folder / "eeprom.bin").string() +
+              "\n");
+    const std::string image = RandomBytes(512);
+    auto run =
+        Run("--driver CH341SIM.DLL -v write '" + Write("x.bin", image) + "' --chip 25LC040 --family 25e");
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_NE(run.Err.find("status register 0x0C (BP0 BP1)"), std::string::npos) << run.Err;
+    EXPECT_EQ(ReadFile(Folder / "eeprom.bin"), image);
+    run = Run("--driver CH341SIM.DLL read '" + (Folder / "back.bin").string() + "' --chip 25LC040");
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    EXPECT_EQ(ReadFile(Folder / "back.bin"), image);
+}
+
 TEST_F(CliTest, SearchTakesQuotesLiterallyAndIgnoresCase) {
     auto run = Run("search pm25ld01");
     EXPECT_EQ(run.Status, 0) << run.Err;

@@ -30,6 +30,7 @@ void TFakeCh341::TVirtualClock::SleepUs(uint64_t us) {
 TFakeCh341::TFakeCh341(const TFakeConfig& config)
     : config_(config), clock_([] { return std::chrono::steady_clock::time_point{}; }),
       flash_(config.spi.present ? std::make_unique<TSimFlash>(config.spi) : nullptr),
+      spiEeprom_(config.spiEeprom.present ? std::make_unique<TSimSpiEeprom>(config.spiEeprom) : nullptr),
       i2c_(config.eeprom, config.eepromPresent, config.eepromAddressing) {
     // The clock never follows the wall: only what the fake charges moves it.
     clock_.SetFollowWall(false);
@@ -336,7 +337,9 @@ void TFakeCh341::SpiSegment(const uint8_t* bytes, std::size_t length) {
 void TFakeCh341::EndFrame() {
     inFrame_ = false;
     frames_.push_back(frame_);
-    if (flash_ && (frame_.lines & 1) != 0)
+    if (spiEeprom_ && (frame_.lines & 1) != 0)
+        spiEeprom_->Transfer(frameBytes_.data(), frameBytes_.size(), clock_.Now() + workUs_, 0);
+    else if (flash_ && (frame_.lines & 1) != 0)
         flash_->Transfer(frameBytes_.data(), frameBytes_.size(), clock_.Now() + workUs_);
     else
         std::fill(frameBytes_.begin(), frameBytes_.end(), 0xFF);

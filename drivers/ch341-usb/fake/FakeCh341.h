@@ -6,6 +6,7 @@
 #include "SimClock.h"
 #include "SimConfig.h"
 #include "SimFlash.h"
+#include "SimSpiEeprom.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@ struct TFakeConfig {
     TEepromConfig eeprom;
     bool eepromPresent = true;
     TEepromAddressing eepromAddressing = TEepromAddressing::Standard; // for a model-10 part
+    TSpiEepromConfig spiEeprom; // a 25-series EEPROM in the flash's place (spiEeprom.present)
 };
 
 // One chip-select frame as the fake saw it: which lines were low and how many data segments and bytes
@@ -131,6 +133,7 @@ private:
     TSimClock clock_;
     TVirtualClock driverClock_{*this};
     std::unique_ptr<TSimFlash> flash_;
+    std::unique_ptr<TSimSpiEeprom> spiEeprom_;
     TFakeI2cBus i2c_;
     TPresenceSink sink_;
 

@@ -1,0 +1,122 @@
+// The operations on 25-series SPI EEPROMs against the emulated part.
+#include "SimOperationFixture.h"
+
+namespace {
+
+class OperationsSpiEepromTest : public SimOperationFixture {
+protected:
+    // The chip as its database row gives it.
+    static TChipInfo SpiEepromChip(const char* Name, int32_t Size, int32_t Page, int32_t AddressBytes) {
+        TChipInfo chip;
+        chip.ChipName = Name;
+        chip.Size = Size;
+        chip.SectorSize = Page;
+        chip.AddressBytes = AddressBytes;
+        chip.ChipType = ChipTypeCode::SpiEeprom;
+        return chip;
+    }
+};
+
+struct TPart {
+    const char* Name;
+    int32_t Size, Page, AddressBytes;
+};
+
+// One address byte (the 512-byte part with address bit 8 in the opcode too), two and three bytes.
+constexpr TPart Parts[] = {
+    {"25AA010A", 128, 16, 1}, {"25LC040", 512, 16, 1}, {"25LC640", 8192, 32, 2}, {"M95M02", 262144, 256, 3}};
+
+TEST_F(OperationsSpiEepromTest, EveryOperationOnEveryAddressWidth) {
+    for (const TPart& part : Parts) {
+        Configure(std::string("[spi_eeprom]\nmodel = ") + part.Name + "\n");
+        SelectForTest(SpiEepromChip(part.Name, part.Size, part.Page, part.AddressBytes), Buffer);
+        Window = RecordingWindow{};
+        const auto content = RandomBytes(static_cast<size_t>(part.Size), 11);
+        Buffer.Data = content;
+        Operations.Program();
+        EXPECT_EQ(Window.Errors, std::vector<std::string>{}) << part.Name;
+        EXPECT_EQ(Window.Infos, (std::vector<std::string>{"芯片与缓冲区内容一致!"})) << part.Name;
+        EXPECT_TRUE(Flash() == content) << part.Name << ": the chip holds what was programmed";
+
+        Buffer.Data.assign(content.size(), 0x00);
+        Operations.Read();
+        EXPECT_TRUE(Buffer.Data == content) << part.Name;
+        Window = RecordingWindow{};
+        Operations.BlankCheck();
+        EXPECT_EQ(Window.Errors, (std::vector<std::string>{"该芯片不为空."})) << part.Name;
+
+        Window = RecordingWindow{};
+        Operations.Erase();
+        EXPECT_EQ(Window.Infos.size(), 1u) << part.Name;
+        EXPECT_TRUE(Flash() == std::vector<uint8_t>(content.size(), 0xFF)) << part.Name;
+        Operations.BlankCheck();
+        EXPECT_EQ(Window.Infos.back(), "芯片是空白的!") << part.Name;
+        EXPECT_TRUE(Window.Errors.empty()) << part.Name;
+        EXPECT_EQ(ch341sim_flash_status() & 0x03, 0) << part.Name << ": left idle and write-disabled";
+    }
+}
+
+// Each page costs three USB exchanges (WREN, WRITE, the poll that finds it ready) and the polls that
+// cover its write cycle; nothing more may be spent per page.
+TEST_F(OperationsSpiEepromTest, A25LC640ProgramIsBoundByItsWriteCycles) {
+    Configure("[spi_eeprom]\nmodel = 25LC640\n");
+    SelectForTest(SpiEepromChip("25LC640", 8192, 32, 2), Buffer);
+    Buffer.Data = RandomBytes(8192, 12);
+    const uint64_t start = ch341sim_now_us();
+    Operations.Program();
+    const uint64_t elapsed = ch341sim_now_us() - start;
+    EXPECT_TRUE(Window.Errors.empty());
+    std::printf("25LC640 program and verify: %.3f s modelled, %llu status polls\n", elapsed / 1e6,
+                static_cast<unsigned long long>(Stats().status_polls));
+    // 256 pages, 5 ms each at the least, and at most one USB exchange lost per page beyond that.
+    EXPECT_GT(elapsed, 256u * 5000u);
+    EXPECT_LT(elapsed, 256u * (5000u + 4u * 1200u));
+    EXPECT_LE(Stats().status_polls, 256u * 6u);
+}
+
+TEST_F(OperationsSpiEepromTest, BlockProtectionIsClearedUnlessThePinLocksIt) {
+    Configure("[spi_eeprom]\nmodel = 25LC640\nstatus = 0x0C\n");
+    SelectForTest(SpiEepromChip("25LC640", 8192, 32, 2), Buffer);
+    Buffer.Data = RandomBytes(8192, 13);
+    Operations.Program();
+    EXPECT_TRUE(Window.Errors.empty());
+    EXPECT_TRUE(Flash() == Buffer.Data);
+    EXPECT_EQ(ch341sim_flash_status() & 0x8C, 0) << "BP0 and BP1 cleared";
+
+    // WPEN with WP held low: the register stays locked, nothing is written, and the user is told why.
+    const std::vector<uint8_t> before = Flash();
+    Configure("[spi_eeprom]\nmodel = 25LC640\nstatus = 0x8C\nwp = 1\n");
+    ch341sim_flash_write(0, 8192, before.data());
+    Window = RecordingWindow{};
+    Buffer.Data = RandomBytes(8192, 14);
+    Operations.Program();
+    EXPECT_EQ(Window.Errors, (std::vector<std::string>{Texts.sStatusLocked}));
+    EXPECT_TRUE(Flash() == before);
+    Window = RecordingWindow{};
+    Operations.Erase();
+    EXPECT_EQ(Window.Errors, (std::vector<std::string>{Texts.sStatusLocked}));
+    EXPECT_TRUE(Flash() == before);
+}
+
+TEST_F(OperationsSpiEepromTest, ADamagedRowAndThe93FamilyAreRefusedBeforeAnythingIsSent) {
+    Configure("[spi_eeprom]\nmodel = 25LC640\n");
+    const TChipInfo damaged[] = {SpiEepromChip("bad", 8192, 32, 1), SpiEepromChip("bad", 8192, 0, 2),
+                                 SpiEepromChip("bad", 8192, 48, 2), SpiEepromChip("bad", 8192, 32, 4)};
+    for (const TChipInfo& chip : damaged) {
+        SelectForTest(chip, Buffer);
+        Window = RecordingWindow{};
+        Operations.Program();
+        EXPECT_EQ(Window.Errors, (std::vector<std::string>{Texts.sBadChipRow}))
+            << chip.SectorSize << "/" << chip.AddressBytes;
+    }
+    TChipInfo microwire;
+    microwire.Size = 512;
+    microwire.ChipType = ChipTypeCode::Microwire;
+    SelectForTest(microwire, Buffer);
+    Window = RecordingWindow{};
+    Operations.Read();
+    EXPECT_EQ(Window.Errors, (std::vector<std::string>{"本版本尚不能操作 93 EEPROM 芯片."}));
+    EXPECT_EQ(Stats().transfers, 0u);
+}
+
+} // namespace
