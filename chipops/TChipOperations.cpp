@@ -3,6 +3,7 @@
 #include "AddressModeScope.h"
 #include "ChipState.h"
 #include "FormatText.h"
+#include "MicrowireChip.h"
 #include "OperationTiming.h"
 #include "SpiCommandTable.h"
 #include "TDriverCallCheck.h"
@@ -81,6 +82,8 @@ bool TChipOperations::StartFrame(TWorkStatus Busy) {
         Refuse(Texts.sNoFourByteMode);
         return false;
     }
+    if (MicrowireSelected() && !MicrowireUsable())
+        return false;
     Window.ShowOperationStatus(Texts.WorkStatus[Busy]);
     Window.SetOperationsEnabled(false);
     if (Tag == ssIdle)
@@ -127,6 +130,10 @@ bool TChipOperations::StopReached(uint32_t Position) {
 // Every step already ends with WRDI; one more makes the state certain whatever the chip made of the
 // last frame. A chip switched to 4-byte addresses is switched back when the step ends.
 void TChipOperations::LeaveChipWriteDisabled() {
+    if (MicrowireSelected()) {
+        MicrowireWriteEnable(false);
+        return;
+    }
     if (ChipTypeIndex != ctSpiFlash25 || Check == nullptr || !LinkFailure.empty())
         return;
     SpiCommandTable.Opcode(spiWriteDisable)(Check->Api(), DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
@@ -156,6 +163,8 @@ bool TChipOperations::RunChunks(int32_t ChunkSize, const TChunkStep& Step) {
 
 int32_t TChipOperations::ReadChunk(int32_t Position, int32_t Length) {
     const TDriverApi& api = Check->Api();
+    if (MicrowireSelected())
+        return MicrowireReadChunk(Position, Length);
     if (ChipTypeIndex == ctSpiFlash25) {
         const auto address = static_cast<uint32_t>(Position);
         const auto count = static_cast<uint32_t>(Length);
@@ -343,7 +352,7 @@ void TChipOperations::RunVerify() {
     if (Tag == ssIdle)
         Finish(UseTimeText(Texts.BtnVerify), same);
     if (!same)
-        Fail(FailureText(Texts.sChipContentDifferent));
+        Fail(FailureText(ContentDifferentText()));
     else if (Tag == ssIdle)
         Window.ShowInfo(Texts.sChipVerfyOK);
 }
@@ -364,6 +373,8 @@ void TChipOperations::WriteStatusRegister() {
 bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length) {
     const TDriverApi& api = Check->Api();
     Buffer.ReadRange(TransferBuffer.data(), Position, Length);
+    if (MicrowireSelected())
+        return MicrowireProgramChunk(Position, Length);
     if (ChipTypeIndex != ctSpiFlash25) {
         api.WriteEeprom(DeviceIndex, ChipInfo.EepromModel(), static_cast<uint32_t>(Position),
                         static_cast<uint32_t>(Length), TransferBuffer.data());
@@ -413,10 +424,14 @@ void TChipOperations::RunProgram() {
     ScratchBuffer.fill(0x00);
     if (ChipTypeIndex == ctSpiFlash25)
         WriteStatusRegister();
+    else if (MicrowireSelected())
+        MicrowireWriteEnable(true);
     bool programmed =
         !ChunkFailed() && RunChunks(TransferChunkSize(false), [this](int32_t position, int32_t length) {
             return ProgramChunk(position, length);
         });
+    if (MicrowireSelected() && !Stopped)
+        MicrowireWriteEnable(false);
     bool same = true;
     const bool readBack = programmed && Tag == ssIdle && Options.IsWriteCompleteVerify;
     if (readBack) {
@@ -440,7 +455,7 @@ void TChipOperations::RunProgram() {
     else if (!programmed)
         Fail(Texts.sWriteOperTimeout);
     else if (!same)
-        Fail(Texts.sChipContentDifferent);
+        Fail(ContentDifferentText());
     else if (readBack && Tag == ssIdle)
         Window.ShowInfo(Texts.sChipVerfyOK);
 }
@@ -484,6 +499,8 @@ void TChipOperations::RunErase() {
         SpiCommandTable.Opcode(spiChipErase)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.CE));
         SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
         erased = !ChunkFailed() && WaitEraseReady();
+    } else if (MicrowireSelected()) {
+        erased = MicrowireEraseChip();
     } else {
         TransferBuffer.fill(0xFF);
         erased = RunChunks(chunk, [this, &check](int32_t position, int32_t length) {

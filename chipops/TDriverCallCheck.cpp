@@ -3,6 +3,7 @@
 namespace {
 
 const TDriverApi* Real = nullptr;
+TMicrowireApi RealMicrowire;
 int FailureCount = 0;
 
 int32_t Count(int32_t Result) {
@@ -25,7 +26,25 @@ int32_t CheckedWriteEeprom(uint32_t Index, uint32_t Model, uint32_t Address, uin
     return Count(Real->WriteEeprom(Index, Model, Address, Length, Buffer));
 }
 
+int32_t CheckedMicrowireTransfer(uint32_t Index, uint32_t Format, uint32_t Opcode, uint32_t Address,
+                                 uint8_t* Word) {
+    return Count(RealMicrowire.Transfer(Index, Format, Opcode, Address, Word));
+}
+
+int32_t CheckedMicrowireRead(uint32_t Index, uint32_t Format, uint32_t Address, uint32_t Length,
+                             uint8_t* Buffer) {
+    return Count(RealMicrowire.Read(Index, Format, Address, Length, Buffer));
+}
+
 } // namespace
+
+const TMicrowireApi& TDriverCallCheck::Microwire(const TMicrowireApi& RealApi) const {
+    RealMicrowire = RealApi;
+    CheckedMicrowire = RealApi.Available()
+                           ? TMicrowireApi{CheckedMicrowireTransfer, RealApi.WaitReady, CheckedMicrowireRead}
+                           : TMicrowireApi{};
+    return CheckedMicrowire;
+}
 
 TDriverCallCheck::TDriverCallCheck(const TDriverApi& RealApi) : Checked(RealApi) {
     Real = &RealApi;
@@ -37,6 +56,7 @@ TDriverCallCheck::TDriverCallCheck(const TDriverApi& RealApi) : Checked(RealApi)
 
 TDriverCallCheck::~TDriverCallCheck() {
     Real = nullptr;
+    RealMicrowire = {};
 }
 
 int TDriverCallCheck::Failures() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TDriverApi.h"
+#include "TMicrowireApi.h"
 
 // Counts the driver's data transfers that report failure while an operation runs. The SPI command
 // procedures pass transfer results through without judging them, and a status poll over a dead link
@@ -17,8 +18,12 @@ public:
 
     // The driver's entry points, with the data transfers counted.
     [[nodiscard]] const TDriverApi& Api() const { return Checked; }
+    // The driver's Microwire transfers and reads, counted too; its wait for ready is passed through as
+    // it is, because there a 0 is the chip's answer (still busy), not a failed transfer.
+    [[nodiscard]] const TMicrowireApi& Microwire(const TMicrowireApi& Real) const;
     [[nodiscard]] int Failures() const;
 
 private:
     TDriverApi Checked;
+    mutable TMicrowireApi CheckedMicrowire;
 };

@@ -70,12 +70,14 @@ bool TDriverLibrary::LoadDriverLibrary(const std::string& FileName) {
     Module = module;
     DriverApi = api;
     CurrentTime = reinterpret_cast<DriverCurrentTimeUsFn>(exportByOrdinal(DRIVER_ORDINAL_CURRENT_TIME_US));
+    MicrowireEntries = TMicrowireApi::Bind(exportByOrdinal);
     return true;
 }
 
 void TDriverLibrary::FreeDriverLibrary() {
     DriverApi = TDriverApi::Unbound();
     CurrentTime = nullptr;
+    MicrowireEntries = {};
     if (Module != nullptr) {
         dlclose(Module);
         Module = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TDriverApi.h"
+#include "TMicrowireApi.h"
 
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     [[nodiscard]] const TDriverApi& Api() const { return DriverApi; }
     // The library's clock (the optional entry point), or null when it offers none.
     [[nodiscard]] DriverCurrentTimeUsFn CurrentTimeUs() const { return CurrentTime; }
+    // The library's Microwire entry points (optional); none bound when it lacks any of them.
+    [[nodiscard]] const TMicrowireApi& Microwire() const { return MicrowireEntries; }
     [[nodiscard]] bool Loaded() const { return Module != nullptr; }
     [[nodiscard]] const std::string& LoadedPath() const { return Path; }
     [[nodiscard]] const std::string& LoadError() const { return Error; }
@@ -50,6 +53,7 @@ private:
     void* Module = nullptr;
     TDriverApi DriverApi;
     DriverCurrentTimeUsFn CurrentTime = nullptr;
+    TMicrowireApi MicrowireEntries;
     std::string Path;
     std::string Error;
     TDriverLoadFailure FailureKind = TDriverLoadFailure::None;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SimAddressMode.h"
+#include "SimMicrowire.h"
 
 #include <array>
 #include <cstdint>
@@ -91,6 +92,7 @@ struct TSimConfig {
     TProgrammerConfig programmer;
     TSpiConfig spi;
     TEepromConfig eeprom;
+    TMicrowireConfig microwire;
     uint64_t unplugAfterTransfers = 0; // 0 = never
     uint64_t unplugDuringTransfer = 0; // 0 = never
 };

@@ -4,6 +4,7 @@
 #include "SimConfig.h"
 #include "SimEeprom.h"
 #include "SimFlash.h"
+#include "SimMicrowire.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,10 @@ public:
     [[nodiscard]] bool SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* buffer);
     [[nodiscard]] bool ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer);
     [[nodiscard]] bool WriteEeprom(uint32_t model, uint32_t address, uint32_t length, const uint8_t* buffer);
+    // The Microwire entry points, clocked on the 93-series part's pins (an empty socket reads DO high).
+    [[nodiscard]] bool MicrowireTransfer(uint32_t format, uint32_t opcode, uint32_t address, uint8_t* word);
+    [[nodiscard]] bool MicrowireWaitReady(uint32_t timeoutMs);
+    [[nodiscard]] bool MicrowireRead(uint32_t format, uint32_t address, uint32_t length, uint8_t* buffer);
 
     // Plugging in and pulling out the programmer; true when the state changed (and the event fired).
     bool Plug();
@@ -66,6 +71,9 @@ public:
     [[nodiscard]] uint32_t EepromSize();
     [[nodiscard]] bool ReadEepromContent(uint32_t address, uint32_t length, uint8_t* out);
     [[nodiscard]] bool WriteEepromContent(uint32_t address, uint32_t length, const uint8_t* data);
+    [[nodiscard]] uint32_t MicrowireSize();
+    [[nodiscard]] bool ReadMicrowireContent(uint32_t address, uint32_t length, uint8_t* out);
+    [[nodiscard]] bool WriteMicrowireContent(uint32_t address, uint32_t length, const uint8_t* data);
 
 private:
     [[nodiscard]] bool Usable() const { return plugged_ && open_; }
@@ -79,6 +87,8 @@ private:
     [[nodiscard]] bool CutOffNow();
     void CountTransfer(uint64_t bytes);
     void RemoveLocked();
+    // Keeps the 93-series part when the re-read configuration describes the same one.
+    void RefreshMicrowire(const TMicrowireConfig& config);
     // In realtime mode, waits (without the lock) until the wall time has caught up with the clock.
     void KeepPace(std::unique_lock<std::mutex>& lock);
 
@@ -88,6 +98,7 @@ private:
     TSimConfig config_;
     std::unique_ptr<TSimFlash> flash_; // null: empty socket
     std::unique_ptr<TSimEeprom> eeprom_;
+    std::unique_ptr<TSimMicrowire> microwire_; // null: no [microwire] part
     bool plugged_ = false;
     bool open_ = false;
     uint32_t streamMode_ = 0;

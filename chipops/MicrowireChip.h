@@ -1,0 +1,24 @@
+#pragma once
+
+#include "MicrowireCommands.h"
+
+#include <cstdint>
+
+// The family index of 93-series Microwire EEPROMs in the chip-type selector.
+constexpr int MicrowireFamilyIndex = 3;
+
+// The word size chosen in the chip selection for a 93-series part: fixed by parts without an ORG pin,
+// the user's choice (8 or 16) for parts with one. 16 is what an ORG pin left open selects on most parts.
+struct TMicrowireSelection {
+    int Org = 16;
+    bool HasOrgPin = true;
+};
+extern TMicrowireSelection MicrowireSelection;
+
+// The selected chip's instruction format: its address bits for the chosen word size, from the row when
+// it gives them (AddressBits, non-zero), else from the standard 93-series densities. AddressBits 0 in
+// the result: the size fits no 93-series part.
+[[nodiscard]] TMicrowireFormat SelectedMicrowireFormat(uint32_t RowAddressBits = 0);
+
+// Whether the selected chip is a 93-series part.
+[[nodiscard]] bool MicrowireSelected();
