@@ -1,21 +1,9 @@
 #pragma once
 
 #include "TMicrowireApi.h"
+#include "TMicrowireFormat.h"
 
 #include <cstdint>
-
-// How a 93-series part is addressed: the address bits of its instructions and its word size, which the
-// ORG pin (or the part number) fixes.
-struct TMicrowireFormat {
-    uint32_t AddressBits = 0;
-    bool Org16 = false;
-
-    [[nodiscard]] uint32_t WordBytes() const { return Org16 ? 2 : 1; }
-    // The value of the drivers' format argument.
-    [[nodiscard]] uint32_t Code() const {
-        return (AddressBits & DRIVER_MICROWIRE_ADDRESS_BITS_MASK) | (Org16 ? DRIVER_MICROWIRE_ORG16 : 0);
-    }
-};
 
 // The address bits of the standard 93-series densities (93C06 ... 93C86) in 8- or 16-bit organisation;
 // 0 for a size no 93-series part has. The 93C56 and 93C76 send one don't-care bit more than they need,

@@ -4,33 +4,9 @@
 
 #include "SimMicrowireClocking.h"
 #include "SimUsbCost.h"
+#include "TMicrowireFormat.h"
 
 #include <algorithm>
-
-namespace {
-
-constexpr uint32_t AddressBitsMask = 0x1F;
-constexpr uint32_t Org16 = 0x100;
-constexpr uint32_t OpcodeRead = 2;
-constexpr uint32_t OpcodeWrite = 1;
-constexpr uint32_t OpcodeExtended = 0;
-constexpr uint32_t ExtendedWral = 1;
-
-struct TFormat {
-    uint32_t addressBits;
-    uint32_t wordBits;
-
-    [[nodiscard]] uint32_t WordBytes() const { return wordBits / 8; }
-};
-
-std::optional<TFormat> FormatOf(uint32_t format) {
-    const uint32_t bits = format & AddressBitsMask;
-    if (bits < 2 || (format & ~(AddressBitsMask | Org16)) != 0)
-        return std::nullopt;
-    return TFormat{bits, (format & Org16) != 0 ? 16u : 8u};
-}
-
-} // namespace
 
 void TSimDevice::RefreshMicrowire(const TMicrowireConfig& config) {
     if (!config.SameChip(config_.microwire))
@@ -41,26 +17,20 @@ void TSimDevice::RefreshMicrowire(const TMicrowireConfig& config) {
 
 bool TSimDevice::MicrowireTransfer(uint32_t format, uint32_t opcode, uint32_t address, uint8_t* word) {
     std::unique_lock lock(mutex_);
-    const auto shape = FormatOf(format);
-    if (!Usable() || !shape || opcode > 3 || address >> shape->addressBits != 0)
+    const auto shape = TMicrowireFormat::Decode(format);
+    if (!Usable() || !shape || !shape->Fits(opcode, address))
         return false;
-    const bool wordIn = opcode == OpcodeRead;
-    const bool wordOut = opcode == OpcodeWrite ||
-                         (opcode == OpcodeExtended && address >> (shape->addressBits - 2) == ExtendedWral);
+    const bool wordIn = TMicrowireFormat::ReceivesWord(opcode);
+    const bool wordOut = shape->SendsWord(opcode, address);
     if ((wordIn || wordOut) && word == nullptr)
         return false;
-    uint32_t out = 0;
-    if (wordOut)
-        out = word[0] | (shape->wordBits == 16 ? uint32_t{word[1]} << 8 : 0);
+    const uint32_t out = wordOut ? shape->LoadWord(word) : 0;
     uint32_t in = 0;
     TSimMicrowireClocking clocking(microwire_.get(), clock_.Now());
-    clocking.Instruction(opcode, address, shape->addressBits, shape->wordBits, wordOut ? &out : nullptr,
+    clocking.Instruction(opcode, address, shape->AddressBits, shape->WordBits(), wordOut ? &out : nullptr,
                          wordIn ? &in : nullptr);
-    if (wordIn) {
-        word[0] = static_cast<uint8_t>(in);
-        if (shape->wordBits == 16)
-            word[1] = static_cast<uint8_t>(in >> 8);
-    }
+    if (wordIn)
+        shape->StoreWord(in, word);
     clock_.Advance(clocking.CostUs(config_.programmer.usbRoundtripUs, config_.programmer.usbPacketUs));
     CountTransfer(wordIn || wordOut ? shape->WordBytes() : 0);
     KeepPace(lock);
@@ -94,21 +64,17 @@ bool TSimDevice::MicrowireWaitReady(uint32_t timeoutMs) {
 
 bool TSimDevice::MicrowireRead(uint32_t format, uint32_t address, uint32_t length, uint8_t* buffer) {
     std::unique_lock lock(mutex_);
-    const auto shape = FormatOf(format);
-    if (!Usable() || !shape || (buffer == nullptr && length > 0) || address % shape->WordBytes() != 0 ||
-        length % shape->WordBytes() != 0)
+    const auto shape = TMicrowireFormat::Decode(format);
+    if (!Usable() || !shape || (buffer == nullptr && length > 0) || !shape->CoversWords(address, length))
         return false;
     const uint32_t firstWord = address / shape->WordBytes();
     const uint32_t words = length / shape->WordBytes();
-    if (words > 0 && (firstWord + words - 1) >> shape->addressBits != 0)
-        return false;
     TSimMicrowireClocking clocking(microwire_.get(), clock_.Now());
     for (uint32_t i = 0; i < words; ++i) {
         uint32_t in = 0;
-        clocking.Instruction(OpcodeRead, firstWord + i, shape->addressBits, shape->wordBits, nullptr, &in);
-        buffer[i * shape->WordBytes()] = static_cast<uint8_t>(in);
-        if (shape->wordBits == 16)
-            buffer[i * 2 + 1] = static_cast<uint8_t>(in >> 8);
+        clocking.Instruction(DRIVER_MICROWIRE_READ, firstWord + i, shape->AddressBits, shape->WordBits(),
+                             nullptr, &in);
+        shape->StoreWord(in, buffer + i * shape->WordBytes());
     }
     clock_.Advance(clocking.CostUs(config_.programmer.usbRoundtripUs, config_.programmer.usbPacketUs));
     CountTransfer(length);

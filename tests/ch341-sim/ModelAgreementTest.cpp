@@ -16,7 +16,9 @@ namespace {
 struct TBothProgrammers {
     explicit TBothProgrammers(const std::string& ini)
         : config(ParseSimConfig(ini)), sim(config, [](uint32_t) {}),
-          fake(TFakeConfig{config.programmer, config.spi, config.eeprom, true}), driver(fake, fake.Clock()) {
+          fake(TFakeConfig{config.programmer, config.spi, config.eeprom, true, TEepromAddressing::Standard,
+                           config.microwire}),
+          driver(fake, fake.Clock()) {
         sim.SetFollowWall(false);
         EXPECT_NE(sim.Open(), -1);
         EXPECT_TRUE(sim.SetStreamMode(0x81));

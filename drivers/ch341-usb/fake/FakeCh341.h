@@ -6,6 +6,7 @@
 #include "SimClock.h"
 #include "SimConfig.h"
 #include "SimFlash.h"
+#include "SimMicrowire.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,8 @@ struct TFakeConfig {
     TEepromConfig eeprom;
     bool eepromPresent = true;
     TEepromAddressing eepromAddressing = TEepromAddressing::Standard; // for a model-10 part
+    // A 93-series part wired to the pins (microwire.present): D0 its CS, D3 CLK, D5 DI, D7 DO.
+    TMicrowireConfig microwire;
 };
 
 // One chip-select frame as the fake saw it: which lines were low and how many data segments and bytes
@@ -80,6 +83,9 @@ public:
 
     [[nodiscard]] TSimFlash& Flash() { return *flash_; }
     [[nodiscard]] TFakeI2cBus& I2c() { return i2c_; }
+    // The 93-series part; null without one.
+    [[nodiscard]] TSimMicrowire* Microwire() { return microwire_.get(); }
+    [[nodiscard]] uint8_t Outputs() const { return outputs_; }
 
     // What went over the wire since the last ClearLog.
     [[nodiscard]] const std::vector<TFakeSpiFrame>& SpiFrames() const { return frames_; }
@@ -115,6 +121,7 @@ private:
     void SpiSegment(const uint8_t* bytes, std::size_t length);
     void I2cSegment(const uint8_t* bytes, std::size_t length);
     void SetOutputs(uint8_t outputs);
+    [[nodiscard]] uint8_t SampledPins();
     void EndFrame();
     void Answer(std::vector<uint8_t> bytes);
     // Fills an IN transfer from the answer queue; false on an overflow or when no packet came.
@@ -132,6 +139,7 @@ private:
     TVirtualClock driverClock_{*this};
     std::unique_ptr<TSimFlash> flash_;
     TFakeI2cBus i2c_;
+    std::unique_ptr<TSimMicrowire> microwire_;
     TPresenceSink sink_;
 
     bool plugged_ = true;
