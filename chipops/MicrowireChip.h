@@ -20,5 +20,13 @@ extern TMicrowireSelection MicrowireSelection;
 // the result: the size fits no 93-series part.
 [[nodiscard]] TMicrowireFormat SelectedMicrowireFormat(uint32_t RowAddressBits = 0);
 
+// The word sizes the selected part has: bit 0 = 8-bit, bit 1 = 16-bit (both: an ORG pin chooses).
+[[nodiscard]] int MicrowireOrganisations();
+
+// Chooses the word size for the selected 93-series part: Requested 8 or 16, or 0 for the part's own
+// (its only one, else 16, which an ORG pin left open selects on these parts). False, leaving the choice
+// as it was, when the part has no such word size.
+[[nodiscard]] bool ChooseMicrowireOrg(int Requested);
+
 // Whether the selected chip is a 93-series part.
 [[nodiscard]] bool MicrowireSelected();

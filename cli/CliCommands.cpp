@@ -4,6 +4,7 @@
 #include "BufferFiles.h"
 #include "ChipSchema.h"
 #include "ChipState.h"
+#include "CliMicrowire.h"
 #include "CliOutput.h"
 #include "CliSelfTest.h"
 #include "ConfigKeys.h"
@@ -493,6 +494,7 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     ResetChipState();
     if (Arguments.Has("--chip")) {
         SelectChipForOperation(*database, FindChip(*database, Arguments.Value("--chip"), Arguments), host);
+        SelectMicrowireOrganisation(Arguments);
     } else if (command == "detect") {
         // Without a chip, ask with the commands every SPI flash knows.
         ChipTypeIndex = ctSpiFlash25;
@@ -604,7 +606,7 @@ void PrintCliUsage(std::FILE* Stream) {
         "  read FILE | write FILE [--no-verify] | verify FILE | erase | blank\n"
         "  auto FILE [--steps erase,blank,program,verify]\n"
         "  selftest [--chip NAME]      checks of the programmer to paste into a bug report\n"
-        "  options: --fast-read, --aai\n"
+        "  options: --fast-read, --aai, --org 8|16 (word size of a 93-series chip with an ORG pin)\n"
         "files:\n"
         "  convert IN OUT --size N [--fill 0xFF]      raw binary, Intel HEX (.hex), S-records (.s19...)\n"
         "  checksum FILE [--size N] [--fill 0xFF]     crc32, sha256 and sum16 of the buffer FILE makes\n"

@@ -35,7 +35,7 @@ _vellcrest_cli() {
     COMPREPLY=()
 
     local commands="list info search status detect read write verify erase blank auto convert checksum selftest"
-    local value_options="--driver --db --lang --chip --manufacturer --family --steps --size --fill"
+    local value_options="--driver --db --lang --chip --manufacturer --family --steps --size --fill --org"
     local flag_options="--no-verify --fast-read --aai --json --quiet --verbose --help --version"
 
     # What the line holds so far: the command, the database and the chip filters.
@@ -75,6 +75,10 @@ _vellcrest_cli() {
         ;;
     --family)
         COMPREPLY=($(compgen -W "24 25" -- "$cur"))
+        return
+        ;;
+    --org)
+        COMPREPLY=($(compgen -W "8 16" -- "$cur"))
         return
         ;;
     --chip)

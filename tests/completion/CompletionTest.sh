@@ -122,6 +122,11 @@ expect_some "chip names from the shipped database" W25Q64FV
 complete_words _vellcrest_cli "$CLI" --family ""
 expect "families" "24
 25"
+complete_words _vellcrest_cli "$CLI" read image.bin --org ""
+expect "word sizes of --org" "16
+8"
+complete_words _vellcrest_cli "$CLI" read image.bin --o
+expect "--org among the options" "--org"
 complete_words _vellcrest_cli "$CLI" --lang ""
 expect "languages" "1033
 1049
