@@ -621,4 +621,10 @@ TEST(CliJsonTest, AnyTextBecomesAValidJsonString) {
     }
 }
 
+TEST_F(CliTest, OrgIsFor93SeriesChipsOnly) {
+    EXPECT_EQ(Run("--driver CH341SIM.DLL erase --chip W25Q64FV --org 8").Status, 2) << "a 25-series flash";
+    EXPECT_EQ(Run("--driver CH341SIM.DLL erase --chip 24C02 --org 16").Status, 2) << "a 24-series EEPROM";
+    EXPECT_EQ(Run("--driver CH341SIM.DLL erase --chip W25Q64FV --org").Status, 2) << "no value";
+}
+
 } // namespace
