@@ -2,18 +2,23 @@
 
 #include "ChipState.h"
 
+#include <algorithm>
+
 TMicrowireSelection MicrowireSelection;
 
-TMicrowireFormat SelectedMicrowireFormat(uint32_t RowAddressBits) {
+TMicrowireFormat SelectedMicrowireFormat() {
     const bool org16 = MicrowireSelection.Org == 16;
-    const uint32_t bits = RowAddressBits != 0
-                              ? RowAddressBits
-                              : MicrowireAddressBits(static_cast<uint32_t>(ChipInfo.Size), org16);
-    return {bits, org16};
+    const int32_t rowBits = org16 ? ChipInfo.AddressBits16 : ChipInfo.AddressBits8;
+    const auto size = static_cast<uint64_t>(std::max(ChipInfo.Size, 0));
+    // A row's address bits are taken only when they are ones a part can have and reach the whole chip.
+    if (rowBits >= 2 && rowBits <= 16 && (uint64_t{1} << rowBits) * (org16 ? 2 : 1) >= size)
+        return {static_cast<uint32_t>(rowBits), org16};
+    return {MicrowireAddressBits(static_cast<uint32_t>(size), org16), org16};
 }
 
 int MicrowireOrganisations() {
-    return 3;
+    const int organisations = ChipInfo.Organization & 3;
+    return organisations == 0 ? 3 : organisations;
 }
 
 bool ChooseMicrowireOrg(int Requested) {
@@ -30,5 +35,5 @@ bool ChooseMicrowireOrg(int Requested) {
 }
 
 bool MicrowireSelected() {
-    return ChipTypeIndex == MicrowireFamilyIndex;
+    return ChipTypeIndex == fmMicrowire93;
 }

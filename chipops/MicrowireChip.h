@@ -4,9 +4,6 @@
 
 #include <cstdint>
 
-// The family index of 93-series Microwire EEPROMs in the chip-type selector.
-constexpr int MicrowireFamilyIndex = 3;
-
 // The word size chosen in the chip selection for a 93-series part: fixed by parts without an ORG pin,
 // the user's choice (8 or 16) for parts with one. 16 is what an ORG pin left open selects on most parts.
 struct TMicrowireSelection {
@@ -16,11 +13,12 @@ struct TMicrowireSelection {
 extern TMicrowireSelection MicrowireSelection;
 
 // The selected chip's instruction format: its address bits for the chosen word size, from the row when
-// it gives them (AddressBits, non-zero), else from the standard 93-series densities. AddressBits 0 in
-// the result: the size fits no 93-series part.
-[[nodiscard]] TMicrowireFormat SelectedMicrowireFormat(uint32_t RowAddressBits = 0);
+// it gives them, else from the standard 93-series densities. AddressBits 0 in the result: the size fits
+// no 93-series part.
+[[nodiscard]] TMicrowireFormat SelectedMicrowireFormat();
 
-// The word sizes the selected part has: bit 0 = 8-bit, bit 1 = 16-bit (both: an ORG pin chooses).
+// The word sizes the selected part has: bit 0 = 8-bit, bit 1 = 16-bit (both: an ORG pin chooses); a row
+// that does not say counts as both.
 [[nodiscard]] int MicrowireOrganisations();
 
 // Chooses the word size for the selected 93-series part: Requested 8 or 16, or 0 for the part's own

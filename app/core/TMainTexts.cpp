@@ -63,6 +63,7 @@ void RegisterTranslatableStrings(
         {"TFrmMain.sCheckOrgSetting", &op.sCheckOrgSetting},
         {"TFrmMain.sNoMicrowireDriver", &op.sNoMicrowireDriver},
         {"TFrmMain.sNoMicrowireFormat", &op.sNoMicrowireFormat},
+        {"TFrmMain.sFamilyUnsupported", &op.sFamilyUnsupported},
         {"TFrmMain.sBadChecksum", &Texts.BufferFile.sBadChecksum},
         {"TFrmMain.sBadRecordCount", &Texts.BufferFile.sBadRecordCount},
         {"TFrmMain.sNoRecords", &Texts.BufferFile.sNoRecords},
@@ -78,4 +79,5 @@ void ForEachTextArray(
     Translate("TFrmMain.sConnectionStatus", Texts.sConnectionStatus.data(), Texts.sConnectionStatus.size());
     Translate("TFrmMain.sInsertMode", Texts.sInsertMode.data(), Texts.sInsertMode.size());
     Translate("TFrmMain.WorkStatus", Texts.Operation.WorkStatus.data(), Texts.Operation.WorkStatus.size());
+    Translate("TFrmMain.sFamily", Texts.sFamily.data(), Texts.sFamily.size());
 }

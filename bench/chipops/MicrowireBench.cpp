@@ -36,7 +36,7 @@ void MicrowireRows(const char* SimLibrary) {
         chip.ChipName = "93C66";
         chip.Size = 512;
         SelectForTest(chip, rig.Buffer);
-        ChipTypeIndex = MicrowireFamilyIndex;
+        ChipTypeIndex = fmMicrowire93;
         MicrowireSelection = {org, true};
         rig.Options.IsWriteCompleteVerify = false;
 

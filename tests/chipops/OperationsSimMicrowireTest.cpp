@@ -15,7 +15,7 @@ protected:
         chip.ChipName = Model;
         chip.Size = Size;
         SelectForTest(chip, Buffer);
-        ChipTypeIndex = MicrowireFamilyIndex;
+        ChipTypeIndex = fmMicrowire93;
         MicrowireSelection = {SelectedOrg, true};
     }
     std::vector<uint8_t> Chip() {

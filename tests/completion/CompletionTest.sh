@@ -121,7 +121,9 @@ complete_words _vellcrest_cli "$CLI" erase --chip W25Q64
 expect_some "chip names from the shipped database" W25Q64FV
 complete_words _vellcrest_cli "$CLI" --family ""
 expect "families" "24
-25"
+25
+25e
+93"
 complete_words _vellcrest_cli "$CLI" read image.bin --org ""
 expect "word sizes of --org" "16
 8"
