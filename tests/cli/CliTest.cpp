@@ -332,11 +332,11 @@ TEST_F(CliTest, TheEepromFamiliesAreListedAndNamed) {
     run = Run("list --family 95");
     EXPECT_EQ(run.Status, 2);
     EXPECT_NE(run.Err.find("--family takes 24, 25, 25e or 93"), std::string::npos) << run.Err;
-    // The 93-series chips have no operations yet: a clear refusal, nothing sent.
+    // A 93-series chip is read through the Microwire entry points.
+    SimConfig("[microwire]\nmodel = M93C66\n");
     run = Run("--driver CH341SIM.DLL --lang 1033 read '" + (Folder / "x.bin").string() + "' --chip M93C66");
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_NE(run.Out.find("cannot yet operate on 93 EEPROM chips"), std::string::npos) << run.Out;
-    EXPECT_FALSE(std::filesystem::exists(Folder / "x.bin"));
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    EXPECT_EQ(ReadFile(Folder / "x.bin"), std::string(512, '\xFF'));
 }
 
 TEST_F(CliTest, SearchTakesQuotesLiterallyAndIgnoresCase) {
