@@ -1,6 +1,7 @@
 #include "TChipOperations.h"
 
 #include "AddressModeScope.h"
+#include "BatchedPageProgram.h"
 #include "ChipState.h"
 #include "FormatText.h"
 #include "MicrowireChip.h"
@@ -50,6 +51,12 @@ TChipOperations::TChipOperations(TProgrammerLink& Link, TOperationWindow& Window
                                  TChipCatalog& Catalog, const TOperationOptions& Options,
                                  const TOperationTexts& Texts)
     : Link(Link), Window(Window), Buffer(Buffer), Catalog(Catalog), Options(Options), Texts(Texts) {}
+
+uint32_t TChipOperations::ExpectedChipEraseMs(int32_t ChipSize) {
+    // Typical chip-erase times of common 25-series parts: about 2.5 s per MiB.
+    const uint64_t bySize = static_cast<uint64_t>(std::max(ChipSize, 0)) * 2500 / 1048576;
+    return static_cast<uint32_t>(std::max<uint64_t>(1000, bySize));
+}
 
 uint32_t TChipOperations::EraseTimeLimitMs(int32_t ChipSize) {
     // Data sheets give chip-erase maxima of up to about 25 s per MiB for the slowest parts.
@@ -143,12 +150,25 @@ void TChipOperations::LeaveChipWriteDisabled() {
     SpiCommandTable.Opcode(spiWriteDisable)(Check->Api(), DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
 }
 
+void TChipOperations::ShowLive(uint32_t Position, int Percent) {
+    // The figures move with the bar: a line per percent is live enough and costs nothing per chunk.
+    if (Percent == LivePercent)
+        return;
+    LivePercent = Percent;
+    Meter.Update(OperationTick(), Position);
+    Window.ShowLiveProgress({Meter.BytesPerSecond(), Meter.RemainingMs(), AutoStep, AutoSteps});
+}
+
 bool TChipOperations::RunChunks(int32_t ChunkSize, const TChunkStep& Step) {
     const uint32_t end = static_cast<uint32_t>(std::max(BufferSize, 0));
     uint32_t position = 0;
+    Meter.Start(OperationTick(), end);
+    LivePercent = -1;
     while (position < end) {
         StopPosition = position;
-        Window.SetProgress(static_cast<int>(MulThenDiv(position, 100, end)));
+        const int percent = static_cast<int>(MulThenDiv(position, 100, end));
+        ShowLive(position, percent);
+        Window.SetProgress(percent);
         const int32_t length =
             TransferLength(static_cast<int32_t>(position), ChunkSize, static_cast<int32_t>(end));
         const bool passed = Step(static_cast<int32_t>(position), length);
@@ -386,6 +406,13 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length) {
     }
     const auto address = static_cast<uint32_t>(Position);
     const auto count = static_cast<uint32_t>(Length);
+    if (ProgramsInBatches(Check->SpiBatch(), Options.UseAAI)) {
+        const int32_t result =
+            ProgramPagesBatched(Check->SpiBatch(), address, {TransferBuffer.data(), count});
+        if (result == 0 && Check->Failures() == 0)
+            LinkFailure = Texts.sTransferFailed;
+        return result == 1;
+    }
     if (ChipInfo.UsesFourByteAddresses()) {
         SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
         const uint16_t opcode = ChipInfo.UsesFourByteCommands() ? ChipInfo.PP4 : ChipInfo.PP;
@@ -422,7 +449,7 @@ void TChipOperations::RunProgram() {
     Caption = Texts.BtnWrite;
     if (!StartFrame(wsProgram))
         return;
-    TDriverCallCheck check(Link.DriverApi());
+    TDriverCallCheck check(Link.DriverApi(), Link.Library().SpiBatch());
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
     ScratchBuffer.fill(0x00);
@@ -430,10 +457,11 @@ void TChipOperations::RunProgram() {
         WriteStatusRegister();
     else if (MicrowireSelected())
         MicrowireWriteEnable(true);
-    bool programmed =
-        !ChunkFailed() && RunChunks(TransferChunkSize(false), [this](int32_t position, int32_t length) {
-            return ProgramChunk(position, length);
-        });
+    const int32_t chunk = ProgramsInBatches(check.SpiBatch(), Options.UseAAI) ? BatchedProgramChunkSize()
+                                                                              : TransferChunkSize(false);
+    bool programmed = !ChunkFailed() && RunChunks(chunk, [this](int32_t position, int32_t length) {
+        return ProgramChunk(position, length);
+    });
     if (MicrowireSelected() && !Stopped)
         MicrowireWriteEnable(false);
     bool same = true;
@@ -469,6 +497,7 @@ void TChipOperations::RunProgram() {
 bool TChipOperations::WaitEraseReady() {
     const TDriverApi& api = Check->Api();
     const uint32_t limit = EraseTimeLimitMs(BufferSize);
+    const uint32_t expected = ExpectedChipEraseMs(BufferSize);
     const uint32_t start = OperationTick();
     std::array<uint8_t, 4> status{};
     for (;;) {
@@ -477,8 +506,18 @@ bool TChipOperations::WaitEraseReady() {
             return false;
         if ((status[0] & 0x01) == 0)
             return true;
-        if (OperationTick() - start > limit)
+        const uint32_t elapsed = OperationTick() - start;
+        if (elapsed > limit)
             return false;
+        // The chip tells nothing of its progress: the bar moves with the time a chip erase usually takes.
+        const int percent = TProgressMeter::TimedPercent(elapsed, expected);
+        if (percent != LivePercent) {
+            LivePercent = percent;
+            Window.SetProgress(percent);
+            Window.ShowLiveProgress(
+                {0, expected > elapsed ? std::optional<uint32_t>(expected - elapsed) : std::nullopt, AutoStep,
+                 AutoSteps});
+        }
         YieldEvery1K(1);
         if (ChunkFailed() || StopReached(0))
             return false;
@@ -498,6 +537,7 @@ void TChipOperations::RunErase() {
     bool erased = true;
     if (ChipTypeIndex == ctSpiFlash25) {
         const TDriverApi& api = check.Api();
+        LivePercent = -1;
         WriteStatusRegister();
         SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
         SpiCommandTable.Opcode(spiChipErase)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.CE));
@@ -619,14 +659,20 @@ void TChipOperations::RunAuto() {
         Fail(StoppedText());
         return false;
     };
-    if (next(Options.IsClean))
-        Erase();
-    if (next(Options.IsChkBlank))
-        BlankCheck();
-    if (next(Options.IsProgramming))
-        Program();
-    if (next(Options.IsVerify))
-        Verify();
+    AutoSteps = Options.IsClean + Options.IsChkBlank + Options.IsProgramming + Options.IsVerify;
+    AutoStep = 0;
+    const std::pair<bool, void (TChipOperations::*)()> steps[] = {
+        {Options.IsClean, &TChipOperations::Erase},
+        {Options.IsChkBlank, &TChipOperations::BlankCheck},
+        {Options.IsProgramming, &TChipOperations::Program},
+        {Options.IsVerify, &TChipOperations::Verify}};
+    for (const auto& [wanted, step] : steps) {
+        if (!next(wanted))
+            continue;
+        ++AutoStep;
+        (this->*step)();
+    }
+    AutoStep = AutoSteps = 0;
     // A failed step has already put its failure line in the status pane.
     if (!Failed)
         Window.ShowOperationStatus(SpeedText(Texts.BtnAuto));

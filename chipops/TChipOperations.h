@@ -6,6 +6,7 @@
 #include "TOperationTexts.h"
 #include "TOperationWindow.h"
 #include "TProgrammerLink.h"
+#include "TProgressMeter.h"
 
 #include <atomic>
 #include <cstdint>
@@ -54,6 +55,8 @@ public:
 
     // The longest a chip erase of ChipSize bytes may take before it counts as failed.
     [[nodiscard]] static uint32_t EraseTimeLimitMs(int32_t ChipSize);
+    // What a chip erase of ChipSize bytes usually takes: the pace of the bar while it runs.
+    [[nodiscard]] static uint32_t ExpectedChipEraseMs(int32_t ChipSize);
 
 private:
     using TChunkStep = std::function<bool(int32_t Position, int32_t Length)>;
@@ -120,4 +123,10 @@ private:
     std::string Caption;
     // The EX4B still owed to a chip left in 4-byte mode by a broken link (0 = none).
     uint8_t PendingModeExit = 0;
+    // Speed and time left of the running chunk loop; the step of the sequence (0 outside it).
+    TProgressMeter Meter;
+    int AutoStep = 0;
+    int AutoSteps = 0;
+    int LivePercent = -1;
+    void ShowLive(uint32_t Position, int Percent);
 };

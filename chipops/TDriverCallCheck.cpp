@@ -3,6 +3,7 @@
 namespace {
 
 const TDriverApi* Real = nullptr;
+DriverSpiBatchFn RealBatch = nullptr;
 TMicrowireApi RealMicrowire;
 int FailureCount = 0;
 
@@ -26,6 +27,10 @@ int32_t CheckedWriteEeprom(uint32_t Index, uint32_t Model, uint32_t Address, uin
     return Count(Real->WriteEeprom(Index, Model, Address, Length, Buffer));
 }
 
+int32_t CheckedSpiBatch(uint32_t Index, uint32_t ChipSelect, uint32_t Length, uint8_t* Steps) {
+    return Count(RealBatch(Index, ChipSelect, Length, Steps));
+}
+
 int32_t CheckedMicrowireTransfer(uint32_t Index, uint32_t Format, uint32_t Opcode, uint32_t Address,
                                  uint8_t* Word) {
     return Count(RealMicrowire.Transfer(Index, Format, Opcode, Address, Word));
@@ -46,8 +51,10 @@ const TMicrowireApi& TDriverCallCheck::Microwire(const TMicrowireApi& RealApi) c
     return CheckedMicrowire;
 }
 
-TDriverCallCheck::TDriverCallCheck(const TDriverApi& RealApi) : Checked(RealApi) {
+TDriverCallCheck::TDriverCallCheck(const TDriverApi& RealApi, DriverSpiBatchFn Batch) : Checked(RealApi) {
     Real = &RealApi;
+    RealBatch = Batch;
+    CheckedBatch = Batch != nullptr ? CheckedSpiBatch : nullptr;
     FailureCount = 0;
     Checked.SpiTransfer = CheckedSpiTransfer;
     Checked.ReadEeprom = CheckedReadEeprom;
@@ -56,6 +63,7 @@ TDriverCallCheck::TDriverCallCheck(const TDriverApi& RealApi) : Checked(RealApi)
 
 TDriverCallCheck::~TDriverCallCheck() {
     Real = nullptr;
+    RealBatch = nullptr;
     RealMicrowire = {};
 }
 

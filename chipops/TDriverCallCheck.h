@@ -11,13 +11,16 @@
 // thread that runs the operations.
 class TDriverCallCheck {
 public:
-    explicit TDriverCallCheck(const TDriverApi& Real);
+    // Batch: the library's batch entry point, or null when it has none.
+    explicit TDriverCallCheck(const TDriverApi& Real, DriverSpiBatchFn Batch = nullptr);
     ~TDriverCallCheck();
     TDriverCallCheck(const TDriverCallCheck&) = delete;
     TDriverCallCheck& operator=(const TDriverCallCheck&) = delete;
 
     // The driver's entry points, with the data transfers counted.
     [[nodiscard]] const TDriverApi& Api() const { return Checked; }
+    // The batch entry point with its failures counted too; null when the library has none.
+    [[nodiscard]] DriverSpiBatchFn SpiBatch() const { return CheckedBatch; }
     // The driver's Microwire transfers and reads, counted too; its wait for ready is passed through as
     // it is, because there a 0 is the chip's answer (still busy), not a failed transfer.
     [[nodiscard]] const TMicrowireApi& Microwire(const TMicrowireApi& Real) const;
@@ -25,5 +28,6 @@ public:
 
 private:
     TDriverApi Checked;
+    DriverSpiBatchFn CheckedBatch = nullptr;
     mutable TMicrowireApi CheckedMicrowire;
 };

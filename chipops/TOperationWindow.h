@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TProgressMeter.h"
+
 #include <cstdint>
 #include <string>
 
@@ -14,6 +16,9 @@ public:
     // the next operation starts.
     virtual void ShowProgressFailed() = 0;
     virtual void ShowOperationStatus(const std::string& Text) = 0; // the status pane spUseTime
+    // While an operation runs: its speed, the time left and the step of the sequence, whenever the bar
+    // moves. A window that shows none of it need not take it.
+    virtual void ShowLiveProgress(const TLiveProgress& Live) { (void)Live; }
     virtual void ShowError(const std::string& Text) = 0;
     virtual void ShowInfo(const std::string& Text) = 0;
     virtual void SetOperationsEnabled(bool Enabled) = 0;

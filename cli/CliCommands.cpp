@@ -4,6 +4,7 @@
 #include "BufferFiles.h"
 #include "ChipSchema.h"
 #include "ChipState.h"
+#include "CliCompare.h"
 #include "CliMicrowire.h"
 #include "CliOutput.h"
 #include "CliSelfTest.h"
@@ -597,6 +598,32 @@ int Checksum(const TCliArguments& Arguments, const TMainTexts& Texts) {
     return ceOk;
 }
 
+// Both files become buffers as checksum makes them (--size for both, else each its own extent).
+int Compare(const TCliArguments& Arguments, const TMainTexts& Texts) {
+    if (Arguments.Words.size() != 2)
+        throw ECliUsage("compare takes A B [--size N]");
+    std::vector<uint8_t> images[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string& file = Arguments.Words[i];
+        const uint32_t size = Arguments.Has("--size") ? ParseSize(Arguments.Value("--size"), "--size")
+                                                      : BufferFileExtent(file, Texts.BufferFile);
+        images[i] = LoadBufferImage(file, size, 0xFF, Texts.BufferFile, [](const std::string& Text) {
+            std::fprintf(stderr, "%s\n", Text.c_str());
+        });
+    }
+    const TBufferComparison result =
+        CompareBuffers(images[0].data(), images[0].size(), images[1].data(), images[1].size());
+    const int exit = result.Equal() ? ceOk : ceChipFailure;
+    const std::string& a = Arguments.Words[0];
+    const std::string& b = Arguments.Words[1];
+    if (TCliOutput::Of(Arguments).Json)
+        PrintJsonLine(
+            ComparisonJson(result, a, b).Add("result", exit == ceOk ? "equal" : "differ").Add("exit", exit));
+    else
+        std::fputs(ComparisonLines(result, a, b).c_str(), stdout);
+    return exit;
+}
+
 } // namespace
 
 void PrintCliUsage(std::FILE* Stream) {
@@ -617,7 +644,9 @@ void PrintCliUsage(std::FILE* Stream) {
         "files:\n"
         "  convert IN OUT --size N [--fill 0xFF]      raw binary, Intel HEX (.hex), S-records (.s19...)\n"
         "  checksum FILE [--size N] [--fill 0xFF]     crc32, sha256 and sum16 of the buffer FILE makes\n"
-        "--json: one JSON object per line (list, search, info, status, checksum and the chip commands);\n"
+        "  compare A B [--size N]                     the differing ranges; exit 0 equal, 1 differ\n"
+        "--json: one JSON object per line (list, search, info, status, checksum, compare and the\n"
+        "chip commands);\n"
         "--quiet: the outcome only; -v, --verbose: driver and probe details on stderr.\n"
         "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
         "programmer. Ctrl+C stops a chip operation after the current page, sector or status poll.\n"
@@ -640,6 +669,8 @@ int RunCliCommand(const TCliArguments& Arguments) {
         return Convert(Arguments, texts);
     if (command == "checksum")
         return Checksum(Arguments, texts);
+    if (command == "compare")
+        return Compare(Arguments, texts);
     if (command == "selftest")
         return SelfTest(Arguments);
     if (command == "list") {

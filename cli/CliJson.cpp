@@ -103,6 +103,13 @@ TJsonObject& TJsonObject::Add(std::string_view Key, const TJsonObject& Object) {
     return AddMember(Key, Object.Text());
 }
 
+TJsonObject& TJsonObject::Add(std::string_view Key, const std::vector<TJsonObject>& Objects) {
+    std::string array = "[";
+    for (const auto& object : Objects)
+        array += (array.size() > 1 ? "," : "") + object.Text();
+    return AddMember(Key, array + "]");
+}
+
 std::string HexByte(unsigned Value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%02X", Value);

@@ -16,6 +16,7 @@ public:
     TJsonObject& Add(std::string_view Key, bool Value);
     TJsonObject& Add(std::string_view Key, const std::vector<std::string>& Texts);
     TJsonObject& Add(std::string_view Key, const TJsonObject& Object);
+    TJsonObject& Add(std::string_view Key, const std::vector<TJsonObject>& Objects);
 
     [[nodiscard]] std::string Text() const { return "{" + Members + "}"; }
 

@@ -17,7 +17,8 @@ void TCliHost::SetProgress(int Percent) {
     if (Percent == LastPercent || Quiet || !isatty(fileno(stderr)))
         return;
     LastPercent = Percent;
-    std::fprintf(stderr, "\r%-24s %3d%%", Status.c_str(), Percent);
+    // Padded so a shorter line covers the end of a longer one before it.
+    std::fprintf(stderr, "\r%-24s %3d%% %-28s", Status.c_str(), Percent, LiveText.c_str());
     std::fflush(stderr);
     ProgressShown = true;
 }
@@ -25,6 +26,7 @@ void TCliHost::SetProgress(int Percent) {
 void TCliHost::ShowOperationStatus(const std::string& Text) {
     Status = Text;
     LastPercent = -1;
+    LiveText.clear();
     if (Text.empty() || Quiet)
         return;
     EndProgressLine();

@@ -49,6 +49,7 @@ public:
 
     // TOperationWindow
     void SetProgress(int Percent) override;
+    void ShowLiveProgress(const TLiveProgress& Live) override { LiveText = Live.Text(); }
     void ShowProgressFailed() override { EndProgressLine(); }
     void ShowOperationStatus(const std::string& Text) override;
     void ShowError(const std::string& Text) override;
@@ -77,6 +78,8 @@ public:
     void EndProgressLine();
 
 private:
+    // Speed, time left and step of the running operation, after the percentage.
+    std::string LiveText;
     TDM* Database;
     std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
     int LastPercent = -1;

@@ -34,7 +34,7 @@ _vellcrest_cli() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
 
-    local commands="list info search status detect read write verify erase blank auto convert checksum selftest"
+    local commands="list info search status detect read write verify erase blank auto convert checksum compare selftest"
     local value_options="--driver --db --lang --chip --manufacturer --family --steps --size --fill --org"
     local flag_options="--no-verify --fast-read --aai --json --quiet --verbose --help --version"
 
@@ -120,7 +120,7 @@ _vellcrest_cli() {
     info)
         _vellcrest_add_matches "$("$program" "${db_args[@]}" list 2>/dev/null | cut -f3)" "$word_now"
         ;;
-    read | write | verify | auto | convert | checksum)
+    read | write | verify | auto | convert | checksum | compare)
         _vellcrest_complete_files "$cur"
         ;;
     esac

@@ -34,6 +34,10 @@ enum {
      * pace of the host's offers it, and the program then times its operations (elapsed time, speed,
      * time-outs) on it. The USB driver does not offer it. */
     DRIVER_ORDINAL_CURRENT_TIME_US = 100,
+    /* SpiBatch: a list of chip-select framed SPI frames and status polls run as one exchange, so a page
+     * program (write enable, page program, wait for the end) costs one USB round trip or less instead
+     * of three or more. See the step list below. */
+    DRIVER_ORDINAL_SPI_BATCH = 101,
     /* Microwire (93-series EEPROMs). The CH341A has no engine for it, so a driver clocks it on the pins.
      * One instruction under chip select: the start bit, the two opcode bits, the address bits, and for
      * READ one data word in, for WRITE and WRAL one data word out; chip select falls at its end, which
@@ -67,6 +71,26 @@ enum {
     DRIVER_MICROWIRE_EWEN = 3
 };
 
+/* The step list of SpiBatch, `length` bytes at `steps`, run in order, each step under its own chip
+ * select (the chip-select word of the call):
+ *   DRIVER_BATCH_FRAME, length (2 bytes, little-endian, 1 to DRIVER_MAX_SPI_TRANSFER), the frame's
+ *       bytes: exchanged in place, as SpiTransfer does.
+ *   DRIVER_BATCH_POLL, status opcode, limit (2 bytes, 1 to 65535), wait (2 bytes, microseconds), a
+ *       status byte: the driver reads the status register with the opcode until bit 0 clears, at most
+ *       `limit` reads, the first about `wait` us after the preceding frame ended (the chip's expected
+ *       busy time), and leaves the last status read in the status byte.
+ * When a poll runs out with bit 0 still set, the steps after it are not run again and the call still
+ * succeeds: the caller sees the busy bit in the status byte (set it to 0xFF before the call, so a poll
+ * that never ran shows busy too). A driver may have sent the steps after a poll before it knew the
+ * chip was ready, and sends them again once it is: a batch holds only frames that a busy chip ignores
+ * and that may be repeated (write enable, page program of the same data, write disable, status reads).
+ * The result is 0 when the list is malformed (nothing is sent), longer than DRIVER_MAX_SPI_BATCH, or
+ * an exchange failed (the answers are then not to be trusted). */
+enum { DRIVER_BATCH_FRAME = 0x01, DRIVER_BATCH_POLL = 0x02 };
+#define DRIVER_BATCH_FRAME_HEADER 3u
+#define DRIVER_BATCH_POLL_LENGTH 7u
+#define DRIVER_MAX_SPI_BATCH 4096u
+
 /* Device notification events the program acts on. */
 enum { DRIVER_EVENT_REMOVED = 0, DRIVER_EVENT_ARRIVED = 3 };
 
@@ -89,6 +113,7 @@ typedef int32_t (*DriverMicrowireReadFn)(uint32_t index, uint32_t format, uint32
                                          uint8_t* buffer);
 typedef int32_t (*DriverWriteEepromFn)(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
                                        uint8_t* buffer);
+typedef int32_t (*DriverSpiBatchFn)(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* steps);
 
 /* The largest SPI transfer the program ever makes: one USB write of 4096 bytes carries 3937 data bytes. */
 #define DRIVER_MAX_SPI_TRANSFER 3937u

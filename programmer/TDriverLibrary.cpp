@@ -70,6 +70,7 @@ bool TDriverLibrary::LoadDriverLibrary(const std::string& FileName) {
     Module = module;
     DriverApi = api;
     CurrentTime = reinterpret_cast<DriverCurrentTimeUsFn>(exportByOrdinal(DRIVER_ORDINAL_CURRENT_TIME_US));
+    Batch = reinterpret_cast<DriverSpiBatchFn>(exportByOrdinal(DRIVER_ORDINAL_SPI_BATCH));
     MicrowireEntries = TMicrowireApi::Bind(exportByOrdinal);
     return true;
 }
@@ -77,6 +78,7 @@ bool TDriverLibrary::LoadDriverLibrary(const std::string& FileName) {
 void TDriverLibrary::FreeDriverLibrary() {
     DriverApi = TDriverApi::Unbound();
     CurrentTime = nullptr;
+    Batch = nullptr;
     MicrowireEntries = {};
     if (Module != nullptr) {
         dlclose(Module);

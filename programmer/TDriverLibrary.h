@@ -37,6 +37,9 @@ public:
     [[nodiscard]] const TDriverApi& Api() const { return DriverApi; }
     // The library's clock (the optional entry point), or null when it offers none.
     [[nodiscard]] DriverCurrentTimeUsFn CurrentTimeUs() const { return CurrentTime; }
+    // The library's batch exchange of SPI frames (the optional entry point), or null when it offers none:
+    // the program then sends every frame on its own, as before.
+    [[nodiscard]] DriverSpiBatchFn SpiBatch() const { return Batch; }
     // The library's Microwire entry points (optional); none bound when it lacks any of them.
     [[nodiscard]] const TMicrowireApi& Microwire() const { return MicrowireEntries; }
     [[nodiscard]] bool Loaded() const { return Module != nullptr; }
@@ -53,6 +56,7 @@ private:
     void* Module = nullptr;
     TDriverApi DriverApi;
     DriverCurrentTimeUsFn CurrentTime = nullptr;
+    DriverSpiBatchFn Batch = nullptr;
     TMicrowireApi MicrowireEntries;
     std::string Path;
     std::string Error;

@@ -145,7 +145,7 @@ std::string LeafName(const std::string& FileName) {
 } // namespace
 
 void LoadBufferFile(THexEditorCore& Editor, const std::string& FileName, uint32_t BufferSize,
-                    const TBufferFileTexts& Texts, const TShowMessage& ShowWarning) {
+                    const TBufferFileTexts& Texts, const TShowMessage& ShowWarning, TLoadHistory History) {
     const uint32_t bound = std::min(BufferSize, static_cast<uint32_t>(std::max(Editor.DataLength(), 0)));
     if (IsIntelHexFileName(FileName))
         LoadRecordText<TIntelHexReader>(Editor, FileName, bound, Texts, ShowWarning);
@@ -154,7 +154,10 @@ void LoadBufferFile(THexEditorCore& Editor, const std::string& FileName, uint32_
     else
         LoadBinary(Editor, FileName, bound, Texts, ShowWarning);
     Editor.Refresh();
-    Editor.SetDataModified(false);
+    if (History == TLoadHistory::Keep)
+        Editor.MarkUnmodified();
+    else
+        Editor.SetDataModified(false);
     if (Editor.DataLength() > 0)
         Editor.MoveCaretTo(0);
 }
@@ -167,9 +170,13 @@ void SaveBufferFile(THexEditorCoreEx& Editor, const std::string& FileName, uint3
                        [&](const uint8_t* Data, uint32_t Size, const TTextSink& Sink) {
                            WriteSRecord(Data, Size, LeafName(FileName), Sink);
                        });
-    else
-        Editor.WriteToFile(FileName, true);
-    Editor.SetDataModified(false);
+    else {
+        // Marked as WriteToFile would mark it, but the history stays: saving is no reason to lose it.
+        Editor.WriteToFile(FileName, false);
+        Editor.SetDocumentReadOnly(false);
+        Editor.SetDocumentName(FileName);
+    }
+    Editor.MarkUnmodified();
 }
 
 namespace {

@@ -21,15 +21,18 @@ using TShowMessage = std::function<void(const std::string& Text)>;
 // checked whole before anything is stored, so a malformed record, a wrong checksum or count or a file without
 // records leaves the buffer as it was; one without an end record loads with the warning Texts.sNoEndRecord.
 // Afterwards the editor is repainted, unmodified (no change marks, no undo history) and the caret is at
-// offset 0. Raises EBufferFileError for a file that cannot be opened or read, a malformed record or one with
-// a wrong checksum, and a file without records.
+// offset 0; with History keep, the history stays (the caller recorded the load as a step of it). Raises
+// EBufferFileError for a file that cannot be opened or read, a malformed record or one with a wrong
+// checksum, and a file without records.
+enum class TLoadHistory { Clear, Keep };
 void LoadBufferFile(THexEditorCore& Editor, const std::string& FileName, uint32_t BufferSize,
-                    const TBufferFileTexts& Texts, const TShowMessage& ShowWarning);
+                    const TBufferFileTexts& Texts, const TShowMessage& ShowWarning,
+                    TLoadHistory History = TLoadHistory::Clear);
 
 // Saves the buffer: raw binary through the editor's WriteToFile (all its bytes, with its backup rule),
 // Intel HEX and S-records as the first BufferSize bytes (an S-record file's header holds the file's
-// name). The editor is unmodified afterwards. Raises EBufferFileError (record files) or the editor's file
-// errors (binary) when the file cannot be created or written.
+// name). The editor is unmodified afterwards, its history kept. Raises EBufferFileError (record files) or the
+// editor's file errors (binary) when the file cannot be created or written.
 void SaveBufferFile(THexEditorCoreEx& Editor, const std::string& FileName, uint32_t BufferSize);
 
 // The size of the buffer a file makes when no size is given: a binary file's length, the end of the

@@ -86,7 +86,8 @@ int FillUnit(TFillMode Mode) {
     return Mode == TFillMode::fmConstant16 || Mode == TFillMode::fmSequence16 ? 2 : 1;
 }
 
-void FillBuffer(THexEditorCore& Editor, const TFillPlan& Plan, const TFillProgress& Progress) {
+void FillBuffer(THexEditorCore& Editor, const TFillPlan& Plan, const TFillProgress& Progress,
+                std::string_view Description) {
     if (Plan.End < Plan.Begin || Plan.End >= static_cast<uint32_t>(std::max(Editor.DataLength(), 0)))
         throw EHexEditor(hexdetail::sOutOfBounds);
     const size_t count = size_t{Plan.End} - Plan.Begin + 1;
@@ -126,7 +127,7 @@ void FillBuffer(THexEditorCore& Editor, const TFillPlan& Plan, const TFillProgre
             done += size;
         }
     };
-    Editor.OverwriteRange(static_cast<int>(Plan.Begin), static_cast<int>(count), make);
+    Editor.OverwriteRange(static_cast<int>(Plan.Begin), static_cast<int>(count), make, Description);
     if (Progress)
         Progress(100);
     Editor.Refresh();

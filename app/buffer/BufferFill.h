@@ -73,7 +73,8 @@ using TFillProgress = std::function<void(int Percent)>;
 // count 0..255 and repeat, the 16-bit one as words 0x0000..0x00FF, least significant byte first. A 16-bit
 // unit that would reach past End is cut at End. Raises EHexEditor when the range lies outside the data,
 // before anything changes.
-void FillBuffer(THexEditorCore& Editor, const TFillPlan& Plan, const TFillProgress& Progress);
+void FillBuffer(THexEditorCore& Editor, const TFillPlan& Plan, const TFillProgress& Progress,
+                std::string_view Description = {});
 
 // The status text after a fill: the format sUseTime filled with the fill button's caption and the
 // elapsed time ("填充 - 用时: 00:00:01.250").

@@ -71,6 +71,7 @@ void RegisterTranslatableStrings(
     };
     for (const auto& [key, text] : strings)
         Register(key, *text);
+    RegisterBufferToolTexts(Texts.BufferTools, Register);
 }
 
 void ForEachTextArray(
@@ -80,4 +81,5 @@ void ForEachTextArray(
     Translate("TFrmMain.sInsertMode", Texts.sInsertMode.data(), Texts.sInsertMode.size());
     Translate("TFrmMain.WorkStatus", Texts.Operation.WorkStatus.data(), Texts.Operation.WorkStatus.size());
     Translate("TFrmMain.sFamily", Texts.sFamily.data(), Texts.sFamily.size());
+    ForEachBufferToolArray(Texts.BufferTools, Translate);
 }

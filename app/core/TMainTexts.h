@@ -3,6 +3,7 @@
 #include "BufferFileName.h"
 #include "Family.h"
 #include "TBufferFileTexts.h"
+#include "TBufferToolTexts.h"
 #include "TOperationTexts.h"
 
 #include <array>
@@ -66,6 +67,8 @@ struct TMainTexts {
     // The family list's captions, in Family order.
     std::array<std::string, FamilyCount> sFamily{FamilyCaptions[0], FamilyCaptions[1], FamilyCaptions[2],
                                                  FamilyCaptions[3]};
+    // History, checksums, compare and the chip map.
+    TBufferToolTexts BufferTools;
 };
 
 // Calls Register(key, text) for every translatable string, in registration order: the twenty of the

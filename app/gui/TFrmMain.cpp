@@ -6,11 +6,13 @@
 #include "FormatText.h"
 #include "OperationOptionsIni.h"
 #include "SocketPicture.h"
+#include "TBufferTools.h"
 #include "TDM.h"
 #include "THexEditorEx.h"
 #include "TLanguageMenu.h"
 #include "TMessageBoxes.h"
 #include "TVellcrestApplication.h"
+#include "UndoBudgetIni.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -79,6 +81,8 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
     });
 
     ConfigIni = std::make_unique<TIniFile>(ConfigFolder(Folder.toStdString()) + ConfigKeys::FileName);
+    Tools = std::make_unique<TBufferTools>(*this);
+    Tools->SetUndoBudget(UndoBudgetBytes(*ConfigIni));
     SetUpLanguages();
 
     Options = ReadOperationOptions(*ConfigIni);
@@ -120,6 +124,7 @@ TFrmMain::~TFrmMain() {
     IdleTimer.stop();
     LangManager.RemoveLanguageListener<&TFrmMain::RefreshTexts>(this);
     HexEditor->SetSelectionChangedHandler({});
+    Tools.reset();
     delete HexEditor;
     HexEditor = nullptr;
 }
@@ -308,7 +313,13 @@ void TFrmMain::ClearProgressFailed() {
 }
 
 void TFrmMain::ShowOperationStatus(const std::string& Text) {
-    spUseTime->setText(Q(Text));
+    OperationStatusText = Q(Text);
+    spUseTime->setText(OperationStatusText);
+}
+
+void TFrmMain::ShowLiveProgress(const TLiveProgress& Live) {
+    const QString live = Q(Live.Text());
+    spUseTime->setText(live.isEmpty() ? OperationStatusText : OperationStatusText + "  " + live);
 }
 
 void TFrmMain::ProcessMessages() {
@@ -326,11 +337,13 @@ void TFrmMain::ReadRange(uint8_t* Destination, int32_t Position, int32_t Count) 
 }
 
 void TFrmMain::WriteRange(const uint8_t* Source, int32_t Position, int32_t Count) {
+    // The chip's data arrives: what it replaces stays one undoable step.
+    Tools->RecordBulkWrite(Position, Count, MainTexts.BufferTools.sUndoRead);
     HexEditor->Core().WriteRange(Source, Position, Count);
 }
 
 void TFrmMain::ClearModified() {
-    HexEditor->Core().SetDataModified(false);
+    HexEditor->Core().MarkUnmodified();
 }
 
 void TFrmMain::Refresh() {

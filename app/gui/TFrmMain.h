@@ -30,6 +30,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QToolButton;
+class TBufferTools;
 class TChipQueries;
 class TDM;
 class THexEditorEx;
@@ -60,6 +61,8 @@ public:
     [[nodiscard]] TProgrammerLink& Programmer() { return Link; }
     [[nodiscard]] TMainTexts& Texts() { return MainTexts; }
     [[nodiscard]] bool Busy() const { return OperationRunning; }
+    // History, checksums, compare and the chip map.
+    [[nodiscard]] TBufferTools& BufferTools() { return *Tools; }
 
     // The chip commands, as the menu items and toolbar buttons call them.
     void mReadClick();
@@ -128,6 +131,7 @@ private:
     void ShowProgressFailed() override;
     void ClearProgressFailed();
     void ShowOperationStatus(const std::string& Text) override;
+    void ShowLiveProgress(const TLiveProgress& Live) override;
     void ProcessMessages() override;
     uint32_t TickCount() override;
     // TConnectionStatusView
@@ -209,6 +213,7 @@ private:
     QString CurrentFileName;
 
     THexEditorEx* HexEditor = nullptr;
+    std::unique_ptr<TBufferTools> Tools;
     QComboBox* cbChipType = nullptr;
     QComboBox* cbManufacture = nullptr;
     QComboBox* cbChipName = nullptr;
@@ -221,6 +226,8 @@ private:
     QToolButton* BtnDetect = nullptr;
     QToolButton* BtnChipFind = nullptr;
     QLabel* spUseTime = nullptr;
+    // The status pane's text before the live figures of a running operation were added to it.
+    QString OperationStatusText;
     QLabel* spInsertMode = nullptr;
     QLabel* spModified = nullptr;
     QLabel* spOffset = nullptr;

@@ -7,7 +7,9 @@
 #include "BufferFiles.h"
 #include "BufferFill.h"
 #include "ChipState.h"
+#include "FormatText.h"
 #include "GotoText.h"
+#include "TBufferTools.h"
 #include "THexEditorEx.h"
 #include "TMessageBoxes.h"
 
@@ -18,6 +20,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
@@ -53,9 +56,22 @@ void TFrmMain::mOpenClick() {
 }
 
 void TFrmMain::OpenBufferFile(const QString& FileName) {
-    LoadBufferFile(HexEditor->Core(), FileName.toStdString(), static_cast<uint32_t>(BufferSize),
-                   MainTexts.BufferFile, [this](const std::string& Text) { ShowWarning(Text); });
+    auto& editor = HexEditor->Core();
+    // What the file replaces stays one undoable step; not when the file is refused unread.
+    const bool recorded = Tools->RecordBulkWrite(
+        0, editor.DataLength(),
+        FormatText(MainTexts.BufferTools.sUndoLoad, {QFileInfo(FileName).fileName().toStdString()}));
+    try {
+        LoadBufferFile(
+            editor, FileName.toStdString(), static_cast<uint32_t>(BufferSize), MainTexts.BufferFile,
+            [this](const std::string& Text) { ShowWarning(Text); }, TLoadHistory::Keep);
+    } catch (...) {
+        if (recorded)
+            editor.DiscardNewestEntry();
+        throw;
+    }
     CurrentFileName = FileName;
+    Tools->ShowHistoryNotice();
 }
 
 // Save writes to the file the buffer came from or went to last; only without one it asks.
@@ -117,10 +133,13 @@ void TFrmMain::mFillClick() {
     const TFillPlan plan = MakeFillPlan(dialog.Values());
     const uint32_t start = TickCount();
     PB->setValue(0);
-    FillBuffer(HexEditor->Core(), plan, [this](int Percent) {
-        PB->setValue(Percent);
-        QCoreApplication::processEvents();
-    });
+    FillBuffer(
+        HexEditor->Core(), plan,
+        [this](int Percent) {
+            PB->setValue(Percent);
+            QCoreApplication::processEvents();
+        },
+        FormatText(MainTexts.BufferTools.sUndoFill, {AddressText(plan.Begin), AddressText(plan.End)}));
     PB->setValue(100);
     HexEditor->Core().Refresh();
     spUseTime->setText(QString::fromStdString(FillTimingText(

@@ -6,6 +6,7 @@
 #include "FormTranslation.h"
 #include "QtOwnTranslation.h"
 #include "StartupLanguage.h"
+#include "TBufferTools.h"
 #include "TLanguageMenu.h"
 
 #include <QComboBox>
@@ -39,5 +40,6 @@ void TFrmMain::RefreshTexts() {
                                 QString::fromStdString(MainTexts.sFamily[static_cast<size_t>(family)]));
     spUseTime->clear();
     EditorSelectionChanged();
+    Tools->RefreshTexts();
     ShowConnectionStatus(Link.DeviceHandle());
 }

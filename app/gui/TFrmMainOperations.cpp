@@ -7,6 +7,7 @@
 #include "ChipState.h"
 #include "FormatText.h"
 #include "OperationOptionsIni.h"
+#include "TBufferTools.h"
 #include "THexEditorEx.h"
 #include "TMessageBoxes.h"
 
@@ -93,6 +94,7 @@ void TFrmMain::mReadClick() {
     RunOperation(&TChipOperations::Read, true);
     // The buffer holds the chip now: Save must not put it over the file it came from.
     CurrentFileName.clear();
+    Tools->ShowHistoryNotice();
 }
 void TFrmMain::mWriteClick() {
     RunOperation(&TChipOperations::Program, true);

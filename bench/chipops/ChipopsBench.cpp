@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dlfcn.h>
@@ -29,6 +30,15 @@ constexpr int32_t MiB = 1 << 20;
 constexpr uint64_t SpiHz = 1500000;
 constexpr double RealSecondsPer4MiB = 33.0;
 constexpr int Runs = 5;
+// The emulated programmer's defaults: each 32-byte segment of an exchange, and a page program's busy
+// time in the typical and the maximum timing profile.
+constexpr uint64_t UsbPacketUs = 70;
+constexpr double PeerGoalSeconds = 234.0;
+
+double PageProgramUs() {
+    const char* timing = std::getenv("CH341SIM_TIMING");
+    return timing != nullptr && std::string(timing) == "max" ? 3000.0 : 700.0;
+}
 
 enum class TOperation { Read, Program, Verify };
 
@@ -182,16 +192,21 @@ private:
     // replay's own part of the first figure.
     double Replay(const std::vector<uint8_t>& Frames, bool DryRun) {
         const TDriverApi& api = Link.DriverApi();
-        TTransferBuffer frame{};
+        std::vector<uint8_t> frame(std::max<size_t>(TransferBufferSize, DRIVER_MAX_SPI_BATCH));
         const double start = CpuSeconds();
         for (size_t at = 0; at + 8 <= Frames.size();) {
             uint32_t chipSelect = 0, length = 0;
             std::memcpy(&chipSelect, &Frames[at], 4);
             std::memcpy(&length, &Frames[at + 4], 4);
             at += 8;
+            if (length > frame.size())
+                return 0;
             std::memcpy(frame.data(), &Frames[at], length);
             at += length;
-            if (!DryRun)
+            const bool batch = (chipSelect & RECORDER_BATCH_FLAG) != 0;
+            if (!DryRun && batch)
+                Link.Library().SpiBatch()(0, chipSelect & ~RECORDER_BATCH_FLAG, length, frame.data());
+            else if (!DryRun)
                 api.SpiTransfer(0, chipSelect, length, frame.data());
             Sink = frame[0];
         }
@@ -213,6 +228,8 @@ private:
         std::printf(
             "         modelled hardware time %.1f s; program's own CPU = %.4f%% of it (goal < 5%%: %s)\n",
             modelled, share, share < 5.0 ? "met" : "missed");
+        if (Operation == TOperation::Program)
+            ReportFloor(modelled);
         if (Operation != TOperation::Program) {
             const double clockLimit = static_cast<double>(Stats.bytes) * 8.0 / static_cast<double>(SpiHz);
             const double real = RealSecondsPer4MiB * FlashSize / (4 << 20);
@@ -225,11 +242,80 @@ private:
         }
     }
 
+    // What no programming can go below on this model: every page frame's bytes on the wire (its pin
+    // segment, its data segments and the SPI clock of its bytes) and the chip's page-program time.
+    void ReportFloor(double Modelled) const {
+        const uint64_t pages = static_cast<uint64_t>(FlashSize) / 256;
+        const uint64_t frameBytes = 256 + (FlashSize > 16 * MiB ? 5 : 4);
+        const double wire = static_cast<double>(pages) *
+                            (static_cast<double>((1 + (frameBytes + 30) / 31) * UsbPacketUs) / 1e6 +
+                             static_cast<double>(frameBytes) * 8.0 / static_cast<double>(SpiHz));
+        const double busy = static_cast<double>(pages) * PageProgramUs() / 1e6;
+        const double floor = wire + busy;
+        const double over = 100.0 * (Modelled - floor) / floor;
+        std::printf(
+            "         floor %.1f s = page frames on the wire %.1f s + page-program busy %.1f s; modelled "
+            "is %+.1f%% of it (goal within 15%%: %s)\n",
+            floor, wire, busy, over, over <= 15.0 ? "met" : "missed");
+        if (FlashSize == 16 * MiB)
+            std::printf("         goal at most %.0f s (60%% of the best peer's 390 s): %s\n", PeerGoalSeconds,
+                        Modelled <= PeerGoalSeconds ? "met" : "missed");
+    }
+
     RecorderStartFn Start;
     RecorderStopFn Stop;
     int32_t FlashSize;
     std::vector<uint8_t> Content;
 };
+
+// A full program of a 24C256 through the operations, against the same EEPROM written in 16-byte
+// pieces, one driver call each, as the drivers wrote every 24-series part before they wrote by page.
+void MeasureEeprom() {
+    constexpr int32_t size = 32768;
+    constexpr uint32_t model = 8;
+    OperationRig rig;
+    rig.Options.IsWriteCompleteVerify = false;
+    const std::vector<uint8_t> content = RandomBytes(size);
+    auto prepare = [&] {
+        rig.Link.CloseProgrammer();
+        return ch341sim_configure("[eeprom]\nmodel = 8\n") != 0 && (ch341sim_follow_wall_time(0), true) &&
+               rig.Link.OpenProgrammer(CH341SIM_LIBRARY) && (ch341sim_reset_stats(), true);
+    };
+    if (!prepare()) {
+        std::printf("cannot open the emulated programmer for the EEPROM row\n");
+        return;
+    }
+    SelectForTest(EepromChip(size, static_cast<int32_t>(model)), rig.Buffer);
+    rig.Buffer.Data = content;
+    const double start = CpuSeconds();
+    rig.Operations.Program();
+    const double cpu = CpuSeconds() - start;
+    const Ch341SimStats now = Stats();
+    std::vector<uint8_t> chip(size);
+    ch341sim_eeprom_read(0, size, chip.data());
+    if (!rig.Window.Errors.empty() || chip != content) {
+        std::printf("24C256 program failed or left the chip different from the data\n");
+        return;
+    }
+    if (!prepare())
+        return;
+    std::vector<uint8_t> piece(16);
+    for (uint32_t at = 0; at < static_cast<uint32_t>(size); at += 16) {
+        std::copy_n(content.begin() + at, 16, piece.begin());
+        rig.Link.DriverApi().WriteEeprom(0, model, at, 16, piece.data());
+    }
+    const Ch341SimStats before = Stats();
+    rig.Link.CloseProgrammer();
+    const double modelled = static_cast<double>(now.virtual_us) / 1e6;
+    const double old = static_cast<double>(before.virtual_us) / 1e6;
+    const double gain = modelled > 0 ? old / modelled : 0;
+    std::printf("program  24C256: %llu transfers; host CPU %.2f ms\n",
+                static_cast<unsigned long long>(now.transfers), cpu * 1e3);
+    std::printf(
+        "         modelled hardware time %.1f s; in 16-byte pieces %.1f s: %.2fx faster (goal at least 3x: "
+        "%s)\n",
+        modelled, old, gain, gain >= 3.0 ? "met" : "missed");
+}
 
 } // namespace
 
@@ -254,6 +340,7 @@ int main() {
             bench.Measure(operation);
         bench.Link.CloseProgrammer();
     }
+    MeasureEeprom();
     MicrowireRows(CH341SIM_LIBRARY);
     return 0;
 }

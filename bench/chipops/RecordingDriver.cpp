@@ -20,6 +20,7 @@ DriverExportByOrdinalFn EmulatorExports() {
 }
 
 DriverSpiTransferFn EmulatorSpiTransfer = nullptr;
+DriverSpiBatchFn EmulatorSpiBatch = nullptr;
 bool Recording = false;
 std::vector<uint8_t> Frames;
 
@@ -38,6 +39,15 @@ int32_t RecordingSpiTransfer(uint32_t Index, uint32_t ChipSelect, uint32_t Lengt
     return EmulatorSpiTransfer(Index, ChipSelect, Length, Buffer);
 }
 
+int32_t RecordingSpiBatch(uint32_t Index, uint32_t ChipSelect, uint32_t Length, uint8_t* Steps) {
+    if (Recording && Steps != nullptr) {
+        Append(ChipSelect | RECORDER_BATCH_FLAG);
+        Append(Length);
+        Frames.insert(Frames.end(), Steps, Steps + Length);
+    }
+    return EmulatorSpiBatch(Index, ChipSelect, Length, Steps);
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(unsigned Ordinal) {
@@ -45,6 +55,10 @@ extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(un
     if (exports == nullptr)
         return nullptr;
     void* entry = exports(Ordinal);
+    if (Ordinal == DRIVER_ORDINAL_SPI_BATCH && entry != nullptr) {
+        EmulatorSpiBatch = reinterpret_cast<DriverSpiBatchFn>(entry);
+        return reinterpret_cast<void*>(&RecordingSpiBatch);
+    }
     if (Ordinal != DRIVER_ORDINAL_SPI_TRANSFER || entry == nullptr)
         return entry;
     EmulatorSpiTransfer = reinterpret_cast<DriverSpiTransferFn>(entry);

@@ -12,7 +12,9 @@
 extern "C" {
 #endif
 
-/* The recorded frames, one after another: chip select (4 bytes), length (4 bytes, host order), bytes. */
+/* The recorded frames, one after another: chip select (4 bytes), length (4 bytes, host order), bytes.
+ * A batch exchange's step list is recorded the same way, its chip select marked with the flag. */
+#define RECORDER_BATCH_FLAG 0x80000000u
 typedef void (*RecorderStartFn)(void);
 typedef const uint8_t* (*RecorderStopFn)(size_t* size);
 

@@ -2,12 +2,16 @@
 // to the last byte, for a 64 KiB, a 16 MiB and a 256 MiB buffer side by side, and the choice of a chip of
 // that size (the buffer made that long and filled with 0xFF, then painted) with the memory it took.
 // Painting covers only the visible rows, so the figures should not grow with the buffer. Runs on the
-// offscreen platform; prints, never fails.
+// offscreen platform; prints, never fails. The chip map beside the editor is measured the same way:
+// its repaint for those sizes (from the cached sector states) and the time to work out every sector.
+#include "TBufferBlockCache.h"
+#include "TChipMap.h"
 #include "THexEditorEx.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QImage>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -139,6 +143,43 @@ TFigures Measure(int size) {
     return figures;
 }
 
+struct TMapFigures {
+    double SettleMs = 0;
+    double RepaintMs = 0;
+};
+
+// The chip map of a buffer whose every third sector is used, 800 pixels high.
+TMapFigures MeasureMap(size_t size) {
+    std::vector<uint8_t> data(size, 0xFF);
+    for (size_t at = 0; at < size; at += 3 * TBufferBlockCache::BlockSize)
+        data[at] = 0;
+    TMapFigures figures;
+    TBufferBlockCache cache;
+    QElapsedTimer settle;
+    settle.start();
+    cache.Resize(size);
+    while (cache.HasDirty()) {
+        const auto job = cache.TakeDirty(data.data(), 8u << 20);
+        cache.Apply(job, TBufferBlockCache::Compute(job));
+    }
+    figures.SettleMs = Milliseconds(settle);
+    TChipMap map(cache, nullptr);
+    map.resize(14, 800);
+    map.show();
+    std::vector<bool> diffs(cache.BlockCount());
+    diffs[diffs.size() / 2] = true;
+    map.SetDifferences(diffs);
+    // Rendered into an image: every call runs the paint event whether or not the strip is exposed.
+    QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
+    figures.RepaintMs = BestMs(5,
+                               [&] {
+                                   for (int i = 0; i < 20; ++i)
+                                       map.render(&image);
+                               }) /
+                        20;
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -165,5 +206,12 @@ int main(int argc, char** argv) {
                 small.PagesMoved, large.PagesMoved, huge.PagesMoved);
     std::printf("%-34s %9.3f ms %9.3f ms %9.3f ms\n", "jump to the end with repaint", small.JumpMs,
                 large.JumpMs, huge.JumpMs);
+    const TMapFigures smallMap = MeasureMap(64 * 1024);
+    const TMapFigures largeMap = MeasureMap(16 * 1024 * 1024);
+    const TMapFigures hugeMap = MeasureMap(256 * 1024 * 1024);
+    std::printf("%-34s %9.3f ms %9.3f ms %9.3f ms   (goal: under 5 ms)\n", "chip map repaint, 14 x 800",
+                smallMap.RepaintMs, largeMap.RepaintMs, hugeMap.RepaintMs);
+    std::printf("%-34s %9.1f ms %9.1f ms %9.1f ms   (once, in the background)\n",
+                "  working out every sector", smallMap.SettleMs, largeMap.SettleMs, hugeMap.SettleMs);
     return 0;
 }

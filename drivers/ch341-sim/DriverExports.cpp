@@ -49,6 +49,10 @@ int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t l
     return IsOurDevice(index) && Device().WriteEeprom(model, address, length, buffer);
 }
 
+int32_t SpiBatch(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* steps) {
+    return IsOurDevice(index) && Device().SpiBatch(chipSelect, length, steps);
+}
+
 int32_t MicrowireTransfer(uint32_t index, uint32_t format, uint32_t opcode, uint32_t address, uint8_t* word) {
     return IsOurDevice(index) && Device().MicrowireTransfer(format, opcode, address, word);
 }
@@ -72,6 +76,7 @@ const TDriverApi EntryPoints{RegisterDeviceNotify, OpenDevice, CloseDevice, SetS
 const TMicrowireApi MicrowireEntries{MicrowireTransfer, MicrowireWaitReady, MicrowireRead};
 
 constexpr DriverCurrentTimeUsFn Clock = CurrentTimeUs;
+constexpr DriverSpiBatchFn Batch = SpiBatch;
 
 } // namespace
 
@@ -79,6 +84,8 @@ extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(un
     // Programs time themselves on the emulated clock, which runs ahead of the host's.
     if (ordinal == DRIVER_ORDINAL_CURRENT_TIME_US)
         return reinterpret_cast<void*>(Clock);
+    if (ordinal == DRIVER_ORDINAL_SPI_BATCH)
+        return reinterpret_cast<void*>(Batch);
     if (void* microwire = MicrowireEntryByOrdinal(MicrowireEntries, ordinal))
         return microwire;
     return DriverEntryByOrdinal(EntryPoints, ordinal);

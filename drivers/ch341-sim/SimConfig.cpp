@@ -276,6 +276,13 @@ const std::map<std::string, std::map<std::string, TKeyHandler>>& KeyTable() {
                  {"image", [](const TConfigReader& r, TSimConfig& c) { c.eeprom.image = r.Text(); }},
                  {"write_protect",
                   [](const TConfigReader& r, TSimConfig& c) { c.eeprom.writeProtect = r.Flag(); }},
+                 {"page",
+                  [](const TConfigReader& r, TSimConfig& c) {
+                      const uint32_t page = r.U32(8, 256);
+                      if ((page & (page - 1)) != 0)
+                          r.Reject("expected a power of two from 8 to 256");
+                      c.eeprom.page = page;
+                  }},
              }},
             {"microwire",
              {

@@ -81,10 +81,12 @@ struct TEepromConfig {
     uint32_t model = 1;
     std::string image;
     uint32_t writeCycleMs = 5;
+    // The part's page in bytes (0: the usual page of the size); a page write wraps within it.
+    uint32_t page = 0;
     bool writeProtect = false;
 
     [[nodiscard]] bool SameChip(const TEepromConfig& other) const {
-        return model == other.model && image == other.image;
+        return model == other.model && image == other.image && page == other.page;
     }
 };
 

@@ -136,6 +136,14 @@ bool TSimDevice::SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* buff
         return false;
     }
     clock_.Advance(costUs);
+    ClockFrame(chipSelect, buffer, length, selectUs, byteNs);
+    CountTransfer(length);
+    KeepPace(lock);
+    return true;
+}
+
+void TSimDevice::ClockFrame(uint32_t chipSelect, uint8_t* buffer, uint32_t length, uint64_t selectUs,
+                            uint64_t byteNs) {
     // Only chip select 0 has a chip behind it; a dual-lane stream makes no sense to a single-lane flash.
     if (flash_ && chipSelect == ChipSelect0 && (streamMode_ & ModeDualSpi) == 0) {
         // Without the MSB-first flag the bytes reach the chip mirrored.
@@ -150,9 +158,6 @@ bool TSimDevice::SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* buff
     } else {
         std::fill(buffer, buffer + length, 0xFF);
     }
-    CountTransfer(length);
-    KeepPace(lock);
-    return true;
 }
 
 bool TSimDevice::ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer) {

@@ -5,11 +5,14 @@
 #include "SimEeprom.h"
 #include "SimFlash.h"
 #include "SimMicrowire.h"
+#include "SpiBatchSteps.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <vector>
 
 struct TSimStatistics {
     uint64_t transfers = 0;
@@ -44,6 +47,12 @@ public:
     void Close();
     [[nodiscard]] bool SetStreamMode(uint32_t mode);
     [[nodiscard]] bool SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* buffer);
+    // A SpiBatch step list (see DriverAbi.h), run the way the USB driver runs it: each round of steps one
+    // exchange, charged one round trip, the segments it carries, the SPI clock of every byte and the
+    // waits of its polls; a poll that finds the chip still busy costs an exchange per further read and
+    // a new round for the steps after it. The whole call counts as one transfer toward the faults; when
+    // it is the one that pulls the programmer out, half its steps reach the chip.
+    [[nodiscard]] bool SpiBatch(uint32_t chipSelect, uint32_t length, uint8_t* steps);
     [[nodiscard]] bool ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer);
     [[nodiscard]] bool WriteEeprom(uint32_t model, uint32_t address, uint32_t length, const uint8_t* buffer);
     // The Microwire entry points, clocked on the 93-series part's pins (an empty socket reads DO high).
@@ -85,6 +94,12 @@ private:
     // Counts a call toward the fault that pulls the programmer out during a transfer; true for the
     // call it strikes.
     [[nodiscard]] bool CutOffNow();
+    // Clocks one frame through the flash: chip select falls at selectUs, each byte takes byteNs.
+    void ClockFrame(uint32_t chipSelect, uint8_t* buffer, uint32_t length, uint64_t selectUs,
+                    uint64_t byteNs);
+    // One round of a batch from step `first` on; `limit` steps at most (for a cut-off call).
+    void BatchRound(uint32_t chipSelect, std::span<uint8_t> list, const std::vector<TSpiBatchStep>& steps,
+                    std::size_t first, std::size_t limit);
     void CountTransfer(uint64_t bytes);
     void RemoveLocked();
     // Keeps the 93-series part when the re-read configuration describes the same one.

@@ -1,5 +1,7 @@
 #include "SimEeprom.h"
 
+#include "EepromSharedPage.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,6 +10,7 @@ namespace {
 constexpr uint32_t LastModel = 12;
 constexpr uint32_t BytesPerPacket = 32; // the programmer moves 32 bytes per USB packet
 constexpr uint32_t ReadPiece = 128;     // bytes the driver reads in one transaction
+constexpr uint32_t MaxWriteRun = 0x3F;  // bytes one I2C write sub-command carries
 
 uint32_t AddressBytes(uint32_t model) {
     return model <= 4 ? 1 : 2;
@@ -15,6 +18,27 @@ uint32_t AddressBytes(uint32_t model) {
 
 uint64_t Packets(uint64_t bytes) {
     return std::max<uint64_t>(1, (bytes + BytesPerPacket - 1) / BytesPerPacket);
+}
+
+// The 32-byte segments of the driver's write transaction: START and the checked device byte, then the
+// word address and the data in write runs (each led by its length byte, a segment holding 31 bytes
+// after its command byte, a fresh run starting in a new segment when fewer than two bytes are left),
+// then STOP.
+uint64_t WriteSegments(uint32_t payload) {
+    constexpr uint32_t room = BytesPerPacket - 1;
+    uint64_t segments = 1;
+    uint32_t used = 3;
+    while (payload > 0) {
+        const uint32_t left = room - used < 2 ? room - 1 : room - used;
+        const uint32_t run = std::min({payload, left - 1, MaxWriteRun});
+        if (used + 1 + run > room) {
+            ++segments;
+            used = 0;
+        }
+        used += 1 + run;
+        payload -= run;
+    }
+    return used + 1 > room ? segments + 1 : segments;
 }
 
 } // namespace
@@ -34,6 +58,10 @@ uint32_t TSimEeprom::SizeOfModel(uint32_t model) {
 uint32_t TSimEeprom::PageOfModel(uint32_t model) {
     static constexpr uint32_t pages[LastModel + 1] = {8, 8, 16, 16, 16, 32, 32, 64, 64, 128, 256, 256, 256};
     return model <= LastModel ? pages[model] : 0;
+}
+
+uint32_t TSimEeprom::WritePieceOfModel(uint32_t model) {
+    return model <= LastModel ? EepromSharedPage[model] : 0;
 }
 
 bool TSimEeprom::Addresses(uint32_t model, uint32_t address, uint32_t length) const {
@@ -70,10 +98,10 @@ bool TSimEeprom::Write(uint32_t model, uint32_t address, uint32_t length, const 
         const uint32_t chunk = std::min(length - done, piece - at % piece);
         cost.busBytes += 1 + AddressBytes(model) + chunk;
         cost.roundTrips += 1;
-        cost.packets += Packets(1 + AddressBytes(model) + chunk);
+        cost.packets += WriteSegments(AddressBytes(model) + chunk);
         // A write-protected chip acknowledges the data but neither stores it nor starts a write cycle.
         if (!config_.writeProtect) {
-            std::memcpy(memory_->Data() + at, data + done, chunk);
+            StorePageWrite(at, chunk, data + done);
             ++cost.writeCycles;
         }
         done += chunk;
@@ -81,6 +109,15 @@ bool TSimEeprom::Write(uint32_t model, uint32_t address, uint32_t length, const 
     if (!config_.writeProtect)
         memory_->Commit(address, length);
     return true;
+}
+
+void TSimEeprom::StorePageWrite(uint32_t at, uint32_t length, const uint8_t* data) {
+    // The page buffer keeps the low address bits only: bytes past the page end land at its start, and
+    // of more than a page the last page's worth stays.
+    const uint32_t page = Page();
+    const uint32_t pageStart = at - at % page;
+    for (uint32_t i = length > page ? length - page : 0; i < length; ++i)
+        memory_->Data()[pageStart + (at - pageStart + i) % page] = data[i];
 }
 
 void TSimEeprom::ReadContent(uint32_t address, uint32_t length, uint8_t* out) const {

@@ -17,8 +17,8 @@ struct TI2cCost {
 };
 
 // A 24-series I2C EEPROM at the level of the driver's EEPROM calls, moving data as the USB driver does:
-// reads in 128-byte transactions, writes in pieces that never cross an 8-byte (24C01/02) or 16-byte
-// boundary, each its own write transaction with its own write cycle.
+// reads in 128-byte transactions, writes in pieces of the page every part of the size shares, each its
+// own write transaction with its own write cycle, stored as the chip's page buffer stores it.
 class TSimEeprom {
 public:
     // Throws std::runtime_error when the image file cannot be used.
@@ -28,9 +28,15 @@ public:
     void UpdateSettings(const TEepromConfig& config);
 
     [[nodiscard]] static uint32_t SizeOfModel(uint32_t model);
+    // The page of the usual part of a size; [eeprom] page names another.
     [[nodiscard]] static uint32_t PageOfModel(uint32_t model);
-    // The largest write transaction the driver makes: safe for every part of that size.
-    [[nodiscard]] static uint32_t WritePieceOfModel(uint32_t model) { return model <= 1 ? 8 : 16; }
+    // The largest write transaction the driver makes: the smallest page among the parts of that size in
+    // the chip table, safe for every one of them.
+    [[nodiscard]] static uint32_t WritePieceOfModel(uint32_t model);
+    // This chip's page: a write transaction that runs past its end wraps round to the page's start.
+    [[nodiscard]] uint32_t Page() const {
+        return config_.page != 0 ? config_.page : PageOfModel(config_.model);
+    }
     [[nodiscard]] uint32_t Size() const { return SizeOfModel(config_.model); }
 
     // False when the call addresses another model (the chip does not answer) or runs past the end.
@@ -44,6 +50,7 @@ public:
 
 private:
     [[nodiscard]] bool Addresses(uint32_t model, uint32_t address, uint32_t length) const;
+    void StorePageWrite(uint32_t at, uint32_t length, const uint8_t* data);
 
     TEepromConfig config_;
     std::unique_ptr<TSimMemory> memory_;

@@ -3,6 +3,7 @@
 #include "Ch341Transport.h"
 #include "DriverClock.h"
 #include "EepromAddressing.h"
+#include "SpiBatchSteps.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,10 @@ public:
     // Shifts `length` bytes out of the buffer and replaces them by the bytes shifted in, under one
     // chip select. The buffer is left alone when the transfer fails.
     [[nodiscard]] bool SpiTransfer(uint32_t chipSelect, uint32_t length, uint8_t* buffer);
+    // A SpiBatch step list (see DriverAbi.h), each round of it one exchange: every frame a write of its
+    // own, all of them and the IN transfers for their answers submitted together, never an IN more than
+    // the frames answer. A poll's first status read goes in the round after a pin delay of its wait.
+    [[nodiscard]] bool SpiBatch(uint32_t chipSelect, uint32_t length, uint8_t* steps);
     // `addressing` names the family of a model-10 part whose device byte differs from the 24xx1024's.
     [[nodiscard]] bool ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer,
                                   TEepromAddressing addressing = TEepromAddressing::Standard);
@@ -58,6 +63,8 @@ public:
 
 private:
     [[nodiscard]] bool Exchange(std::span<TBulkTransfer> transfers, unsigned timeoutMs);
+    [[nodiscard]] bool BatchRound(uint32_t chipSelect, std::span<uint8_t> list,
+                                  const std::vector<TSpiBatchStep>& steps, std::size_t first);
     [[nodiscard]] bool Send(const std::vector<uint8_t>& bytes);
     [[nodiscard]] bool I2cExchange(const TI2cStream& stream, std::vector<uint8_t>& answers);
     [[nodiscard]] bool WaitWriteCycle(uint8_t deviceByte);

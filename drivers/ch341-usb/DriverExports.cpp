@@ -38,6 +38,10 @@ int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t l
     return Library().WriteEeprom(index, model, address, length, buffer);
 }
 
+int32_t SpiBatch(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* steps) {
+    return Library().SpiBatch(index, chipSelect, length, steps);
+}
+
 int32_t MicrowireTransfer(uint32_t index, uint32_t format, uint32_t opcode, uint32_t address, uint8_t* word) {
     return Library().MicrowireTransfer(index, format, opcode, address, word);
 }
@@ -55,9 +59,13 @@ const TDriverApi EntryPoints{RegisterDeviceNotify, OpenDevice, CloseDevice, SetS
                              SpiTransfer,          ReadEeprom, WriteEeprom};
 const TMicrowireApi MicrowireEntries{MicrowireTransfer, MicrowireWaitReady, MicrowireRead};
 
+constexpr DriverSpiBatchFn Batch = SpiBatch;
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(unsigned ordinal) {
+    if (ordinal == DRIVER_ORDINAL_SPI_BATCH)
+        return reinterpret_cast<void*>(Batch);
     if (void* microwire = MicrowireEntryByOrdinal(MicrowireEntries, ordinal))
         return microwire;
     return DriverEntryByOrdinal(EntryPoints, ordinal);

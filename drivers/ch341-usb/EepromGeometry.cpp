@@ -1,5 +1,7 @@
 #include "EepromGeometry.h"
 
+#include "EepromSharedPage.h"
+
 namespace {
 
 constexpr uint32_t LastModel = 12;
@@ -30,8 +32,8 @@ std::optional<TEepromGeometry> TEepromGeometry::OfModel(uint32_t model, TEepromA
     if (model > LastModel || (addressing != TEepromAddressing::Standard && model != BlockModel))
         return std::nullopt;
     const uint32_t size = 128u << model;
-    // 8-byte pages on the two smallest parts, at least 16 bytes on every larger one.
-    const uint32_t writeChunk = model <= 1 ? 8 : 16;
+    // A page write as large as every part of this size takes without wrapping round its page.
+    const uint32_t writeChunk = EepromSharedPage[model];
     std::array<uint8_t, 3> blockBits = Layouts[model].blockBits;
     if (model == BlockModel)
         blockBits = addressing == TEepromAddressing::Block1025   ? BlockBits1025

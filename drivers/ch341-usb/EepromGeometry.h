@@ -8,7 +8,8 @@
 
 // How a 24-series EEPROM of a given model number (0 = 24C01 ... 12 = 24C4096) is addressed: the
 // number of word-address bytes, the high address bits that travel in the device byte, and the size of
-// the write chunks that never cross a page of any part of that size.
+// the write chunks: the smallest page among the parts of that size in the chip table, so a write never
+// crosses a page of any of them.
 class TEepromGeometry {
 public:
     // Empty for a model number outside 0-12, or an addressing that is not one of the model's.

@@ -13,6 +13,9 @@ namespace {
 // Each pin command takes about 0.75 us: repeating the idle levels keeps the chip selects high long
 // enough between two commands to the flash.
 constexpr int ReleaseRepeats = 4;
+constexpr uint32_t MaxDelayCommand = 0x3F;
+// The pin segment: command byte, releases, delays, the assert and the end marker.
+constexpr uint32_t MaxDelayCommands = PacketSize - 1 - ReleaseRepeats - 2;
 
 uint8_t Encode(uint8_t value, bool msbFirst) {
     return msbFirst ? ReverseBits(value) : value;
@@ -20,7 +23,9 @@ uint8_t Encode(uint8_t value, bool msbFirst) {
 
 } // namespace
 
-TSpiFrame::TSpiFrame(uint32_t chipSelect, std::span<const uint8_t> data, bool msbFirst)
+const uint32_t TSpiFrame::MaxFrameWaitUs = MaxDelayCommands * MaxDelayCommand;
+
+TSpiFrame::TSpiFrame(uint32_t chipSelect, std::span<const uint8_t> data, bool msbFirst, uint32_t waitUs)
     : msbFirst_(msbFirst) {
     if (data.size() > MaxSpiTransfer)
         throw std::invalid_argument("SPI transfer of " + std::to_string(data.size()) + " bytes, at most " +
@@ -38,6 +43,11 @@ TSpiFrame::TSpiFrame(uint32_t chipSelect, std::span<const uint8_t> data, bool ms
         // before its release went out.
         dataWrite_.push_back(CmdUioStream);
         dataWrite_.insert(dataWrite_.end(), ReleaseRepeats, UioSetOutputs | PinsIdle);
+        for (uint32_t left = std::min(waitUs, MaxFrameWaitUs); left > 0;) {
+            const uint32_t delay = std::min(left, MaxDelayCommand);
+            dataWrite_.push_back(static_cast<uint8_t>(UioDelay | delay));
+            left -= delay;
+        }
         dataWrite_.push_back(static_cast<uint8_t>(UioSetOutputs | asserted));
         dataWrite_.push_back(UioEnd);
         dataWrite_.resize(PacketSize, 0);

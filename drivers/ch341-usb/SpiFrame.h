@@ -14,9 +14,13 @@ public:
     // `chipSelect` is the transfer's chip-select word: bit 7 set selects the line in bits 1-0
     // (0 = CS0); bit 7 clear moves the data without touching the chip selects. `msbFirst` reverses
     // the bit order of every byte, because the hardware shifts least significant bit first.
+    // `waitUs` keeps the chip selects high that long before this frame (pin delays, as many as fit the
+    // pin segment: up to MaxFrameWaitUs), so a frame can wait out a busy chip without a round trip.
     // Throws std::invalid_argument for a chip-select line the programmer does not have or more data
     // than one write can carry.
-    TSpiFrame(uint32_t chipSelect, std::span<const uint8_t> data, bool msbFirst);
+    TSpiFrame(uint32_t chipSelect, std::span<const uint8_t> data, bool msbFirst, uint32_t waitUs = 0);
+
+    static const uint32_t MaxFrameWaitUs;
 
     [[nodiscard]] const std::vector<uint8_t>& DataWrite() const { return dataWrite_; }
     // Empty when the transfer does not use a chip select.

@@ -114,6 +114,11 @@ int32_t TUsbioxLibrary::SpiTransfer(uint32_t index, uint32_t chipSelect, uint32_
     return index == OurDevice && driver_.SpiTransfer(chipSelect, length, buffer);
 }
 
+int32_t TUsbioxLibrary::SpiBatch(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* steps) {
+    std::lock_guard lock(deviceMutex_);
+    return index == OurDevice && driver_.SpiBatch(chipSelect, length, steps);
+}
+
 int32_t TUsbioxLibrary::ReadEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
                                    uint8_t* buffer) {
     std::lock_guard lock(deviceMutex_);

@@ -27,6 +27,7 @@ public:
     void CloseDevice(uint32_t index);
     int32_t SetStreamMode(uint32_t index, uint32_t mode);
     int32_t SpiTransfer(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* buffer);
+    int32_t SpiBatch(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* steps);
     int32_t ReadEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer);
     int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
                         const uint8_t* buffer);

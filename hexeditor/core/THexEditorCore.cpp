@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <new>
 
 using hexdetail::FormatMessage;
 
@@ -466,6 +467,33 @@ void THexEditorCore::ResetHistory(bool clearRedo) {
 }
 
 // --- Modified flag and document ---
+
+bool THexEditorCore::RecordBulkWrite(int position, int count, std::string_view description) {
+    CheckChangeAllowed(THexUndoKind::Replace, count, count);
+    (void)Data_.CheckedAt(position, count);
+    if (MaxUndo_ > 0 && count > MaxUndo_) {
+        Undo_->ResetHistory(true);
+        return false;
+    }
+    try {
+        Undo_->RecordChange(THexUndoKind::Replace, position, description, count, count);
+    } catch (const std::bad_alloc&) {
+        Undo_->ResetHistory(true);
+        return false;
+    }
+    return Undo_->UpdateLock() == 0;
+}
+
+void THexEditorCore::DiscardNewestEntry() {
+    Undo_->DiscardNewest();
+}
+
+void THexEditorCore::MarkUnmodified() {
+    ClearMarks();
+    Undo_->MarkStatesModified();
+    SetModifiedFlag(false);
+    Refresh();
+}
 
 void THexEditorCore::SetDataModified(bool value) {
     if (!value) {

@@ -85,6 +85,17 @@ public:
     void LockHistory();
     void UnlockHistory();
     void ResetHistory(bool clearRedo);
+    // Before the owner overwrites `count` bytes at `position` in bulk (a chip read, a file load): keeps
+    // the old bytes as one undoable step. When they do not fit the MaxUndo budget, or the memory for
+    // them cannot be had, the history is emptied instead and false returned, so the owner can say so;
+    // an older entry must never be undone over data it no longer describes.
+    bool RecordBulkWrite(int position, int count, std::string_view description);
+    // Drops the newest entry without undoing it: the change it was recorded for did not happen.
+    void DiscardNewestEntry();
+    // The data matches its source now (saved, loaded, read from the chip): clears the modified flag and
+    // the change marks like SetDataModified(false), but keeps the history; whatever it goes back to
+    // counts as modified.
+    void MarkUnmodified();
     [[nodiscard]] const THexUndoStorage& UndoStorage() const { return *Undo_; }
 
     // --- Modified flag, change marks, document ---

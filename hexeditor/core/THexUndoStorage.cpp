@@ -102,6 +102,17 @@ struct THexUndoStorage::TRedoImage {
     std::array<THexBookmark, HexBookmarkCount> Bookmarks{};
     bool Mark1 = false;
     bool Mark2 = false;
+    // The undone entry as it stood in the stream, put back when redone.
+    std::vector<uint8_t> Entry;
+};
+
+// What one undo took back: the images in the order they were undone (several for a group), the
+// group's own entry, and the description the Redo item names.
+struct THexUndoStorage::TRedoStep {
+    std::vector<std::unique_ptr<TRedoImage>> Images;
+    std::vector<uint8_t> GroupEntry;
+    std::string Description;
+    size_t Bytes = 0;
 };
 
 THexUndoStorage::THexUndoStorage(THexEditorCore& editor) : Editor_(editor) {}
@@ -257,8 +268,7 @@ void THexUndoStorage::RecordChange(THexUndoKind kind, int position, std::string_
     entry[24] = static_cast<uint8_t>(state.Translation);
     entry[25] = static_cast<uint8_t>(state.BytesPerUnit);
 
-    Redo_.reset();
-    LastUndone_.clear();
+    ClearRedo();
     if (GroupDepth_ == 0)
         Trim();
     const size_t needed = Stream_.size() + size;
@@ -349,14 +359,14 @@ THexUndoKind THexUndoStorage::NewestKind() const {
     return ParseNewest(entry) ? entry.Kind : THexUndoKind::ChangeBytes;
 }
 
-void THexUndoStorage::DropNewest(bool keepAsUndone) {
+void THexUndoStorage::DropNewest(std::vector<uint8_t>* undone) {
     TEntry entry;
     if (!ParseNewest(entry)) {
         ResetHistory(true);
         return;
     }
-    if (keepAsUndone)
-        LastUndone_.assign(Stream_.begin() + static_cast<ptrdiff_t>(entry.Start), Stream_.end());
+    if (undone != nullptr)
+        undone->assign(Stream_.begin() + static_cast<ptrdiff_t>(entry.Start), Stream_.end());
     Stream_.resize(entry.Start);
     --Count_;
     TEntry newest;
@@ -374,9 +384,53 @@ void THexUndoStorage::ResetHistory(bool clearRedo) {
     Count_ = 0;
     Lock_ = 0;
     Description_.clear();
-    if (clearRedo) {
-        Redo_.reset();
-        LastUndone_.clear();
+    if (clearRedo)
+        ClearRedo();
+}
+
+void THexUndoStorage::ClearRedo() {
+    RedoSteps_.clear();
+    RedoBytes_ = 0;
+}
+
+void THexUndoStorage::PushRedoStep(TRedoStep step) {
+    step.Bytes = step.GroupEntry.size();
+    for (const auto& image : step.Images)
+        step.Bytes += image->Bytes.size() + image->Entry.size();
+    RedoBytes_ += step.Bytes;
+    RedoSteps_.push_back(std::move(step));
+    // The steps furthest from being redone go first, as the oldest undo entries do.
+    const int budget = Editor_.MaxUndo();
+    size_t dropped = 0;
+    while (budget > 0 && RedoBytes_ > static_cast<size_t>(budget) && RedoSteps_.size() - dropped > 1)
+        RedoBytes_ -= RedoSteps_[dropped++].Bytes;
+    RedoSteps_.erase(RedoSteps_.begin(), RedoSteps_.begin() + static_cast<ptrdiff_t>(dropped));
+}
+
+size_t THexUndoStorage::RedoCount() const {
+    return RedoSteps_.size();
+}
+
+const std::string& THexUndoStorage::RedoDescription() const {
+    static const std::string none;
+    return RedoSteps_.empty() ? none : RedoSteps_.back().Description;
+}
+
+void THexUndoStorage::MarkStatesModified() {
+    auto markEntry = [](uint8_t* entry) { Set32(entry + 4, Get32(entry + 4) | fModified); };
+    for (size_t at = 0; at + MinEntrySize <= Stream_.size();) {
+        const size_t size = Get32(Stream_.data() + at);
+        if (size < MinEntrySize || size > Stream_.size() - at)
+            break;
+        markEntry(Stream_.data() + at);
+        at += size;
+    }
+    for (auto& step : RedoSteps_) {
+        for (auto& image : step.Images) {
+            image->State.Modified = true;
+            if (image->Entry.size() >= MinEntrySize)
+                markEntry(image->Entry.data());
+        }
     }
 }
 
@@ -404,7 +458,7 @@ bool THexUndoStorage::UndoAvailable() const {
 }
 
 bool THexUndoStorage::RedoAvailable() const {
-    return !Editor_.ReadOnlyView() && Redo_ != nullptr;
+    return !Editor_.ReadOnlyView() && !RedoSteps_.empty();
 }
 
 void THexUndoStorage::ValidateUndo(const TEntry& entry) const {
@@ -442,7 +496,7 @@ void THexUndoStorage::ValidateUndo(const TEntry& entry) const {
         throw EHexEditor(hexdetail::sOutOfBounds);
 }
 
-void THexUndoStorage::TakeRedoImage(const TEntry& entry) {
+std::unique_ptr<THexUndoStorage::TRedoImage> THexUndoStorage::TakeRedoImage(const TEntry& entry) {
     auto image = std::make_unique<TRedoImage>();
     image->Kind = entry.Kind;
     image->Position = entry.Position;
@@ -465,14 +519,14 @@ void THexUndoStorage::TakeRedoImage(const TEntry& entry) {
     default:
         break;
     }
-    Redo_ = std::move(image);
+    return image;
 }
 
-void THexUndoStorage::UndoOne() {
+std::unique_ptr<THexUndoStorage::TRedoImage> THexUndoStorage::UndoOne() {
     TEntry entry;
     if (!ParseNewest(entry)) {
         ResetHistory(true);
-        return;
+        return nullptr;
     }
     try {
         ValidateUndo(entry);
@@ -482,7 +536,7 @@ void THexUndoStorage::UndoOne() {
         ResetHistory(true);
         throw;
     }
-    TakeRedoImage(entry);
+    auto image = TakeRedoImage(entry);
     THexEditorCore& e = Editor_;
     switch (entry.Kind) {
     case THexUndoKind::ChangeBytes:
@@ -515,8 +569,9 @@ void THexUndoStorage::UndoOne() {
         break;
     }
     RestoreState(entry.State);
-    DropNewest(true);
+    DropNewest(&image->Entry);
     e.Changed();
+    return image;
 }
 
 void THexUndoStorage::UndoLast() {
@@ -532,22 +587,46 @@ void THexUndoStorage::UndoLast() {
         ResetHistory(true);
         return;
     }
+    TRedoStep step;
+    step.Description = entry.Description.empty() ? DefaultUndoDescription(entry.Kind) : entry.Description;
     if (entry.Kind != THexUndoKind::MultipleModification) {
-        UndoOne();
-        return;
+        if (auto image = UndoOne())
+            step.Images.push_back(std::move(image));
+    } else {
+        DropNewest(&step.GroupEntry);
+        for (int i = 0; i < entry.Count && Count_ > 0; ++i)
+            if (auto image = UndoOne())
+                step.Images.push_back(std::move(image));
     }
-    DropNewest(false);
-    for (int i = 0; i < entry.Count && Count_ > 0; ++i)
-        UndoOne();
-    Redo_.reset();
-    LastUndone_.clear();
+    if (!step.Images.empty())
+        PushRedoStep(std::move(step));
 }
 
 void THexUndoStorage::RedoLast() {
-    if (!Redo_)
+    if (RedoSteps_.empty())
         return;
+    TRedoStep step = std::move(RedoSteps_.back());
+    RedoSteps_.pop_back();
+    RedoBytes_ -= step.Bytes;
     THexEditorCore& e = Editor_;
-    const TRedoImage& image = *Redo_;
+    // A group was undone newest member first; it is redone the other way round.
+    for (auto image = step.Images.rbegin(); image != step.Images.rend(); ++image)
+        RedoOne(**image);
+    if (!step.GroupEntry.empty()) {
+        Stream_.insert(Stream_.end(), step.GroupEntry.begin(), step.GroupEntry.end());
+        ++Count_;
+    }
+    TEntry newest;
+    if (ParseNewest(newest))
+        Description_ = newest.Description.empty() ? DefaultUndoDescription(newest.Kind) : newest.Description;
+    e.Notify([](THexModelListener& l) { l.BookmarksChanged(); });
+    if (e.OnBookmarkChanged)
+        e.OnBookmarkChanged(e);
+    e.Changed();
+}
+
+void THexUndoStorage::RedoOne(TRedoImage& image) {
+    THexEditorCore& e = Editor_;
     const int length = e.DataLength();
     const int count = image.Count;
     bool valid = false;
@@ -572,8 +651,7 @@ void THexUndoStorage::RedoLast() {
         break;
     }
     if (!valid) {
-        Redo_.reset();
-        LastUndone_.clear();
+        ClearRedo();
         throw EHexEditor(hexdetail::sOutOfBounds);
     }
     const uint8_t* bytes = image.Bytes.data();
@@ -610,18 +688,8 @@ void THexUndoStorage::RedoLast() {
         if (image.Count == 2)
             e.SetMark(image.Position + 1, image.Mark2);
     }
-    if (!LastUndone_.empty()) {
-        Stream_.insert(Stream_.end(), LastUndone_.begin(), LastUndone_.end());
+    if (!image.Entry.empty()) {
+        Stream_.insert(Stream_.end(), image.Entry.begin(), image.Entry.end());
         ++Count_;
-        LastUndone_.clear();
-        TEntry newest;
-        if (ParseNewest(newest))
-            Description_ =
-                newest.Description.empty() ? DefaultUndoDescription(newest.Kind) : newest.Description;
     }
-    Redo_.reset();
-    e.Notify([](THexModelListener& l) { l.BookmarksChanged(); });
-    if (e.OnBookmarkChanged)
-        e.OnBookmarkChanged(e);
-    e.Changed();
 }

@@ -15,8 +15,9 @@ class THexEditorCore;
 // The undo history of one editor: entries back to back in one growable stream, oldest first, each
 // ending with a copy of its size so the newest is found from the end. The stream is bounded by the
 // editor's MaxUndo byte budget: before a new entry is appended, the oldest are dropped from the front
-// until the stream fits (the new entry itself may exceed the budget). One level of redo is kept as an
-// image of the state before the last undo.
+// until the stream fits (the new entry itself may exceed the budget). Every undo leaves a redo step (an
+// image of the state before it and the entry itself) on a redo stack, so several undos can be redone in
+// turn; any new change empties that stack.
 //
 // The storage belongs to its editor and works on it: recording reads the bytes about to be destroyed,
 // undo and redo change the data through the editor's primitives.
@@ -43,6 +44,11 @@ public:
     }
     [[nodiscard]] int UpdateLock() const { return Lock_; }
     void ResetHistory(bool clearRedo);
+    // Keeps the history but makes every state it would go back to count as modified: the data was
+    // saved or loaded from its source, so anything undone or redone differs from that source.
+    void MarkStatesModified();
+    // Drops the newest entry without undoing it.
+    void DiscardNewest() { DropNewest(nullptr); }
 
     // Entries joined later by EndGroup are kept whole: no trimming between BeginGroup and EndGroup.
     void BeginGroup();
@@ -54,19 +60,28 @@ public:
     [[nodiscard]] const std::string& Description() const { return Description_; }
     // The kind of the newest entry, for the owner's menu texts; only valid with EntryCount() > 0.
     [[nodiscard]] THexUndoKind NewestKind() const;
+    // The description of the step RedoLast would redo ("" when there is none), and how many there are.
+    [[nodiscard]] const std::string& RedoDescription() const;
+    [[nodiscard]] size_t RedoCount() const;
+    // Bytes held by the redo steps; the oldest steps are dropped to keep it within MaxUndo.
+    [[nodiscard]] size_t RedoSize() const { return RedoBytes_; }
 
 private:
     struct TState;
     struct TEntry;
     struct TRedoImage;
+    struct TRedoStep;
 
     [[nodiscard]] TState CaptureState() const;
     void RestoreState(const TState& state);
     [[nodiscard]] bool ParseNewest(TEntry& entry) const;
     void Trim();
-    void DropNewest(bool keepAsUndone);
-    void UndoOne();
-    void TakeRedoImage(const TEntry& entry);
+    void DropNewest(std::vector<uint8_t>* undone);
+    [[nodiscard]] std::unique_ptr<TRedoImage> UndoOne();
+    [[nodiscard]] std::unique_ptr<TRedoImage> TakeRedoImage(const TEntry& entry);
+    void RedoOne(TRedoImage& image);
+    void PushRedoStep(TRedoStep step);
+    void ClearRedo();
     void ValidateUndo(const TEntry& entry) const;
 
     THexEditorCore& Editor_;
@@ -76,6 +91,7 @@ private:
     int GroupDepth_ = 0;
     int GroupStartCount_ = 0;
     std::string Description_;
-    std::unique_ptr<TRedoImage> Redo_;
-    std::vector<uint8_t> LastUndone_;
+    // The next step to redo is the last one.
+    std::vector<TRedoStep> RedoSteps_;
+    size_t RedoBytes_ = 0;
 };

@@ -219,15 +219,31 @@ void TCustomHexEditor::ToggleCaretBlink() {
 // --- Model notifications ---
 
 void TCustomHexEditor::BytesChanged(int, int) {
+    Highlights_.clear();
     Repaint();
 }
 
 void TCustomHexEditor::BytesInserted(int, int) {
+    Highlights_.clear();
     UpdateLayout();
 }
 
 void TCustomHexEditor::BytesRemoved(int, int) {
+    Highlights_.clear();
     UpdateLayout();
+}
+
+void TCustomHexEditor::SetHighlightedRanges(std::vector<std::pair<int, int>> ranges) {
+    Highlights_ = std::move(ranges);
+    Repaint();
+}
+
+bool TCustomHexEditor::IsHighlighted(int first, int last) const {
+    // The first range ending at or after `first`; painting asks once per visible cell.
+    const auto found =
+        std::lower_bound(Highlights_.begin(), Highlights_.end(), first,
+                         [](const std::pair<int, int>& range, int at) { return range.second < at; });
+    return found != Highlights_.end() && found->first <= last;
 }
 
 void TCustomHexEditor::ChangeMarksChanged(int, int) {

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class THexCellSelector;
 class THexKeyboard;
@@ -163,6 +165,11 @@ public:
     // in one field; position -1 hides it.
     void SetDropMarker(int position, bool inCharField);
     [[nodiscard]] int DropMarkerPosition() const { return DropMarkerPosition_; }
+    // Byte ranges (first, last; sorted, not overlapping) drawn highlighted, such as the bytes a compare
+    // found different, until the next change of the data.
+    void SetHighlightedRanges(std::vector<std::pair<int, int>> ranges);
+    [[nodiscard]] bool IsHighlighted(int first, int last) const;
+    [[nodiscard]] bool HasHighlights() const { return !Highlights_.empty(); }
     [[nodiscard]] bool DropMarkerInCharField() const { return DropMarkerInCharField_; }
 
     // --- Clipboard: the base editor has none; the derived editor supplies it ---
@@ -287,5 +294,6 @@ private:
     bool InLayout_ = false;
     bool ScrollingFromCode_ = false;
     int DropMarkerPosition_ = -1;
+    std::vector<std::pair<int, int>> Highlights_;
     bool DropMarkerInCharField_ = false;
 };

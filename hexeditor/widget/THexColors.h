@@ -19,6 +19,9 @@ struct THexColors {
     QColor OddColumn{0, 0, 255};
     QColor EvenColumn{0, 0, 128};
     QColor Grid;
+    // Bytes the owner points out (the differences a compare found).
+    QColor HighlightBackground{255, 200, 200};
+    QColor HighlightText{160, 0, 0};
 
     [[nodiscard]] static THexColors FromPalette(const QPalette& palette);
     friend bool operator==(const THexColors&, const THexColors&) = default;

@@ -88,6 +88,9 @@ THexPainter::TCellLook THexPainter::DataCellLook(int col, int row) {
     if (changed) {
         look.TextBackground = colors.ChangedBackground;
         look.TextColor = colors.ChangedText;
+    } else if (Editor_.HasHighlights() && Editor_.IsHighlighted(first, last)) {
+        look.TextBackground = colors.HighlightBackground;
+        look.TextColor = colors.HighlightText;
     } else {
         look.TextBackground = look.Brush;
         const int group = (col - THexLayout::FirstHexCol) / (2 * Editor_.BytesPerColumn());

@@ -72,13 +72,16 @@ TEST_F(SimAbiTest, ABulkReadOf4MiBTakesWhatARealCh341ATakes) {
 }
 
 TEST_F(SimAbiTest, AnEepromWriteCostsAWriteCycleForEveryPieceTheDriverSends) {
-    // The driver stores 16-byte pieces, each waited out by polling: the time does not depend on how the
-    // caller splits the data, and a 24C256 takes 2048 write cycles.
+    // The driver stores 64-byte pages on a 24C256 (the smallest page of that size in the chip table),
+    // each clocked at 100 kHz and waited out by polling: the time does not depend on how the caller splits
+    // the data in whole pages, a 24C256 takes 512 write cycles, and a caller's 16-byte pieces cost a cycle
+    // each.
     const uint64_t whole = EepromWriteUs(sim, 32768);
     EXPECT_EQ(EepromWriteUs(sim, 64), whole);
-    EXPECT_EQ(EepromWriteUs(sim, 16), whole);
-    EXPECT_GT(whole, 2048u * 5000);
-    EXPECT_LT(whole, 2048u * 5000 * 2);
+    EXPECT_EQ(EepromWriteUs(sim, 256), whole);
+    EXPECT_GT(whole, 512u * 5000);
+    EXPECT_LT(whole, 512u * 15000);
+    EXPECT_GT(EepromWriteUs(sim, 16), 2048u * 5000);
 }
 
 TEST_F(SimAbiTest, TheEnvironmentPicksTheTimingOfAConfigurationThatNamesNone) {

@@ -22,6 +22,8 @@ struct RecordingWindow : TOperationWindow {
     std::function<void()> OnProcessMessages;
 
     void SetProgress(int Percent) override { Progress.push_back(Percent); }
+    std::vector<TLiveProgress> Lives;
+    void ShowLiveProgress(const TLiveProgress& Live) override { Lives.push_back(Live); }
     void ShowProgressFailed() override {
         ++FailedMarks;
         Log.push_back("failed");

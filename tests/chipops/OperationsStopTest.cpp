@@ -37,14 +37,15 @@ TEST_F(OperationsStopTest, StopEndsProgrammingAfterAWholePageWithTheChipWriteDis
     Configure("[spi]\nsize = 65536\n");
     SelectForTest(SpiChip(65536), Buffer);
     Buffer.Data = RandomBytes(65536, 1);
-    // Messages run at every kilobyte: the third time is after the page that ends at 0xC00.
+    // The emulated programmer takes pages in batches of fourteen (3.5 KiB chunks), and messages run where
+    // a chunk ends on a whole kilobyte: the third time is after the batch that ends at 0x5400.
     Fresh(3);
     Operations.Program();
-    EXPECT_EQ(Window.Errors, (std::vector<std::string>{"操作已停止于 0x00000C00."}));
+    EXPECT_EQ(Window.Errors, (std::vector<std::string>{"操作已停止于 0x00005400."}));
     ExpectFailureShown("编程");
     const auto flash = Flash();
-    EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + 0xC00, Buffer.Data.begin()));
-    EXPECT_TRUE(std::all_of(flash.begin() + 0xC00, flash.end(), [](uint8_t b) { return b == 0xFF; }))
+    EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + 0x5400, Buffer.Data.begin()));
+    EXPECT_TRUE(std::all_of(flash.begin() + 0x5400, flash.end(), [](uint8_t b) { return b == 0xFF; }))
         << "a page after the stop was programmed";
     EXPECT_EQ(ch341sim_flash_status() & WriteEnableLatch, 0);
     EXPECT_TRUE(Buffer.Modified) << "a stopped program does not make the buffer the chip's content";

@@ -74,6 +74,7 @@ complete_words _vellcrest_cli "$CLI" ""
 expect "commands" "auto
 blank
 checksum
+compare
 convert
 detect
 erase

@@ -37,8 +37,8 @@ TDeviceBits DeviceBitsOf(uint32_t model, TEepromAddressing addressing) {
 
 TFakeI2cBus::TFakeI2cBus(const TEepromConfig& config, bool present, TEepromAddressing addressing)
     : config_(config), present_(present), chip_(config), size_(TSimEeprom::SizeOfModel(config.model)),
-      page_(TSimEeprom::PageOfModel(config.model)), addressBytes_(config.model <= 4 ? 1 : 2),
-      deviceBits_(DeviceBitsOf(config.model, addressing)) {}
+      page_(config.page != 0 ? config.page : TSimEeprom::PageOfModel(config.model)),
+      addressBytes_(config.model <= 4 ? 1 : 2), deviceBits_(DeviceBitsOf(config.model, addressing)) {}
 
 void TFakeI2cBus::ClearLog() {
     transactions_.clear();

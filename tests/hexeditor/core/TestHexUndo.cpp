@@ -157,7 +157,15 @@ TEST(HexUndo, GroupIsUndoneInOneStepEvenWithTheSmallestBudget) {
     f.Editor.UndoLast();
     EXPECT_EQ(f.Bytes(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_FALSE(f.Editor.UndoAvailable());
+    // The whole move comes back in one redo, and can be undone again as one step.
+    ASSERT_TRUE(f.Editor.RedoAvailable());
+    EXPECT_EQ(f.Editor.UndoStorage().RedoDescription(), "Data moved");
+    f.Editor.RedoLast();
+    EXPECT_EQ(f.Bytes(), (std::vector<uint8_t>{0, 1, 4, 5, 6, 7, 2, 3, 8, 9}));
+    EXPECT_EQ(f.Editor.UndoStorage().Description(), "Data moved");
     EXPECT_FALSE(f.Editor.RedoAvailable());
+    f.Editor.UndoLast();
+    EXPECT_EQ(f.Bytes(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 TEST(HexUndo, CursorMovementTakesTheCaretBack) {
