@@ -5,6 +5,7 @@
 #include "ChipState.h"
 #include "EraseLayout.h"
 #include "FormatText.h"
+#include "MicrowireChip.h"
 #include "OperationTiming.h"
 #include "SfdpChip.h"
 #include "SpiCommandTable.h"
@@ -94,10 +95,6 @@ bool TChipOperations::StartFrame(TWorkStatus Busy) {
         Refuse(Texts.sNoCH341);
         return false;
     }
-    if (ChipTypeIndex == fmMicrowire93) {
-        Refuse(FormatText(Texts.sFamilyUnsupported, {FamilyCaptions[fmMicrowire93]}));
-        return false;
-    }
     if (ChipTypeIndex == fmSpiEeprom25 && !SpiEeprom::Usable(ChipInfo)) {
         Refuse(Texts.sBadChipRow);
         return false;
@@ -106,6 +103,8 @@ bool TChipOperations::StartFrame(TWorkStatus Busy) {
         Refuse(Texts.sNoFourByteMode);
         return false;
     }
+    if (MicrowireSelected() && !MicrowireUsable())
+        return false;
     if (!RangeFitsChip()) {
         Refuse(Texts.sRangeOutsideChip);
         return false;
@@ -160,6 +159,10 @@ bool TChipOperations::StopReached(uint32_t Position) {
 // Every step already ends with WRDI; one more makes the state certain whatever the chip made of the
 // last frame. A chip switched to 4-byte addresses is switched back when the step ends.
 void TChipOperations::LeaveChipWriteDisabled() {
+    if (MicrowireSelected()) {
+        MicrowireWriteEnable(false);
+        return;
+    }
     if (Check == nullptr || !LinkFailure.empty())
         return;
     if (ChipTypeIndex == fmSpiEeprom25)
@@ -226,6 +229,8 @@ int32_t TChipOperations::ReadChunk(int32_t Position, int32_t Length) {
                                    std::span(TransferBuffer.data(), static_cast<size_t>(Length)))
                    ? Length
                    : 0;
+    if (MicrowireSelected())
+        return MicrowireReadChunk(Position, Length);
     if (ChipTypeIndex == ctSpiFlash25) {
         const auto address = static_cast<uint32_t>(Position);
         const auto count = static_cast<uint32_t>(Length);
@@ -425,7 +430,7 @@ void TChipOperations::RunVerify() {
     if (Tag == ssIdle)
         Finish(UseTimeText(Texts.BtnVerify), same);
     if (!same)
-        Fail(FailureText(Texts.sChipContentDifferent));
+        Fail(FailureText(ContentDifferentText()));
     else if (Tag == ssIdle)
         Window.ShowInfo(Texts.sChipVerfyOK);
 }
@@ -451,6 +456,8 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length, const uint8
         Buffer.ReadRange(TransferBuffer.data(), Position, Length);
     if (ChipTypeIndex == fmSpiEeprom25)
         return WriteSpiEeprom(Position, Length);
+    if (MicrowireSelected())
+        return MicrowireProgramChunk(Position, Length);
     if (ChipTypeIndex != ctSpiFlash25) {
         api.WriteEeprom(DeviceIndex, ChipInfo.EepromModel(), static_cast<uint32_t>(Position),
                         static_cast<uint32_t>(Length), TransferBuffer.data());
@@ -528,11 +535,15 @@ void TChipOperations::RunProgram() {
     ScratchBuffer.fill(0x00);
     if (ChipTypeIndex == ctSpiFlash25)
         WriteStatusRegister();
+    else if (MicrowireSelected())
+        MicrowireWriteEnable(true);
     const int32_t chunk = ProgramsInBatches(check.SpiBatch(), Options.UseAAI) ? BatchedProgramChunkSize()
                                                                               : TransferChunkSize(false);
     bool programmed =
         !ChunkFailed() && UnprotectSpiEeprom() &&
         RunChunks(chunk, [this](int32_t position, int32_t length) { return ProgramChunk(position, length); });
+    if (MicrowireSelected() && !Stopped)
+        MicrowireWriteEnable(false);
     bool same = true;
     const bool readBack = programmed && Tag == ssIdle && Options.IsWriteCompleteVerify;
     if (readBack) {
@@ -557,7 +568,7 @@ void TChipOperations::RunProgram() {
     else if (!programmed)
         Fail(Texts.sWriteOperTimeout);
     else if (!same)
-        Fail(Texts.sChipContentDifferent);
+        Fail(ContentDifferentText());
     else if (readBack && Tag == ssIdle)
         Window.ShowInfo(Texts.sChipVerfyOK);
 }
@@ -628,6 +639,8 @@ void TChipOperations::RunErase() {
         erased = UnprotectSpiEeprom() && RunChunks(chunk, [this](int32_t position, int32_t length) {
                      return WriteSpiEeprom(position, length);
                  });
+    } else if (MicrowireSelected()) {
+        erased = MicrowireEraseChip();
     } else {
         TransferBuffer.fill(0xFF);
         erased = RunChunks(chunk, [this, &check](int32_t position, int32_t length) {

@@ -131,6 +131,14 @@ private:
     // Milliseconds for elapsed times, speeds and time-outs: the driver's clock when it offers one, else
     // the window's.
     [[nodiscard]] uint32_t OperationTick() const;
+    // 93-series parts (TChipOperationsMicrowire.cpp): the chunk steps, the write enable around a
+    // program, the chip erase, and the verify failure text with its hint on the organisation.
+    [[nodiscard]] bool MicrowireUsable();
+    [[nodiscard]] int32_t MicrowireReadChunk(int32_t Position, int32_t Length);
+    [[nodiscard]] bool MicrowireProgramChunk(int32_t Position, int32_t Length);
+    void MicrowireWriteEnable(bool Enable);
+    [[nodiscard]] bool MicrowireEraseChip();
+    [[nodiscard]] std::string ContentDifferentText() const;
     [[nodiscard]] std::string UseTimeText(const std::string& Caption) const;
     [[nodiscard]] std::string SpeedText(const std::string& Caption) const;
 

@@ -4,6 +4,7 @@ namespace {
 
 const TDriverApi* Real = nullptr;
 DriverSpiBatchFn RealBatch = nullptr;
+TMicrowireApi RealMicrowire;
 int FailureCount = 0;
 
 int32_t Count(int32_t Result) {
@@ -30,7 +31,25 @@ int32_t CheckedSpiBatch(uint32_t Index, uint32_t ChipSelect, uint32_t Length, ui
     return Count(RealBatch(Index, ChipSelect, Length, Steps));
 }
 
+int32_t CheckedMicrowireTransfer(uint32_t Index, uint32_t Format, uint32_t Opcode, uint32_t Address,
+                                 uint8_t* Word) {
+    return Count(RealMicrowire.Transfer(Index, Format, Opcode, Address, Word));
+}
+
+int32_t CheckedMicrowireRead(uint32_t Index, uint32_t Format, uint32_t Address, uint32_t Length,
+                             uint8_t* Buffer) {
+    return Count(RealMicrowire.Read(Index, Format, Address, Length, Buffer));
+}
+
 } // namespace
+
+const TMicrowireApi& TDriverCallCheck::Microwire(const TMicrowireApi& RealApi) const {
+    RealMicrowire = RealApi;
+    CheckedMicrowire = RealApi.Available()
+                           ? TMicrowireApi{CheckedMicrowireTransfer, RealApi.WaitReady, CheckedMicrowireRead}
+                           : TMicrowireApi{};
+    return CheckedMicrowire;
+}
 
 TDriverCallCheck::TDriverCallCheck(const TDriverApi& RealApi, DriverSpiBatchFn Batch) : Checked(RealApi) {
     Real = &RealApi;
@@ -45,6 +64,7 @@ TDriverCallCheck::TDriverCallCheck(const TDriverApi& RealApi, DriverSpiBatchFn B
 TDriverCallCheck::~TDriverCallCheck() {
     Real = nullptr;
     RealBatch = nullptr;
+    RealMicrowire = {};
 }
 
 int TDriverCallCheck::Failures() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TDriverApi.h"
+#include "TMicrowireApi.h"
 
 // Counts the driver's data transfers that report failure while an operation runs. The SPI command
 // procedures pass transfer results through without judging them, and a status poll over a dead link
@@ -20,9 +21,13 @@ public:
     [[nodiscard]] const TDriverApi& Api() const { return Checked; }
     // The batch entry point with its failures counted too; null when the library has none.
     [[nodiscard]] DriverSpiBatchFn SpiBatch() const { return CheckedBatch; }
+    // The driver's Microwire transfers and reads, counted too; its wait for ready is passed through as
+    // it is, because there a 0 is the chip's answer (still busy), not a failed transfer.
+    [[nodiscard]] const TMicrowireApi& Microwire(const TMicrowireApi& Real) const;
     [[nodiscard]] int Failures() const;
 
 private:
     TDriverApi Checked;
     DriverSpiBatchFn CheckedBatch = nullptr;
+    mutable TMicrowireApi CheckedMicrowire;
 };

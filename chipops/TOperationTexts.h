@@ -47,6 +47,11 @@ struct TOperationTexts {
     std::string sNoSectorErase = "该芯片数据中没有可用的扇区擦除命令, 不能只擦除一部分!";
     // Sectors changed, sectors compared, sectors erased, pages programmed.
     std::string sSmartWriteSummary = "智能写入: %d / %d 个扇区有变化, 擦除 %d 个, 编程 %d 页";
+    // 93-series parts: added to a failed verify; the driver library lacks the Microwire entry points;
+    // the selected size fits no 93-series part.
+    std::string sCheckOrgSetting = "请检查 ORG 设置 (8/16 位) 是否与芯片的 ORG 引脚一致.";
+    std::string sNoMicrowireDriver = "驱动程序不支持 Microwire (93 系列) 芯片.";
+    std::string sNoMicrowireFormat = "该芯片的容量不属于任何 93 系列芯片.";
 
     // Busy texts, by TWorkStatus.
     std::array<std::string, 5> WorkStatus{"正在查空中...", "正在读取中...", "正在编程中...", "正在校验中...",

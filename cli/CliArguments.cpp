@@ -3,7 +3,7 @@
 namespace {
 
 const std::set<std::string> ValueOptions{"--driver", "--db",    "--lang", "--chip", "--manufacturer",
-                                         "--family", "--steps", "--size", "--fill", "--range"};
+                                         "--family", "--steps", "--size", "--fill", "--range", "--org"};
 const std::set<std::string> FlagOptions{"--no-verify", "--fast-read", "--aai",     "--help", "--version",
                                         "--json",      "--quiet",     "--verbose", "--force", "--smart"};
 

@@ -6,6 +6,7 @@
 #include "ChipState.h"
 #include "CliCompare.h"
 #include "CliLog.h"
+#include "CliMicrowire.h"
 #include "CliOutput.h"
 #include "CliRange.h"
 #include "CliSelfTest.h"
@@ -587,6 +588,7 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
         refused = SfdpChipForCommand(host, Arguments, Texts);
     } else if (Arguments.Has("--chip")) {
         SelectChipForOperation(*database, FindChip(*database, Arguments.Value("--chip"), Arguments), host);
+        SelectMicrowireOrganisation(Arguments);
     } else if (command == "detect") {
         // Without a chip, ask with the commands every SPI flash knows.
         ChipTypeIndex = ctSpiFlash25;
@@ -736,7 +738,7 @@ void PrintCliUsage(std::FILE* Stream) {
         "  --range START:END           read, write, verify, erase, blank or auto on a part of the chip\n"
         "                              (hex 0x... or decimal, END exclusive; erase: whole sectors)\n"
         "  selftest [--chip NAME]      checks of the programmer to paste into a bug report\n"
-        "  options: --fast-read, --aai\n"
+        "  options: --fast-read, --aai, --org 8|16 (word size of a 93-series chip with an ORG pin)\n"
         "  --force                     erase, write and auto go on when the chip in the socket\n"
         "                              answers other IDs (never with an empty socket)\n"
         "files:\n"

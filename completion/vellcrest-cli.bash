@@ -35,7 +35,7 @@ _vellcrest_cli() {
     COMPREPLY=()
 
     local commands="list info search status detect read write verify erase blank auto convert checksum compare selftest"
-    local value_options="--driver --db --lang --chip --manufacturer --family --steps --size --fill --range"
+    local value_options="--driver --db --lang --chip --manufacturer --family --steps --size --fill --range --org"
     local flag_options="--no-verify --fast-read --aai --force --json --quiet --verbose --help --version --smart"
 
     # What the line holds so far: the command, the database and the chip filters.
@@ -75,6 +75,10 @@ _vellcrest_cli() {
         ;;
     --family)
         COMPREPLY=($(compgen -W "24 25 25e 93" -- "$cur"))
+        return
+        ;;
+    --org)
+        COMPREPLY=($(compgen -W "8 16" -- "$cur"))
         return
         ;;
     --chip)

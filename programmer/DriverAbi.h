@@ -37,7 +37,38 @@ enum {
     /* SpiBatch: a list of chip-select framed SPI frames and status polls run as one exchange, so a page
      * program (write enable, page program, wait for the end) costs one USB round trip or less instead
      * of three or more. See the step list below. */
-    DRIVER_ORDINAL_SPI_BATCH = 101
+    DRIVER_ORDINAL_SPI_BATCH = 101,
+    /* Microwire (93-series EEPROMs). The CH341A has no engine for it, so a driver clocks it on the pins.
+     * One instruction under chip select: the start bit, the two opcode bits, the address bits, and for
+     * READ one data word in, for WRITE and WRAL one data word out; chip select falls at its end, which
+     * starts the write cycle of a programming instruction. */
+    DRIVER_ORDINAL_MICROWIRE_TRANSFER = 102,
+    /* Raises chip select and samples DO until the chip reports ready (DO high), then lowers it again.
+     * Fails when DO is still low after the time-out (milliseconds on the programmer's clock). */
+    DRIVER_ORDINAL_MICROWIRE_WAIT_READY = 103,
+    /* Reads `length` bytes from byte `address` (both whole words) with one READ instruction per word,
+     * in as few exchanges as the programmer takes. */
+    DRIVER_ORDINAL_MICROWIRE_READ = 104
+};
+
+/* The `format` argument of the Microwire calls: the address bits of an instruction (1 to 16) in bits 4-0,
+ * and DRIVER_MICROWIRE_ORG16 for a part organised in 16-bit words (else 8-bit words). A 16-bit word sits
+ * in the buffer low byte first. */
+#define DRIVER_MICROWIRE_ADDRESS_BITS_MASK 0x1Fu
+#define DRIVER_MICROWIRE_ORG16 0x100u
+
+/* The two opcode bits. Opcode 0 carries its sub-instruction in the two highest address bits. */
+enum {
+    DRIVER_MICROWIRE_EXTENDED = 0,
+    DRIVER_MICROWIRE_WRITE = 1,
+    DRIVER_MICROWIRE_READ = 2,
+    DRIVER_MICROWIRE_ERASE = 3
+};
+enum {
+    DRIVER_MICROWIRE_EWDS = 0,
+    DRIVER_MICROWIRE_WRAL = 1,
+    DRIVER_MICROWIRE_ERAL = 2,
+    DRIVER_MICROWIRE_EWEN = 3
 };
 
 /* The step list of SpiBatch, `length` bytes at `steps`, run in order, each step under its own chip
@@ -75,6 +106,11 @@ typedef int32_t (*DriverSpiTransferFn)(uint32_t index, uint32_t chipSelect, uint
 typedef int32_t (*DriverReadEepromFn)(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
                                       uint8_t* buffer);
 typedef uint64_t (*DriverCurrentTimeUsFn)(void);
+typedef int32_t (*DriverMicrowireTransferFn)(uint32_t index, uint32_t format, uint32_t opcode,
+                                             uint32_t address, uint8_t* word);
+typedef int32_t (*DriverMicrowireWaitReadyFn)(uint32_t index, uint32_t timeoutMs);
+typedef int32_t (*DriverMicrowireReadFn)(uint32_t index, uint32_t format, uint32_t address, uint32_t length,
+                                         uint8_t* buffer);
 typedef int32_t (*DriverWriteEepromFn)(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
                                        uint8_t* buffer);
 typedef int32_t (*DriverSpiBatchFn)(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* steps);

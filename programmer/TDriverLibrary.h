@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TDriverApi.h"
+#include "TMicrowireApi.h"
 
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ public:
     // The library's batch exchange of SPI frames (the optional entry point), or null when it offers none:
     // the program then sends every frame on its own, as before.
     [[nodiscard]] DriverSpiBatchFn SpiBatch() const { return Batch; }
+    // The library's Microwire entry points (optional); none bound when it lacks any of them.
+    [[nodiscard]] const TMicrowireApi& Microwire() const { return MicrowireEntries; }
     [[nodiscard]] bool Loaded() const { return Module != nullptr; }
     [[nodiscard]] const std::string& LoadedPath() const { return Path; }
     [[nodiscard]] const std::string& LoadError() const { return Error; }
@@ -54,6 +57,7 @@ private:
     TDriverApi DriverApi;
     DriverCurrentTimeUsFn CurrentTime = nullptr;
     DriverSpiBatchFn Batch = nullptr;
+    TMicrowireApi MicrowireEntries;
     std::string Path;
     std::string Error;
     TDriverLoadFailure FailureKind = TDriverLoadFailure::None;

@@ -379,6 +379,7 @@ void TFrmMain::ChipLoaded() {
     CurrentFileName.clear(); // a blank buffer of the new chip's size belongs to no file
     lbSize->setText(Q(ChipInfo.ChipSize));
     BtnDetect->setVisible(Selection.FamilyIndex() == ctSpiFlash25);
+    UpdateOrgChoice();
     ApplyEnabledState();
     lbInfo->clear();
     ShowVoltageWarning();

@@ -197,6 +197,10 @@ private:
     void cbChipTypeChange(int Index);
     void cbManufactureChange(int Index);
     void cbChipNameChange(int Index);
+    // The word size of a 93-series chip (TFrmMainMicrowire.cpp): shown only for one, changeable only
+    // for one with an ORG pin, remembered in Config.ini.
+    void UpdateOrgChoice();
+    void cbOrgChange(int Index);
     void SyncOperationCaptions();
     void WriteConfigAtShutDown();
     QString RunFileDialog(QFileDialog& Dialog);
@@ -272,6 +276,8 @@ private:
     QComboBox* cbManufacture = nullptr;
     QComboBox* cbChipName = nullptr;
     QLabel* lbSize = nullptr;
+    QLabel* lbOrg = nullptr;
+    QComboBox* cbOrg = nullptr;
     QLabel* lbInfo = nullptr;
     QLabel* Image = nullptr;
     QProgressBar* PB = nullptr;

@@ -199,6 +199,13 @@ void TFrmMain::BuildChipPanel() {
     addRow(1, "Label2", "厂商:", cbManufacture);
     addRow(2, "Label3", "名称:", cbChipName);
     addRow(3, "Label4", "容量:", lbSize);
+    cbOrg = new QComboBox(panel);
+    cbOrg->setObjectName("cbOrg");
+    cbOrg->addItems({"8", "16"});
+    lbOrg = new QLabel("ORG:", panel);
+    lbOrg->setObjectName("lbOrg");
+    grid->addWidget(lbOrg, 4, 0);
+    grid->addWidget(cbOrg, 4, 1);
     layout->addLayout(grid);
 
     lbInfo = new QLabel(panel);
@@ -224,9 +231,11 @@ void TFrmMain::BuildChipPanel() {
     connect(cbChipType, &QComboBox::activated, this, &TFrmMain::cbChipTypeChange);
     connect(cbManufacture, &QComboBox::activated, this, &TFrmMain::cbManufactureChange);
     connect(cbChipName, &QComboBox::activated, this, &TFrmMain::cbChipNameChange);
+    connect(cbOrg, &QComboBox::activated, this, &TFrmMain::cbOrgChange);
 
     OperationControls.push_back(BtnDetect);
-    EditingControls.insert(EditingControls.end(), {BtnChipFind, cbChipType, cbManufacture, cbChipName});
+    EditingControls.insert(EditingControls.end(),
+                           {BtnChipFind, cbChipType, cbManufacture, cbChipName, cbOrg});
     ChipPanel = panel;
 }
 

@@ -9,6 +9,7 @@
 // The emulation runs inside this process, so its CPU time is learnt by recording every SPI frame an
 // operation sends (through a driver library in front of the emulator) and replaying the frames
 // straight into the emulator from the same starting state.
+#include "MicrowireBench.h"
 #include "OperationHarness.h"
 #include "RecordingDriver.h"
 #include "ch341sim.h"
@@ -372,5 +373,6 @@ int main() {
         bench.Link.CloseProgrammer();
     }
     MeasureEeprom();
+    MicrowireRows(CH341SIM_LIBRARY);
     return 0;
 }

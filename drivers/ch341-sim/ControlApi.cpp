@@ -76,6 +76,18 @@ CH341SIM_EXPORT int ch341sim_eeprom_write(uint32_t address, uint32_t length, con
     return Device().WriteEepromContent(address, length, data);
 }
 
+CH341SIM_EXPORT uint32_t ch341sim_microwire_size(void) {
+    return Device().MicrowireSize();
+}
+
+CH341SIM_EXPORT int ch341sim_microwire_read(uint32_t address, uint32_t length, uint8_t* data) {
+    return Device().ReadMicrowireContent(address, length, data);
+}
+
+CH341SIM_EXPORT int ch341sim_microwire_write(uint32_t address, uint32_t length, const uint8_t* data) {
+    return Device().WriteMicrowireContent(address, length, data);
+}
+
 CH341SIM_EXPORT void ch341sim_get_stats(Ch341SimStats* stats) {
     if (stats == nullptr)
         return;

@@ -2,6 +2,7 @@
 #include "DriverAbi.h"
 #include "DriverExportTable.h"
 #include "SimLibrary.h"
+#include "TMicrowireApi.h"
 
 namespace {
 
@@ -52,6 +53,18 @@ int32_t SpiBatch(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* 
     return IsOurDevice(index) && Device().SpiBatch(chipSelect, length, steps);
 }
 
+int32_t MicrowireTransfer(uint32_t index, uint32_t format, uint32_t opcode, uint32_t address, uint8_t* word) {
+    return IsOurDevice(index) && Device().MicrowireTransfer(format, opcode, address, word);
+}
+
+int32_t MicrowireWaitReady(uint32_t index, uint32_t timeoutMs) {
+    return IsOurDevice(index) && Device().MicrowireWaitReady(timeoutMs);
+}
+
+int32_t MicrowireRead(uint32_t index, uint32_t format, uint32_t address, uint32_t length, uint8_t* buffer) {
+    return IsOurDevice(index) && Device().MicrowireRead(format, address, length, buffer);
+}
+
 uint64_t CurrentTimeUs() {
     return Device().NowUs();
 }
@@ -59,6 +72,8 @@ uint64_t CurrentTimeUs() {
 // The signatures are checked against the ABI's function types here.
 const TDriverApi EntryPoints{RegisterDeviceNotify, OpenDevice, CloseDevice, SetStreamMode,
                              SpiTransfer,          ReadEeprom, WriteEeprom};
+
+const TMicrowireApi MicrowireEntries{MicrowireTransfer, MicrowireWaitReady, MicrowireRead};
 
 constexpr DriverCurrentTimeUsFn Clock = CurrentTimeUs;
 constexpr DriverSpiBatchFn Batch = SpiBatch;
@@ -71,5 +86,7 @@ extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(un
         return reinterpret_cast<void*>(Clock);
     if (ordinal == DRIVER_ORDINAL_SPI_BATCH)
         return reinterpret_cast<void*>(Batch);
+    if (void* microwire = MicrowireEntryByOrdinal(MicrowireEntries, ordinal))
+        return microwire;
     return DriverEntryByOrdinal(EntryPoints, ordinal);
 }

@@ -125,6 +125,33 @@ void ReadBitList(const TConfigReader& reader, uint32_t flashSize, std::map<uint3
     }
 }
 
+void ReadMicrowireModel(const TConfigReader& reader, TMicrowireConfig& microwire) {
+    const auto part = MicrowirePartNamed(reader.Text());
+    if (!part)
+        reader.Reject("expected a 93-series part such as 93C46, 93LC66B or AT93C86");
+    microwire.present = true;
+    microwire.model = reader.Text();
+    microwire.size = part->size;
+    microwire.fixedOrg = part->fixedOrg;
+}
+
+// A part whose suffix fixes its word size has no ORG pin to set otherwise.
+void FinishMicrowire(TMicrowireConfig& microwire, const std::string& baseDir) {
+    if (!microwire.present) {
+        if (microwire.orgGiven || !microwire.image.empty())
+            throw std::runtime_error(
+                "[microwire] model: missing; name the 93-series part, e.g. model = 93C66");
+        return;
+    }
+    if (microwire.fixedOrg && microwire.orgGiven && *microwire.fixedOrg != microwire.org)
+        throw std::runtime_error("[microwire] org = '" + std::to_string(microwire.org) +
+                                 "': " + microwire.model + " is organised in " +
+                                 std::to_string(*microwire.fixedOrg) + "-bit words only");
+    if (microwire.fixedOrg)
+        microwire.org = *microwire.fixedOrg;
+    microwire.image = JoinPath(baseDir, microwire.image);
+}
+
 using TKeyHandler = std::function<void(const TConfigReader&, TSimConfig&)>;
 
 // Keys that override a busy time of the timing profile, with the field each one sets.
@@ -317,6 +344,20 @@ const std::map<std::string, std::map<std::string, TKeyHandler>>& KeyTable() {
                       c.eeprom.page = page;
                   }},
              }},
+            {"microwire",
+             {
+                 {"model", [](const TConfigReader& r, TSimConfig& c) { ReadMicrowireModel(r, c.microwire); }},
+                 {"org",
+                  [](const TConfigReader& r, TSimConfig& c) {
+                      c.microwire.org = r.U32(8, 16);
+                      if (c.microwire.org != 8 && c.microwire.org != 16)
+                          r.Reject("expected 8 or 16");
+                      c.microwire.orgGiven = true;
+                  }},
+                 {"image", [](const TConfigReader& r, TSimConfig& c) { c.microwire.image = r.Text(); }},
+                 {"write_cycle_ms",
+                  [](const TConfigReader& r, TSimConfig& c) { c.microwire.writeCycleMs = r.U32(0, 1000); }},
+             }},
             {"faults",
              {
                  {"unplug_after_transfers",
@@ -424,5 +465,8 @@ TSimConfig ParseSimConfig(const std::string& text, const std::string& baseDir,
         config.spiEeprom.writeCycleMs = profileEeprom.writeCycleMs;
     config.spiEeprom.image = JoinPath(baseDir, config.spiEeprom.image);
     config.eeprom.image = JoinPath(baseDir, config.eeprom.image);
+    FinishMicrowire(config.microwire, baseDir);
+    // A part that never ends its write cycle is the Microwire form of a chip that stays busy.
+    config.microwire.stuckBusy = config.spi.stuckBusy;
     return config;
 }

@@ -2,6 +2,7 @@
 
 #include "SimAddressMode.h"
 #include "SimIdentity.h"
+#include "SimMicrowire.h"
 
 #include <array>
 #include <cstdint>
@@ -116,6 +117,7 @@ struct TSimConfig {
     TSpiConfig spi;
     TSpiEepromConfig spiEeprom;
     TEepromConfig eeprom;
+    TMicrowireConfig microwire;
     uint64_t unplugAfterTransfers = 0; // 0 = never
     uint64_t unplugDuringTransfer = 0; // 0 = never
 };

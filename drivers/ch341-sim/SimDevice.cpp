@@ -41,17 +41,21 @@ TSimDevice::TSimDevice(const TSimConfig& config, TEventSink sink, TSimClock::TWa
                   : TSimClock::TWallSource{[] { return std::chrono::steady_clock::now(); }}),
       config_(config), flash_(config.spi.present ? std::make_unique<TSimFlash>(config.spi) : nullptr),
       spiEeprom_(config.spiEeprom.present ? std::make_unique<TSimSpiEeprom>(config.spiEeprom) : nullptr),
-      eeprom_(std::make_unique<TSimEeprom>(config.eeprom)), plugged_(config.programmer.present) {}
+      eeprom_(std::make_unique<TSimEeprom>(config.eeprom)),
+      microwire_(config.microwire.present ? std::make_unique<TSimMicrowire>(config.microwire) : nullptr),
+      plugged_(config.programmer.present) {}
 
 void TSimDevice::Reconfigure(const TSimConfig& config) {
     auto flash = config.spi.present ? std::make_unique<TSimFlash>(config.spi) : nullptr;
     auto eeprom = std::make_unique<TSimEeprom>(config.eeprom);
     auto spiEeprom = config.spiEeprom.present ? std::make_unique<TSimSpiEeprom>(config.spiEeprom) : nullptr;
+    auto microwire = config.microwire.present ? std::make_unique<TSimMicrowire>(config.microwire) : nullptr;
     std::lock_guard lock(mutex_);
     // Release the old images before the new chips take them over.
     flash_ = std::move(flash);
     spiEeprom_ = std::move(spiEeprom);
     eeprom_ = std::move(eeprom);
+    microwire_ = std::move(microwire);
     config_ = config;
     transfersSinceConfigure_ = 0;
     callsSinceConfigure_ = 0;
@@ -88,6 +92,7 @@ void TSimDevice::Refresh(const TSimConfig& config) {
         eeprom_ = std::move(eeprom);
     else
         eeprom_->UpdateSettings(config.eeprom);
+    RefreshMicrowire(config.microwire);
     config_ = config;
 }
 

@@ -5,6 +5,7 @@
 #include "SimEeprom.h"
 #include "SimFlash.h"
 #include "SimSpiEeprom.h"
+#include "SimMicrowire.h"
 #include "SpiBatchSteps.h"
 
 #include <cstdint>
@@ -55,6 +56,10 @@ public:
     [[nodiscard]] bool SpiBatch(uint32_t chipSelect, uint32_t length, uint8_t* steps);
     [[nodiscard]] bool ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer);
     [[nodiscard]] bool WriteEeprom(uint32_t model, uint32_t address, uint32_t length, const uint8_t* buffer);
+    // The Microwire entry points, clocked on the 93-series part's pins (an empty socket reads DO high).
+    [[nodiscard]] bool MicrowireTransfer(uint32_t format, uint32_t opcode, uint32_t address, uint8_t* word);
+    [[nodiscard]] bool MicrowireWaitReady(uint32_t timeoutMs);
+    [[nodiscard]] bool MicrowireRead(uint32_t format, uint32_t address, uint32_t length, uint8_t* buffer);
 
     // Plugging in and pulling out the programmer; true when the state changed (and the event fired).
     bool Plug();
@@ -76,6 +81,9 @@ public:
     [[nodiscard]] uint32_t EepromSize();
     [[nodiscard]] bool ReadEepromContent(uint32_t address, uint32_t length, uint8_t* out);
     [[nodiscard]] bool WriteEepromContent(uint32_t address, uint32_t length, const uint8_t* data);
+    [[nodiscard]] uint32_t MicrowireSize();
+    [[nodiscard]] bool ReadMicrowireContent(uint32_t address, uint32_t length, uint8_t* out);
+    [[nodiscard]] bool WriteMicrowireContent(uint32_t address, uint32_t length, const uint8_t* data);
 
 private:
     [[nodiscard]] bool Usable() const { return plugged_ && open_; }
@@ -95,6 +103,8 @@ private:
                     std::size_t first, std::size_t limit);
     void CountTransfer(uint64_t bytes);
     void RemoveLocked();
+    // Keeps the 93-series part when the re-read configuration describes the same one.
+    void RefreshMicrowire(const TMicrowireConfig& config);
     // In realtime mode, waits (without the lock) until the wall time has caught up with the clock.
     void KeepPace(std::unique_lock<std::mutex>& lock);
 
@@ -106,6 +116,7 @@ private:
     // A 25-series EEPROM in the SPI socket instead of the flash; null: none.
     std::unique_ptr<TSimSpiEeprom> spiEeprom_;
     std::unique_ptr<TSimEeprom> eeprom_;
+    std::unique_ptr<TSimMicrowire> microwire_; // null: no [microwire] part
     bool plugged_ = false;
     bool open_ = false;
     uint32_t streamMode_ = 0;

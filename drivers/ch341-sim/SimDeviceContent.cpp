@@ -81,3 +81,24 @@ bool TSimDevice::WriteEepromContent(uint32_t address, uint32_t length, const uin
     eeprom_->WriteContent(address, length, data);
     return true;
 }
+
+uint32_t TSimDevice::MicrowireSize() {
+    std::lock_guard lock(mutex_);
+    return microwire_ ? microwire_->Size() : 0;
+}
+
+bool TSimDevice::ReadMicrowireContent(uint32_t address, uint32_t length, uint8_t* out) {
+    std::lock_guard lock(mutex_);
+    if (!microwire_ || !InRange(microwire_->Size(), address, length, out))
+        return false;
+    microwire_->ReadContent(address, length, out);
+    return true;
+}
+
+bool TSimDevice::WriteMicrowireContent(uint32_t address, uint32_t length, const uint8_t* data) {
+    std::lock_guard lock(mutex_);
+    if (!microwire_ || !InRange(microwire_->Size(), address, length, data))
+        return false;
+    microwire_->WriteContent(address, length, data);
+    return true;
+}

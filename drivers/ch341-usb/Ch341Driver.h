@@ -11,6 +11,7 @@
 #include <vector>
 
 class TI2cStream;
+class TMicrowireStream;
 
 struct TDriverTimeouts {
     unsigned transferMs = 1000;    // one exchange with the programmer
@@ -51,6 +52,13 @@ public:
     [[nodiscard]] bool WriteEeprom(uint32_t model, uint32_t address, uint32_t length, const uint8_t* buffer,
                                    TEepromAddressing addressing = TEepromAddressing::Standard);
 
+    // Microwire (93-series EEPROMs), clocked on the pins (Ch341DriverMicrowire.cpp); `format` and the
+    // opcodes as the driver ABI gives them. A word of a 16-bit part sits low byte first.
+    [[nodiscard]] bool MicrowireTransfer(uint32_t format, uint32_t opcode, uint32_t address, uint8_t* word);
+    // True once DO reports ready; false when it is still low after `timeoutMs` on the driver's clock.
+    [[nodiscard]] bool MicrowireWaitReady(uint32_t timeoutMs);
+    [[nodiscard]] bool MicrowireRead(uint32_t format, uint32_t address, uint32_t length, uint8_t* buffer);
+
     void SetTimeouts(const TDriverTimeouts& timeouts) { timeouts_ = timeouts; }
 
 private:
@@ -60,6 +68,8 @@ private:
     [[nodiscard]] bool Send(const std::vector<uint8_t>& bytes);
     [[nodiscard]] bool I2cExchange(const TI2cStream& stream, std::vector<uint8_t>& answers);
     [[nodiscard]] bool WaitWriteCycle(uint8_t deviceByte);
+    // Sends the stream's segments (as many writes as they need) and returns the DO level of every sample.
+    [[nodiscard]] bool PinExchange(const TMicrowireStream& stream, std::vector<bool>& samples);
     // Reads and drops answers left over from an exchange that failed half-way, so they are not taken
     // for the answers of the next one.
     void Drain();

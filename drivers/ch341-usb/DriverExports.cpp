@@ -1,6 +1,7 @@
 // The library's entry points, reached by the program through DriverExportByOrdinal only.
 #include "DriverAbi.h"
 #include "DriverExportTable.h"
+#include "TMicrowireApi.h"
 #include "UsbioxLibrary.h"
 
 namespace {
@@ -41,9 +42,22 @@ int32_t SpiBatch(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* 
     return Library().SpiBatch(index, chipSelect, length, steps);
 }
 
+int32_t MicrowireTransfer(uint32_t index, uint32_t format, uint32_t opcode, uint32_t address, uint8_t* word) {
+    return Library().MicrowireTransfer(index, format, opcode, address, word);
+}
+
+int32_t MicrowireWaitReady(uint32_t index, uint32_t timeoutMs) {
+    return Library().MicrowireWaitReady(index, timeoutMs);
+}
+
+int32_t MicrowireRead(uint32_t index, uint32_t format, uint32_t address, uint32_t length, uint8_t* buffer) {
+    return Library().MicrowireRead(index, format, address, length, buffer);
+}
+
 // The signatures are checked against the ABI's function types here.
 const TDriverApi EntryPoints{RegisterDeviceNotify, OpenDevice, CloseDevice, SetStreamMode,
                              SpiTransfer,          ReadEeprom, WriteEeprom};
+const TMicrowireApi MicrowireEntries{MicrowireTransfer, MicrowireWaitReady, MicrowireRead};
 
 constexpr DriverSpiBatchFn Batch = SpiBatch;
 
@@ -52,5 +66,7 @@ constexpr DriverSpiBatchFn Batch = SpiBatch;
 extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(unsigned ordinal) {
     if (ordinal == DRIVER_ORDINAL_SPI_BATCH)
         return reinterpret_cast<void*>(Batch);
+    if (void* microwire = MicrowireEntryByOrdinal(MicrowireEntries, ordinal))
+        return microwire;
     return DriverEntryByOrdinal(EntryPoints, ordinal);
 }

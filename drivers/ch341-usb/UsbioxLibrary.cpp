@@ -130,3 +130,20 @@ int32_t TUsbioxLibrary::WriteEeprom(uint32_t index, uint32_t model, uint32_t add
     std::lock_guard lock(deviceMutex_);
     return index == OurDevice && driver_.WriteEeprom(model, address, length, buffer);
 }
+
+int32_t TUsbioxLibrary::MicrowireTransfer(uint32_t index, uint32_t format, uint32_t opcode, uint32_t address,
+                                          uint8_t* word) {
+    std::lock_guard lock(deviceMutex_);
+    return index == OurDevice && driver_.MicrowireTransfer(format, opcode, address, word);
+}
+
+int32_t TUsbioxLibrary::MicrowireWaitReady(uint32_t index, uint32_t timeoutMs) {
+    std::lock_guard lock(deviceMutex_);
+    return index == OurDevice && driver_.MicrowireWaitReady(timeoutMs);
+}
+
+int32_t TUsbioxLibrary::MicrowireRead(uint32_t index, uint32_t format, uint32_t address, uint32_t length,
+                                      uint8_t* buffer) {
+    std::lock_guard lock(deviceMutex_);
+    return index == OurDevice && driver_.MicrowireRead(format, address, length, buffer);
+}

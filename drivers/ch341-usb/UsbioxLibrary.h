@@ -31,6 +31,11 @@ public:
     int32_t ReadEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer);
     int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
                         const uint8_t* buffer);
+    int32_t MicrowireTransfer(uint32_t index, uint32_t format, uint32_t opcode, uint32_t address,
+                              uint8_t* word);
+    int32_t MicrowireWaitReady(uint32_t index, uint32_t timeoutMs);
+    int32_t MicrowireRead(uint32_t index, uint32_t format, uint32_t address, uint32_t length,
+                          uint8_t* buffer);
 
     // Waits until every device event reported so far has reached the routine (for tests).
     void FlushNotifications() { notifier_.Flush(); }

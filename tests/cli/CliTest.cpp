@@ -335,11 +335,11 @@ TEST_F(CliTest, TheEepromFamiliesAreListedAndNamed) {
     run = Run("list --family 95");
     EXPECT_EQ(run.Status, 2);
     EXPECT_NE(run.Err.find("--family takes 24, 25, 25e or 93"), std::string::npos) << run.Err;
-    // The 93-series chips have no operations yet: a clear refusal, nothing sent.
+    // A 93-series chip is read through the Microwire entry points.
+    SimConfig("[microwire]\nmodel = M93C66\n");
     run = Run("--driver CH341SIM.DLL --lang 1033 read '" + (Folder / "x.bin").string() + "' --chip M93C66");
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_NE(run.Out.find("cannot yet operate on 93 EEPROM chips"), std::string::npos) << run.Out;
-    EXPECT_FALSE(std::filesystem::exists(Folder / "x.bin"));
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    EXPECT_EQ(ReadFile(Folder / "x.bin"), std::string(512, '\xFF'));
 }
 
 TEST_F(CliTest, A25EepromIsWrittenAndItsStatusRegisterShown) {
@@ -902,6 +902,34 @@ TEST_F(CliTest, AnSfdpOnlyChipIsWrittenAndReadByItsOwnTable) {
     EXPECT_EQ(run.Status, 1);
     EXPECT_NE(run.Out.find("no parameter table"), std::string::npos) << run.Out << run.Err;
     EXPECT_FALSE(std::filesystem::exists(Folder / "none.bin"));
+}
+
+TEST_F(CliTest, A93SeriesChipIsWrittenReadAndItsOrganisationChecked) {
+    std::string image(512, '\0');
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>(i * 7 + 3);
+    const std::string file = Write("mw.bin", image);
+    const std::string chip = " --chip 93C66C --family 93 --driver CH341SIM.DLL";
+    SimConfig("[microwire]\nmodel = 93C66\norg = 8\nimage = " + (Folder / "chip.bin").string() + "\n");
+    EXPECT_EQ(Run("write '" + file + "'" + chip + " --org 8").Status, 0);
+    EXPECT_TRUE(ReadFile(Folder / "chip.bin") == image);
+    EXPECT_EQ(Run("read '" + (Folder / "back.bin").string() + "'" + chip + " --org 8").Status, 0);
+    EXPECT_TRUE(ReadFile(Folder / "back.bin") == image);
+
+    // The part is wired for 8-bit words; the default (16) fails the verify with the ORG reminder.
+    const auto wrong = Run("verify '" + file + "'" + chip);
+    EXPECT_EQ(wrong.Status, 1);
+    EXPECT_NE(wrong.Out.find("ORG"), std::string::npos) << wrong.Out;
+    EXPECT_EQ(Run("erase" + chip + " --org 8").Status, 0);
+    EXPECT_TRUE(ReadFile(Folder / "chip.bin") == std::string(512, '\xFF'));
+    EXPECT_EQ(Run("erase --chip 93C66B --family 93 --driver CH341SIM.DLL --org 8").Status, 2)
+        << "a 'B' part has 16-bit words only";
+}
+
+TEST_F(CliTest, OrgIsFor93SeriesChipsOnly) {
+    EXPECT_EQ(Run("--driver CH341SIM.DLL erase --chip W25Q64FV --org 8").Status, 2) << "a 25-series flash";
+    EXPECT_EQ(Run("--driver CH341SIM.DLL erase --chip 24C02 --org 16").Status, 2) << "a 24-series EEPROM";
+    EXPECT_EQ(Run("--driver CH341SIM.DLL erase --chip W25Q64FV --org").Status, 2) << "no value";
 }
 
 } // namespace

@@ -126,6 +126,11 @@ expect "families" "24
 25
 25e
 93"
+complete_words _vellcrest_cli "$CLI" read image.bin --org ""
+expect "word sizes of --org" "16
+8"
+complete_words _vellcrest_cli "$CLI" read image.bin --o
+expect "--org among the options" "--org"
 complete_words _vellcrest_cli "$CLI" --lang ""
 expect "languages" "1033
 1049

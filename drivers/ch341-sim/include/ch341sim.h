@@ -44,6 +44,10 @@ int ch341sim_flash_write(uint32_t address, uint32_t length, const uint8_t* data)
 uint32_t ch341sim_eeprom_size(void);
 int ch341sim_eeprom_read(uint32_t address, uint32_t length, uint8_t* data);
 int ch341sim_eeprom_write(uint32_t address, uint32_t length, const uint8_t* data);
+/* The [microwire] part (0: none); 16-bit words low byte first. */
+uint32_t ch341sim_microwire_size(void);
+int ch341sim_microwire_read(uint32_t address, uint32_t length, uint8_t* data);
+int ch341sim_microwire_write(uint32_t address, uint32_t length, const uint8_t* data);
 
 void ch341sim_get_stats(Ch341SimStats* stats);
 void ch341sim_reset_stats(void);

@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint64_t NsPerUioCommand = 750;
 constexpr uint64_t BitsPerI2cByte = 9;
+constexpr uint8_t UioSample = 0x00; // a pin command that answers the pin levels
 
 uint64_t I2cHz(uint8_t mode) {
     static constexpr uint64_t speeds[4] = {20000, 100000, 400000, 750000};
@@ -31,7 +32,8 @@ TFakeCh341::TFakeCh341(const TFakeConfig& config)
     : config_(config), clock_([] { return std::chrono::steady_clock::time_point{}; }),
       flash_(config.spi.present ? std::make_unique<TSimFlash>(config.spi) : nullptr),
       spiEeprom_(config.spiEeprom.present ? std::make_unique<TSimSpiEeprom>(config.spiEeprom) : nullptr),
-      i2c_(config.eeprom, config.eepromPresent, config.eepromAddressing) {
+      i2c_(config.eeprom, config.eepromPresent, config.eepromAddressing),
+      microwire_(config.microwire.present ? std::make_unique<TSimMicrowire>(config.microwire) : nullptr) {
     // The clock never follows the wall: only what the fake charges moves it.
     clock_.SetFollowWall(false);
 }
@@ -276,11 +278,20 @@ void TFakeCh341::Segment(const uint8_t* bytes, std::size_t length) {
 }
 
 void TFakeCh341::PinSegment(const uint8_t* bytes, std::size_t length) {
+    // The pin levels of each sample, answered as one packet when the segment ends.
+    std::vector<uint8_t> samples;
     for (std::size_t i = 1; i < length; ++i) {
         const uint8_t command = bytes[i];
         workUs_ += NsPerUioCommand / 1000;
-        if (command == UioEnd)
+        if (command == UioEnd) {
+            if (!samples.empty())
+                Answer(std::move(samples));
             return;
+        }
+        if (command == UioSample) {
+            samples.push_back(SampledPins());
+            continue;
+        }
         switch (command & 0xC0) {
         case UioSetOutputs:
             SetOutputs(command & 0x3F);
@@ -300,8 +311,21 @@ void TFakeCh341::PinSegment(const uint8_t* bytes, std::size_t length) {
     ++malformed_; // no end marker
 }
 
+uint8_t TFakeCh341::SampledPins() {
+    // D6 and D7 are inputs; D7 carries the 93-series part's DO, which reads high when nothing drives it.
+    const bool dataOut = microwire_ == nullptr || microwire_->DataOut(clock_.Now() + workUs_);
+    return static_cast<uint8_t>((outputs_ & 0x3F) | 0x40 | (dataOut ? 0x80 : 0));
+}
+
 void TFakeCh341::SetOutputs(uint8_t outputs) {
     outputs_ = outputs;
+    if (microwire_) {
+        // The part's chip select is active high: the pins clock it instead of framing SPI transfers.
+        const uint8_t driven = outputs_ & direction_;
+        (void)microwire_->Pins((driven & 0x01) != 0, (driven & 0x08) != 0, (driven & 0x20) != 0,
+                               clock_.Now() + workUs_);
+        return;
+    }
     const auto low = static_cast<uint8_t>(~outputs_ & direction_ & ChipSelectMask);
     if (!inFrame_ && low != 0) {
         inFrame_ = true;

@@ -7,6 +7,7 @@
 #include "SimConfig.h"
 #include "SimFlash.h"
 #include "SimSpiEeprom.h"
+#include "SimMicrowire.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,8 @@ struct TFakeConfig {
     bool eepromPresent = true;
     TEepromAddressing eepromAddressing = TEepromAddressing::Standard; // for a model-10 part
     TSpiEepromConfig spiEeprom; // a 25-series EEPROM in the flash's place (spiEeprom.present)
+    // A 93-series part wired to the pins (microwire.present): D0 its CS, D3 CLK, D5 DI, D7 DO.
+    TMicrowireConfig microwire;
 };
 
 // One chip-select frame as the fake saw it: which lines were low and how many data segments and bytes
@@ -82,6 +85,9 @@ public:
 
     [[nodiscard]] TSimFlash& Flash() { return *flash_; }
     [[nodiscard]] TFakeI2cBus& I2c() { return i2c_; }
+    // The 93-series part; null without one.
+    [[nodiscard]] TSimMicrowire* Microwire() { return microwire_.get(); }
+    [[nodiscard]] uint8_t Outputs() const { return outputs_; }
 
     // What went over the wire since the last ClearLog.
     [[nodiscard]] const std::vector<TFakeSpiFrame>& SpiFrames() const { return frames_; }
@@ -117,6 +123,7 @@ private:
     void SpiSegment(const uint8_t* bytes, std::size_t length);
     void I2cSegment(const uint8_t* bytes, std::size_t length);
     void SetOutputs(uint8_t outputs);
+    [[nodiscard]] uint8_t SampledPins();
     void EndFrame();
     void Answer(std::vector<uint8_t> bytes);
     // Fills an IN transfer from the answer queue; false on an overflow or when no packet came.
@@ -135,6 +142,7 @@ private:
     std::unique_ptr<TSimFlash> flash_;
     std::unique_ptr<TSimSpiEeprom> spiEeprom_;
     TFakeI2cBus i2c_;
+    std::unique_ptr<TSimMicrowire> microwire_;
     TPresenceSink sink_;
 
     bool plugged_ = true;

@@ -2,6 +2,7 @@
 // test's own (Config.ini, DataBase.Dat).
 #include "BufferFiles.h"
 #include "MainWindowFixture.h"
+#include "MicrowireChip.h"
 #include "TDM.h"
 #include "TFrmMain.h"
 #include "TFrmOperOption.h"
@@ -331,3 +332,27 @@ TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsLoaded) {
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, TheOrgChoiceFollows93SeriesChipsAndIsRemembered) {
+    Start();
+    Choose("cbChipType", "93 EEPROM");
+    Choose("cbManufacture", "Microchip");
+    Choose("cbChipName", "93C66C");
+    auto* org = Find<QComboBox>("cbOrg");
+    EXPECT_TRUE(org->isVisible()) << "a part with an ORG pin";
+    EXPECT_EQ(org->currentText(), "16") << "what an open ORG pin selects";
+    Choose("cbOrg", "8");
+    EXPECT_EQ(MicrowireSelection.Org, 8);
+    EXPECT_NE(ReadFile(Folder / "Config.ini").find("93ChipOrg=8"), std::string::npos);
+
+    Choose("cbChipName", "93C66B");
+    EXPECT_EQ(org->currentText(), "16") << "a 'B' part has 16-bit words only";
+    Choose("cbOrg", "8");
+    EXPECT_EQ(org->currentText(), "16");
+    EXPECT_EQ(MicrowireSelection.Org, 16);
+
+    Choose("cbChipName", "93C66C");
+    EXPECT_EQ(org->currentText(), "8") << "the remembered choice";
+    Choose("cbChipType", "24 EEPROM");
+    EXPECT_FALSE(org->isVisible());
+}
