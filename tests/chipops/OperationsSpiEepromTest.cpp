@@ -98,7 +98,7 @@ TEST_F(OperationsSpiEepromTest, BlockProtectionIsClearedUnlessThePinLocksIt) {
     EXPECT_TRUE(Flash() == before);
 }
 
-TEST_F(OperationsSpiEepromTest, ADamagedRowAndThe93FamilyAreRefusedBeforeAnythingIsSent) {
+TEST_F(OperationsSpiEepromTest, ADamagedRowIsRefusedBeforeAnythingIsSent) {
     Configure("[spi_eeprom]\nmodel = 25LC640\n");
     const TChipInfo damaged[] = {SpiEepromChip("bad", 8192, 32, 1), SpiEepromChip("bad", 8192, 0, 2),
                                  SpiEepromChip("bad", 8192, 48, 2), SpiEepromChip("bad", 8192, 32, 4)};
@@ -109,13 +109,6 @@ TEST_F(OperationsSpiEepromTest, ADamagedRowAndThe93FamilyAreRefusedBeforeAnythin
         EXPECT_EQ(Window.Errors, (std::vector<std::string>{Texts.sBadChipRow}))
             << chip.SectorSize << "/" << chip.AddressBytes;
     }
-    TChipInfo microwire;
-    microwire.Size = 512;
-    microwire.ChipType = ChipTypeCode::Microwire;
-    SelectForTest(microwire, Buffer);
-    Window = RecordingWindow{};
-    Operations.Read();
-    EXPECT_EQ(Window.Errors, (std::vector<std::string>{"本版本尚不能操作 93 EEPROM 芯片."}));
     EXPECT_EQ(Stats().transfers, 0u);
 }
 

@@ -43,7 +43,7 @@ TEST_F(MainWindowTest, TheCascadeOffersTheEepromFamilies) {
     Choose("cbChipName", "M93C66");
     EXPECT_EQ(Window->Editor().Core().DataLength(), 512);
     QTest::mouseClick(Find<QToolButton>("BtnRead"), Qt::LeftButton);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"本版本尚不能操作 93 EEPROM 芯片."}));
+    EXPECT_EQ(Texts(), std::vector<std::string>{}) << "the 93 family is operated on like the others";
 
     // Each family keeps its chip, across a restart too.
     Choose("cbChipType", "25 EEPROM");
