@@ -26,6 +26,9 @@ inline constexpr int ChipFieldCount = 28;
 inline constexpr const char* AddressFields[] = {"AddressMode", "READ4", "FASTREAD4", "PP4",
                                                 "SE4",         "BE4",   "EN4B",      "EX4B"};
 inline constexpr int AddressFieldCount = 8;
+// How the status registers guard the memory (TStatusLayoutId), after the address fields; a file
+// written before it existed reads as the common BP0..BP2 + SRWD layout.
+inline constexpr const char* StatusLayout = "StatusLayout";
 // The search grid addresses ChipType by its position.
 inline constexpr int ChipTypeFieldIndex = 5;
 

@@ -113,6 +113,7 @@ void TDM::GetChipInfoList(int ID, int Detail, TChipInfo& Info) {
                             &Info.BE4,   &Info.EN4B,      &Info.EX4B};
     for (int i = 0; i < 7; ++i)
         *fourByte[i] = static_cast<uint16_t>(optional(ChipSchema::AddressFields[1 + i]) & 0xFFFF);
+    Info.StatusLayout = optional(ChipSchema::StatusLayout);
 }
 
 namespace {

@@ -46,6 +46,8 @@ struct TChipInfo {
     uint16_t BE4 = 0;
     uint16_t EN4B = 0;
     uint16_t EX4B = 0;
+    // How the status registers guard the memory: see TStatusLayout.
+    int32_t StatusLayout = 0;
 
     // WP value meaning "no status value to write": WRSR then goes out alone.
     static constexpr uint16_t NoStatusValue = 0x00FF;

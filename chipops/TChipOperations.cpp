@@ -7,6 +7,7 @@
 #include "SpiCommandTable.h"
 #include "TDriverCallCheck.h"
 #include "TransferChunk.h"
+#include "WriteProtection.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -360,6 +361,40 @@ void TChipOperations::WriteStatusRegister() {
     (void)SpiCommandTable.WaitReady(spiWaitReady)(api, DeviceIndex, Low(ChipInfo.RDSR));
 }
 
+// The row's status write with the protection read before and after it (SPI flash only); false, with
+// the reason kept for the outcome, when the chip stays protected and nothing may be programmed or erased.
+bool TChipOperations::UnprotectForWriting(TWriteProtection& Protection) {
+    ProtectionNote.clear();
+    ProtectionFailure.clear();
+    if (ChipTypeIndex != ctSpiFlash25)
+        return true;
+    const bool free = Protection.Prepare([this] { WriteStatusRegister(); }, Options.Unprotect);
+    // Answers over a broken link are no status at all: the link failure is the story then.
+    if (ChunkFailed())
+        return false;
+    if (!free)
+        ProtectionFailure = Protection.Failure();
+    ProtectionNote = Protection.RemovedNote();
+    return free;
+}
+
+// Puts back the protection the status write removed, when the user asked for it.
+void TChipOperations::ReprotectAfterWriting(TWriteProtection& Protection) {
+    if (ChipTypeIndex != ctSpiFlash25 || !Options.Reprotect || !Protection.WasProtected() || ChunkFailed())
+        return;
+    Protection.Restore();
+    ProtectionNote = Protection.RemovedNote();
+}
+
+std::string TChipOperations::WithProtectionNote(const std::string& Text, const char* Separator) const {
+    if (ProtectionNote.empty())
+        return Text;
+    std::string note = ProtectionNote;
+    if (std::string(Separator) != "\n")
+        std::replace(note.begin(), note.end(), '\n', ' ');
+    return Text.empty() ? note : Text + Separator + note;
+}
+
 // Programs one chunk; false when the chip stayed busy afterwards.
 bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length) {
     const TDriverApi& api = Check->Api();
@@ -411,38 +446,47 @@ void TChipOperations::RunProgram() {
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
     ScratchBuffer.fill(0x00);
-    if (ChipTypeIndex == ctSpiFlash25)
-        WriteStatusRegister();
-    bool programmed =
-        !ChunkFailed() && RunChunks(TransferChunkSize(false), [this](int32_t position, int32_t length) {
-            return ProgramChunk(position, length);
-        });
+    TWriteProtection protection(check.Api(), ChipInfo, Texts);
+    const bool unprotected = UnprotectForWriting(protection);
+    bool programmed = unprotected && !ChunkFailed() &&
+                      RunChunks(TransferChunkSize(false), [this](int32_t position, int32_t length) {
+                          return ProgramChunk(position, length);
+                      });
     bool same = true;
     const bool readBack = programmed && Tag == ssIdle && Options.IsWriteCompleteVerify;
     if (readBack) {
         Window.ShowOperationStatus(Texts.WorkStatus[wsVerify]);
         same = ReadAndCompare(TransferChunkSize(true), true);
     }
+    if (unprotected)
+        ReprotectAfterWriting(protection);
     LeaveAddressMode(mode);
     Check = nullptr;
     if (programmed && same)
         Window.SetProgress(100);
-    // The buffer is taken as written even after a time-out; not after a broken link or a stop.
-    if (LinkFailure.empty() && !Stopped)
+    // The buffer is taken as written even after a time-out; not after a broken link, a stop or a chip
+    // that refused to be written.
+    if (LinkFailure.empty() && !Stopped && ProtectionFailure.empty())
         Buffer.ClearModified();
     if (Tag == ssIdle) {
         const std::string caption =
             Options.IsWriteCompleteVerify ? Texts.BtnWrite + "|" + Texts.BtnVerify : Texts.BtnWrite;
-        Finish(SpeedText(caption), programmed && same);
+        Finish(WithProtectionNote(SpeedText(caption), "; "), programmed && same);
     }
     if (Stopped || !LinkFailure.empty())
         Fail(FailureText({}));
+    else if (!ProtectionFailure.empty())
+        Fail(ProtectionFailure);
     else if (!programmed)
         Fail(Texts.sWriteOperTimeout);
     else if (!same)
-        Fail(Texts.sChipContentDifferent);
+        Fail(WithProtectionNote(Texts.sChipContentDifferent, "\n"));
     else if (readBack && Tag == ssIdle)
-        Window.ShowInfo(Texts.sChipVerfyOK);
+        Window.ShowInfo(WithProtectionNote(Texts.sChipVerfyOK, "\n"));
+    else if (Tag == ssIdle && !ProtectionNote.empty())
+        Window.ShowInfo(ProtectionNote);
+    else if (!ProtectionNote.empty())
+        SequenceNotes += (SequenceNotes.empty() ? "" : "\n") + ProtectionNote;
 }
 
 // Polls until the chip erase has ended, letting messages through meanwhile; false on a time-out or a
@@ -477,13 +521,20 @@ void TChipOperations::RunErase() {
     ScratchBuffer.fill(0x00);
     const int32_t chunk = TransferChunkSize(false);
     bool erased = true;
+    TWriteProtection protection(check.Api(), ChipInfo, Texts);
     if (ChipTypeIndex == ctSpiFlash25) {
         const TDriverApi& api = check.Api();
-        WriteStatusRegister();
-        SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
-        SpiCommandTable.Opcode(spiChipErase)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.CE));
-        SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
-        erased = !ChunkFailed() && WaitEraseReady();
+        erased = UnprotectForWriting(protection);
+        if (erased) {
+            SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
+            SpiCommandTable.Opcode(spiChipErase)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.CE));
+            SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
+            erased = !ChunkFailed() && WaitEraseReady();
+            // A chip still busy erasing takes no status write; the protection is put back after a
+            // finished erase only.
+            if (erased)
+                ReprotectAfterWriting(protection);
+        }
     } else {
         TransferBuffer.fill(0xFF);
         erased = RunChunks(chunk, [this, &check](int32_t position, int32_t length) {
@@ -495,16 +546,20 @@ void TChipOperations::RunErase() {
     Check = nullptr;
     if (erased)
         Window.SetProgress(100);
-    const std::string failure = FailureText(Texts.sEraseTimeout);
+    const std::string failure = ProtectionFailure.empty() || Stopped || !LinkFailure.empty()
+                                    ? FailureText(Texts.sEraseTimeout)
+                                    : ProtectionFailure;
     if (Tag != ssIdle) {
         if (!erased)
             Fail(failure);
+        else if (!ProtectionNote.empty())
+            SequenceNotes += (SequenceNotes.empty() ? "" : "\n") + ProtectionNote;
         return;
     }
     if (erased)
-        Window.ShowOperationStatus(UseTimeText(Texts.BtnClean));
+        Window.ShowOperationStatus(WithProtectionNote(UseTimeText(Texts.BtnClean), "; "));
     if (erased)
-        Window.ShowInfo(Texts.sEraseOk);
+        Window.ShowInfo(WithProtectionNote(Texts.sEraseOk, "\n"));
     else
         Fail(failure);
     Window.SetOperationsEnabled(true);
@@ -587,6 +642,7 @@ void TChipOperations::RunAuto() {
     Window.SetOperationsEnabled(false);
     Window.ShowOperationStatus("");
     StartTick = OperationTick();
+    SequenceNotes.clear();
     // A stop that came while a step ended is honoured before the next step sends anything.
     auto next = [this](bool Wanted) {
         if (Tag == ssAborted || !Wanted)
@@ -611,4 +667,7 @@ void TChipOperations::RunAuto() {
         Window.ShowOperationStatus(SpeedText(Texts.BtnAuto));
     Tag = ssIdle;
     Window.SetOperationsEnabled(true);
+    // What the steps did to the chip's write protection, said once the sequence is over.
+    if (!Failed && !SequenceNotes.empty())
+        Window.ShowInfo(SequenceNotes);
 }

@@ -14,6 +14,7 @@
 
 class TAddressModeScope;
 class TDriverCallCheck;
+class TWriteProtection;
 
 // The sequence state (the main window's Tag).
 enum TSequenceState : int { ssIdle = 0, ssRunning = 1, ssAborted = 3 };
@@ -78,6 +79,9 @@ private:
     int32_t ReadChunk(int32_t Position, int32_t ChunkSize);
     bool ReadAndCompare(int32_t ChunkSize, bool WithBuffer);
     void WriteStatusRegister();
+    bool UnprotectForWriting(TWriteProtection& Protection);
+    void ReprotectAfterWriting(TWriteProtection& Protection);
+    [[nodiscard]] std::string WithProtectionNote(const std::string& Text, const char* Separator) const;
     bool ProgramChunk(int32_t Position, int32_t Length);
     bool WaitEraseReady();
     void Refuse(const std::string& Text);
@@ -110,6 +114,11 @@ private:
     uint32_t StopPosition = 0;
     // The caption of the running operation, for the failure line in the status pane.
     std::string Caption;
+    // What the status write before program or erase found: the refusal, and what was removed or put
+    // back; the sequence says the notes of its steps at its end.
+    std::string ProtectionFailure;
+    std::string ProtectionNote;
+    std::string SequenceNotes;
     // The EX4B still owed to a chip left in 4-byte mode by a broken link (0 = none).
     uint8_t PendingModeExit = 0;
 };

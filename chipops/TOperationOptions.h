@@ -11,4 +11,9 @@ struct TOperationOptions {
     bool IsWriteCompleteVerify = true;
     bool UseFastRead = false;
     bool UseAAI = false;
+    // Before program and erase, clear the chip family's whole protection scheme (CMP, SR2, global
+    // unlock) when the row's status value leaves the chip protected.
+    bool Unprotect = false;
+    // After program and erase, put back the protection the status write removed.
+    bool Reprotect = false;
 };

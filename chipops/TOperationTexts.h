@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StatusLayout.h"
+
 #include <array>
 #include <string>
 
@@ -32,6 +34,18 @@ struct TOperationTexts {
     std::string sNotInDatabase = "该芯片不在数据库中.";
     std::string sSfdpFlash = "SFDP 芯片 (不在数据库中): %s 字节.";
     std::string sSeveralChips = "多个芯片符合, 请选择:";
+    // Write protection before program and erase: the bits (BP=..), the range, the values.
+    std::string sProtectionRemoved = "写保护 %s 已解除 (原受保护区域: %s).";
+    std::string sProtectionRestored = "写保护 %s 已恢复: %s 重新受保护.";
+    std::string sProtectionNotRestored = "写保护 %s 未能恢复, 请检查状态寄存器.";
+    std::string sProtectionKept =
+        "芯片仍处于写保护 (%s): %s 受保护. 未编程也未擦除任何内容; 请先解除保护 (状态寄存器对话框的"
+        "\"解除保护\", 或命令行 --unprotect).";
+    std::string sWpPinLow =
+        "芯片的 WP 引脚为低电平: SRP0 已置位, 状态寄存器无法写入, 保护 (%s) 无法解除; %s "
+        "仍受保护. 未编程也未擦除任何内容. 请将 WP# 拉高 (或将芯片从电路板上取下) 后重试.";
+    std::string sStatusReadBack = "状态寄存器写入 %s 后读回 %s; %s 仍受保护. 未编程也未擦除任何内容.";
+    TRangeWords RangeWords{"顶部 %s", "底部 %s", "整个芯片", "%d 个被锁定的块", "无"};
 
     // Busy texts, by TWorkStatus.
     std::array<std::string, 5> WorkStatus{"正在查空中...", "正在读取中...", "正在编程中...", "正在校验中...",

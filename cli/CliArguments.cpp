@@ -3,9 +3,10 @@
 namespace {
 
 const std::set<std::string> ValueOptions{"--driver", "--db",    "--lang", "--chip", "--manufacturer",
-                                         "--family", "--steps", "--size", "--fill"};
-const std::set<std::string> FlagOptions{"--no-verify", "--fast-read", "--aai",   "--help",
-                                        "--version",   "--json",      "--quiet", "--verbose"};
+                                         "--family", "--steps", "--size", "--fill", "--write"};
+const std::set<std::string> FlagOptions{
+    "--no-verify", "--fast-read", "--aai",       "--help",      "--version",         "--json",
+    "--quiet",     "--verbose",   "--unprotect", "--reprotect", "--lock-permanently"};
 
 } // namespace
 

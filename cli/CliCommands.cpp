@@ -6,6 +6,7 @@
 #include "ChipState.h"
 #include "CliOutput.h"
 #include "CliSelfTest.h"
+#include "CliStatusRegisters.h"
 #include "ConfigKeys.h"
 #include "ConfigLocation.h"
 #include "FormatText.h"
@@ -14,6 +15,7 @@
 #include "TChipOperations.h"
 #include "TCliHost.h"
 #include "TDM.h"
+#include "TDriverCallCheck.h"
 #include "TIniFile.h"
 #include "TMainTexts.h"
 
@@ -254,6 +256,8 @@ TOperationOptions OperationOptions(const TCliArguments& Arguments) {
     options.IsWriteCompleteVerify = !Arguments.Has("--no-verify");
     options.UseFastRead = Arguments.Has("--fast-read");
     options.UseAAI = Arguments.Has("--aai");
+    options.Unprotect = Arguments.Has("--unprotect");
+    options.Reprotect = Arguments.Has("--reprotect");
     if (Arguments.Has("--steps")) {
         options.IsClean = options.IsChkBlank = options.IsProgramming = options.IsVerify = false;
         std::string steps = Arguments.Value("--steps") + ",";
@@ -516,6 +520,31 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     return exit;
 }
 
+// sr and unprotect: the status registers of the SPI flash --chip names.
+int StatusRegisters(const TCliArguments& Arguments, const TMainTexts& Texts) {
+    if (!Arguments.Words.empty())
+        throw ECliUsage(Arguments.Command + " takes no words");
+    if (!Arguments.Has("--chip"))
+        throw ECliUsage(Arguments.Command + " needs --chip NAME");
+    if (Arguments.Has("--write") && Arguments.Command != "sr")
+        throw ECliUsage("--write belongs to sr");
+    auto database = OpenDatabase(Arguments);
+    TCliHost host(database.get());
+    ResetChipState();
+    SelectChipForOperation(*database, FindChip(*database, Arguments.Value("--chip"), Arguments), host);
+    if (!OpenProgrammer(host, Arguments)) {
+        host.ShowError(Texts.Operation.sNoCH341);
+        return ceNoProgrammer;
+    }
+    const TDriverCallCheck check(host.Link.DriverApi());
+    const int exit = RunStatusRegisterCommand(Arguments, check.Api(), Texts.Operation);
+    if (check.Failures() > 0) {
+        host.ShowError(Texts.Operation.sTransferFailed);
+        return ceChipFailure;
+    }
+    return exit;
+}
+
 int SelfTest(const TCliArguments& Arguments) {
     if (!Arguments.Words.empty())
         throw ECliUsage("selftest takes no words; name the chip in the socket with --chip");
@@ -603,6 +632,9 @@ void PrintCliUsage(std::FILE* Stream) {
         "                              (--chip picks among several; -v prints the IDs read)\n"
         "  read FILE | write FILE [--no-verify] | verify FILE | erase | blank\n"
         "  auto FILE [--steps erase,blank,program,verify]\n"
+        "  sr [--write SR1=0x00[,SR2=0x02]] [--lock-permanently]   status registers, bits, protected range\n"
+        "  unprotect                   removes the chip's write protection (BP, CMP, global unlock)\n"
+        "  write, erase, auto: --unprotect (also CMP/SR2, global unlock), --reprotect (put it back after)\n"
         "  selftest [--chip NAME]      checks of the programmer to paste into a bug report\n"
         "  options: --fast-read, --aai\n"
         "files:\n"
@@ -633,6 +665,8 @@ int RunCliCommand(const TCliArguments& Arguments) {
         return Checksum(Arguments, texts);
     if (command == "selftest")
         return SelfTest(Arguments);
+    if (command == "sr" || command == "unprotect")
+        return StatusRegisters(Arguments, texts);
     if (command == "list") {
         if (!Arguments.Words.empty())
             throw ECliUsage("list takes no words; use --family and --manufacturer");

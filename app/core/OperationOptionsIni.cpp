@@ -18,6 +18,8 @@ constexpr TOptionKey OptionKeys[] = {
     {ConfigKeys::IsChkBlank, &TOperationOptions::IsChkBlank},
     {ConfigKeys::IsProgramming, &TOperationOptions::IsProgramming},
     {ConfigKeys::IsVerify, &TOperationOptions::IsVerify},
+    // Added after the first seven: older files simply lack it.
+    {ConfigKeys::Reprotect, &TOperationOptions::Reprotect},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "BufferFileName.h"
 #include "TBufferFileTexts.h"
 #include "TOperationTexts.h"
+#include "TStatusRegisterTexts.h"
 
 #include <array>
 #include <functional>
@@ -45,6 +46,8 @@ struct TMainTexts {
     std::string sCancel = "取消";
     // Texts of the chip operations (shared with them), and their busy texts.
     TOperationTexts Operation;
+    // The status-register dialog.
+    TStatusRegisterTexts StatusRegister;
     // The open and save dialogs' file types, as "description|patterns|...".
     std::string sBufferFileFilter = BufferFileFilter;
     // Why the driver library is not in use (library name, then the reason or the entry point).

@@ -3,6 +3,7 @@
 #include "TFrmChipSel.h"
 #include "TFrmMain.h"
 #include "TFrmOperOption.h"
+#include "TFrmStatusReg.h"
 
 #include "ChipState.h"
 #include "FormatText.h"
@@ -119,6 +120,14 @@ void TFrmMain::mDetectClick(bool FromMenu) {
     if (OperationRunning || !mDetect->isEnabled() || !ChipReady())
         return;
     Operations.Detect(FromMenu);
+}
+
+void TFrmMain::mStatusRegClick() {
+    if (OperationRunning || !mStatusReg->isEnabled() || !ChipReady())
+        return;
+    TFrmStatusReg dialog(this, Link, MainTexts);
+    if (dialog.ReadChip())
+        dialog.exec();
 }
 
 void TFrmMain::mOpterClick() {

@@ -38,6 +38,8 @@ TFrmOperOption::TFrmOperOption(QWidget* Parent) : QDialog(Parent) {
     ChkUseFastRead->setObjectName("ChkUseFastRead");
     ChkUseAAI = new QCheckBox(Text("SST/ESMT芯片使用AAI编程模式"), this);
     ChkUseAAI->setObjectName("ChkUseAAI");
+    ChkReprotect = new QCheckBox(Text("完成后重新写保护"), this);
+    ChkReprotect->setObjectName("ChkReprotect");
     CL = new QListWidget(this);
     CL->setObjectName("CL");
     for (const char* step : {"擦      除", "查      空", "编      程", "校      验"}) {
@@ -58,7 +60,7 @@ TFrmOperOption::TFrmOperOption(QWidget* Parent) : QDialog(Parent) {
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Group(this, "GroupBox1", "常规", {ChkWriteCompleteVerify}));
-    layout->addWidget(Group(this, "GroupBox2", "25 芯片", {ChkUseFastRead, ChkUseAAI}));
+    layout->addWidget(Group(this, "GroupBox2", "25 芯片", {ChkUseFastRead, ChkUseAAI, ChkReprotect}));
     layout->addWidget(Group(this, "GroupBox3", "自动编程选项", {CL}));
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -70,6 +72,7 @@ void TFrmOperOption::SetOptions(const TOperationOptions& Options) {
     ChkWriteCompleteVerify->setChecked(Options.IsWriteCompleteVerify);
     ChkUseFastRead->setChecked(Options.UseFastRead);
     ChkUseAAI->setChecked(Options.UseAAI);
+    ChkReprotect->setChecked(Options.Reprotect);
     Stored = Options;
     const bool steps[] = {Options.IsClean, Options.IsChkBlank, Options.IsProgramming, Options.IsVerify};
     // A translation may have given the list another number of lines: only the lines there are count.
@@ -82,6 +85,7 @@ TOperationOptions TFrmOperOption::Options() const {
     options.IsWriteCompleteVerify = ChkWriteCompleteVerify->isChecked();
     options.UseFastRead = ChkUseFastRead->isChecked();
     options.UseAAI = ChkUseAAI->isChecked();
+    options.Reprotect = ChkReprotect->isChecked();
     bool* steps[] = {&options.IsClean, &options.IsChkBlank, &options.IsProgramming, &options.IsVerify};
     for (int i = 0; i < 4 && i < CL->count(); ++i)
         *steps[i] = CL->item(i)->checkState() == Qt::Checked;

@@ -22,6 +22,7 @@ private:
     QCheckBox* ChkWriteCompleteVerify;
     QCheckBox* ChkUseFastRead;
     QCheckBox* ChkUseAAI;
+    QCheckBox* ChkReprotect;
     QListWidget* CL;
     TOperationOptions Stored;
 };

@@ -22,6 +22,8 @@ struct TChipRow {
     // AddressMode (TAddressMode), then READ4, FASTREAD4, PP4, SE4, BE4, EN4B, EX4B (0 = none).
     int32_t AddressMode = 0;
     int32_t FourByte[7] = {};
+    // How the status registers guard the memory (TStatusLayoutId); 0 = BP0..BP2 + SRWD.
+    int32_t StatusLayout = 0;
 };
 
 // One ManuList row: Type 0 = makes 24 EEPROMs, 1 = 25 SPI flash, 2 = both.
@@ -51,6 +53,11 @@ extern const char* const CommandFieldNames[17];
 // Reads both tables; FileName only names the source in messages. Throws EChipDataError.
 void AddSpiFlashCsv(TChipData& Data, const std::string& Text, const std::string& FileName);
 void AddEepromCsv(TChipData& Data, const std::string& Text, const std::string& FileName);
+// Gives each SPI flash row the status layout of the first rule of Text (a table of Manufacture,
+// NamePrefix, MinSize, MaxSize, Layout) whose maker it has, whose prefix starts its name and whose
+// size bounds (MaxSize empty: none) hold it; the longest prefix wins. Rows no rule fits keep the common
+// layout. Throws EChipDataError for an unknown layout name or a malformed bound.
+void AssignStatusLayouts(TChipData& Data, const std::string& Text, const std::string& FileName);
 // Numbers the chips and derives the manufacturer list (sorted by name, ignoring case). Throws
 // EChipDataError for two rows of one family with the same manufacturer and name.
 void FinishChipData(TChipData& Data);

@@ -33,6 +33,7 @@ TNqNewTable ChipListTable() {
     }
     for (const char* name : ChipSchema::AddressFields)
         table.Fields.push_back({name, ftInteger, 0, 0});
+    table.Fields.push_back({ChipSchema::StatusLayout, ftInteger, 0, 0});
     table.Indexes.push_back({"ByID", tiPrimary, {"ID"}});
     return table;
 }
@@ -82,6 +83,7 @@ void Fill(const std::string& Path, const TChipData& Data) {
             table.FieldByName(ChipSchema::AddressFields[0]).SetAsInteger(row.AddressMode);
             for (int i = 0; i < 7; ++i)
                 table.FieldByName(ChipSchema::AddressFields[1 + i]).SetAsInteger(row.FourByte[i]);
+            table.FieldByName(ChipSchema::StatusLayout).SetAsInteger(row.StatusLayout);
         });
     table.Close();
     database.Close();

@@ -1,6 +1,7 @@
 // chipdb-build: turns the chip fact tables into DataBase.Dat.
 //
-//   chipdb-build --spi SPI.csv [--spi SPI.csv ...] --eeprom EEPROM.csv --output DataBase.Dat
+//   chipdb-build --spi SPI.csv [--spi SPI.csv ...] --eeprom EEPROM.csv [--status-layouts RULES.csv]
+//                --output DataBase.Dat
 //
 // Several SPI tables are read in the order given; their rows follow one another in the chip list.
 // Faults of the data are reported with their file and line, and no file is written then. Exit status:
@@ -26,9 +27,10 @@ std::string ReadFile(const std::string& Path) {
 }
 
 int Usage() {
-    std::fputs(
-        "usage: chipdb-build --spi SPI.csv [--spi SPI.csv ...] --eeprom EEPROM.csv --output DataBase.Dat\n",
-        stderr);
+    std::fputs("usage: chipdb-build --spi SPI.csv [--spi SPI.csv ...] --eeprom EEPROM.csv [--status-layouts "
+               "RULES.csv]\n"
+               "                    --output DataBase.Dat\n",
+               stderr);
     return 2;
 }
 
@@ -36,7 +38,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> spi;
-    std::string eeprom, output;
+    std::string eeprom, output, layouts;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc)
@@ -45,6 +47,8 @@ int main(int argc, char** argv) {
             spi.push_back(argv[++i]);
         else if (arg == "--eeprom")
             eeprom = argv[++i];
+        else if (arg == "--status-layouts")
+            layouts = argv[++i];
         else if (arg == "--output" || arg == "-o")
             output = argv[++i];
         else
@@ -57,6 +61,8 @@ int main(int argc, char** argv) {
         for (const auto& table : spi)
             AddSpiFlashCsv(data, ReadFile(table), table);
         AddEepromCsv(data, ReadFile(eeprom), eeprom);
+        if (!layouts.empty())
+            AssignStatusLayouts(data, ReadFile(layouts), layouts);
         FinishChipData(data);
         WriteChipDatabase(data, output);
         std::printf("%s: %zu manufacturers, %zu chips\n", output.c_str(), data.Manufacturers.size(),

@@ -12,6 +12,7 @@
 #include "TFrmFind.h"
 #include "TFrmMain.h"
 #include "TFrmOperOption.h"
+#include "TFrmStatusReg.h"
 #include "TLangManager.h"
 #include "TLanguageFile.h"
 #include "TMessageBoxes.h"
@@ -166,6 +167,8 @@ protected:
         Dialogs.push_back(std::make_unique<TFrmFill>(Window.get(), Window->Texts(), 1048576));
         Dialogs.push_back(std::make_unique<TFrmFind>(Window.get(), TFindDialogValues{}));
         Dialogs.push_back(std::make_unique<TFrmAbout>(Window.get(), Window->Texts()));
+        Dialogs.push_back(
+            std::make_unique<TFrmStatusReg>(Window.get(), Window->Programmer(), Window->Texts()));
     }
     std::vector<QWidget*> Windows() const {
         std::vector<QWidget*> windows{Window.get()};
