@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Family.h"
+
+#include <cstdint>
+
 // DataBase.Dat: its file name, password and the two tables' names and fields, in table order.
 namespace ChipSchema {
 
@@ -9,6 +13,29 @@ inline constexpr const char* DatabasePassword = "Qx7Lm2Vr9Tk4Hs8Wd3Np";
 inline constexpr const char* ManuList = "ManuList";
 inline constexpr const char* ManuName = "ManuName";
 inline constexpr const char* Type = "Type";
+// ManuList's Type: 0 = makes 24 EEPROMs, 1 = 25 SPI flash, 2 = both, as older files have it; a maker of
+// the 25 or 93 EEPROM families has ManuTypeFamilies plus a bit per family (bit n = family n).
+inline constexpr int32_t ManuTypeFamilies = 16;
+
+// The Type a maker of these families (bit n = family n) gets; older programs read it as they did.
+[[nodiscard]] constexpr int32_t ManuTypeOf(unsigned FamilyBits) {
+    if (FamilyBits == 1u << fmEeprom24)
+        return 0;
+    if (FamilyBits == 1u << fmSpiFlash25)
+        return 1;
+    if (FamilyBits == ((1u << fmEeprom24) | (1u << fmSpiFlash25)))
+        return 2;
+    return ManuTypeFamilies + static_cast<int32_t>(FamilyBits & 15u);
+}
+
+// Whether a ManuList Type says the maker makes chips of the family.
+[[nodiscard]] constexpr bool ManuTypeMakes(int32_t Type, Family Family) {
+    if (Type == 2)
+        return Family == fmEeprom24 || Family == fmSpiFlash25;
+    if (Type == 0 || Type == 1)
+        return Type == Family;
+    return Type >= ManuTypeFamilies && Type < 2 * ManuTypeFamilies && ((Type >> Family) & 1) != 0;
+}
 
 inline constexpr const char* ChipList = "ChipList";
 // ID, ChipName, ChipSize, Manufacture, Size, ChipType, SectorSize, the four identification bytes and
@@ -26,6 +53,11 @@ inline constexpr int ChipFieldCount = 28;
 inline constexpr const char* AddressFields[] = {"AddressMode", "READ4", "FASTREAD4", "PP4",
                                                 "SE4",         "BE4",   "EN4B",      "EX4B"};
 inline constexpr int AddressFieldCount = 8;
+// Fields of the 25 and 93 EEPROM families, after the address fields; a file without them has no rows of
+// those families. See TChipInfo.
+inline constexpr const char* FamilyFields[] = {"AddressBytes", "Organization", "AddressBits8",
+                                               "AddressBits16"};
+inline constexpr int FamilyFieldCount = 4;
 // How the status registers guard the memory (TStatusLayoutId), after the address fields; a file
 // written before it existed reads as the common BP0..BP2 + SRWD layout.
 inline constexpr const char* StatusLayout = "StatusLayout";

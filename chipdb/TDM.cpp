@@ -53,21 +53,39 @@ void TDM::Query(const char* TableName, const std::string& Filter) {
     Table.SetFiltered(false);
     Table.SetFilter(Filter);
     Table.SetFilterOptions(0);
-    Table.SetFiltered(true);
+    Table.SetFiltered(!Filter.empty());
     Table.Open();
 }
 
-void TDM::GetManuNameList(std::vector<std::string>& Items, int ChipType) {
-    Query(ChipSchema::ManuList, "(Type=" + std::to_string(ChipType) + ") OR (Type=2)");
+void TDM::GetManuNameList(std::vector<std::string>& Items, Family Family) {
+    Query(ChipSchema::ManuList, "");
     Items.clear();
     for (; !Table.AtEnd(); Table.Next())
-        Items.push_back(Table.FieldText(ChipSchema::ManuName));
+        if (ChipSchema::ManuTypeMakes(Table.FieldInteger(ChipSchema::Type), Family))
+            Items.push_back(Table.FieldText(ChipSchema::ManuName));
 }
 
-void TDM::GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, int ChipType,
+std::string TDM::FamilyFilter(Family Family) {
+    const std::string eeprom = std::to_string(ChipTypeCode::SpiEeprom);
+    const std::string microwire = std::to_string(ChipTypeCode::Microwire);
+    const std::string end = std::to_string(ChipTypeCode::End);
+    switch (Family) {
+    case fmSpiFlash25:
+        return "ChipType = 0";
+    case fmSpiEeprom25:
+        return "(ChipType >= " + eeprom + ") AND (ChipType < " + microwire + ")";
+    case fmMicrowire93:
+        return "(ChipType >= " + microwire + ") AND (ChipType < " + end + ")";
+    case fmEeprom24:
+        break;
+    }
+    return "(ChipType <> 0) AND ((ChipType < " + eeprom + ") OR (ChipType >= " + end + "))";
+}
+
+void TDM::GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, Family Family,
                           const std::string& Manufacture) {
-    Query(ChipSchema::ChipList, "(Manufacture=" + QuotedFilterText(Manufacture) + ") AND (ChipType" +
-                                    (ChipType == 0 ? " <> 0)" : " = 0)"));
+    Query(ChipSchema::ChipList,
+          "(Manufacture=" + QuotedFilterText(Manufacture) + ") AND (" + FamilyFilter(Family) + ")");
     Items.clear();
     IDs.clear();
     for (; !Table.AtEnd(); Table.Next()) {
@@ -76,7 +94,7 @@ void TDM::GetChipNameList(std::vector<std::string>& Items, std::vector<std::stri
     }
 }
 
-void TDM::GetChipInfoList(int ID, int Detail, TChipInfo& Info) {
+void TDM::GetChipInfoList(int ID, Family Family, TChipInfo& Info) {
     Query(ChipSchema::ChipList, "ID=" + std::to_string(ID));
     if (Table.AtEnd())
         return;
@@ -86,7 +104,7 @@ void TDM::GetChipInfoList(int ID, int Detail, TChipInfo& Info) {
     Info.Manufacture = Table.FieldText("Manufacture");
     Info.Size = Table.FieldInteger("Size");
     Info.ChipType = Table.FieldInteger("ChipType");
-    if (Detail == 0)
+    if (Family == fmEeprom24)
         return;
     auto word = [this](const char* field) {
         return static_cast<uint16_t>(Table.FieldInteger(field) & 0xFFFF);
@@ -113,6 +131,10 @@ void TDM::GetChipInfoList(int ID, int Detail, TChipInfo& Info) {
                             &Info.BE4,   &Info.EN4B,      &Info.EX4B};
     for (int i = 0; i < 7; ++i)
         *fourByte[i] = static_cast<uint16_t>(optional(ChipSchema::AddressFields[1 + i]) & 0xFFFF);
+    int32_t* familyFields[] = {&Info.AddressBytes, &Info.Organization, &Info.AddressBits8,
+                               &Info.AddressBits16};
+    for (int i = 0; i < ChipSchema::FamilyFieldCount; ++i)
+        *familyFields[i] = optional(ChipSchema::FamilyFields[i]);
     Info.StatusLayout = optional(ChipSchema::StatusLayout);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Family.h"
 #include "NqDatabase.h"
 #include "NqTable.h"
 #include "TChipCatalog.h"
@@ -15,7 +16,7 @@ struct TChipListRow {
     std::string ChipSize;
     std::string Manufacture;
     int32_t Size = 0;
-    int32_t ChipType = 0; // 0 = SPI flash, n = EEPROM of driver model n - 1
+    int32_t ChipType = 0; // see ChipTypeCode
 };
 
 // The chip database module: the one connection to DataBase.Dat and the one table cursor every query
@@ -36,14 +37,16 @@ public:
     [[nodiscard]] TNqTable& ChipTable() { return Table; }
     static const char* const DatabasePassword;
 
-    // Manufacturers of a family (chip type index 0 = 24 EEPROM, 1 = 25 SPI FLASH), in table order.
-    void GetManuNameList(std::vector<std::string>& Items, int ChipType);
+    // Manufacturers of a family, in table order.
+    void GetManuNameList(std::vector<std::string>& Items, Family Family);
     // The manufacturer's chips of the family; IDs holds each chip's ID as decimal text.
-    void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, int ChipType,
+    void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, Family Family,
                          const std::string& Manufacture);
-    // Copies the chip's row into Info: the first six fields always, the rest only when Detail is
-    // non-zero. An ID without a row leaves Info as it was.
-    void GetChipInfoList(int ID, int Detail, TChipInfo& Info);
+    // Copies the chip's row into Info: the first six fields always, the rest for every family but the
+    // 24 EEPROMs. An ID without a row leaves Info as it was.
+    void GetChipInfoList(int ID, Family Family, TChipInfo& Info);
+    // The filter that picks a family's rows out of the chip list by ChipType.
+    [[nodiscard]] static std::string FamilyFilter(Family Family);
     // The chips that answer with these identification bytes, in table order.
     [[nodiscard]] std::vector<TDetectCandidate> FindChipsByIds(uint8_t ManufactureID, uint8_t DeviceID);
     // Every SPI flash row with its identification facts, in table order.

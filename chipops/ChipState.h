@@ -1,18 +1,21 @@
 #pragma once
 
+#include "Family.h"
 #include "TChipInfo.h"
 
 #include <array>
 #include <cstdint>
 
-// The chip-type selector's two items: the operations branch on this index, not on ChipInfo.ChipType.
-enum TChipTypeIndex : int { ctEeprom24 = 0, ctSpiFlash25 = 1 };
+// The first two families under their older names, which the operations still use.
+inline constexpr Family ctEeprom24 = fmEeprom24;
+inline constexpr Family ctSpiFlash25 = fmSpiFlash25;
 
 constexpr int TransferBufferSize = 4097;
 using TTransferBuffer = std::array<uint8_t, TransferBufferSize>;
 
 // The selected chip and the state every operation shares; one of each for the whole run.
 extern TChipInfo ChipInfo;
+// The selected family (a Family); the operations branch on it, not on ChipInfo.ChipType.
 extern int ChipTypeIndex;
 // The length of the ChipBuffer and of every operation, file load, save and fill.
 extern int32_t BufferSize;

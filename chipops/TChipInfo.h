@@ -46,6 +46,14 @@ struct TChipInfo {
     uint16_t BE4 = 0;
     uint16_t EN4B = 0;
     uint16_t EX4B = 0;
+    // 25 EEPROM: address bytes after the opcode (1 to 3); a 512-byte part with one carries address bit 8
+    // in bit 3 of the opcode. Its page size is SectorSize.
+    int32_t AddressBytes = 0;
+    // 93 EEPROM: the word sizes the part has (Organization bit 0 = 8-bit, bit 1 = 16-bit; both = the
+    // ORG pin chooses) and the address bits of each.
+    int32_t Organization = 0;
+    int32_t AddressBits8 = 0;
+    int32_t AddressBits16 = 0;
     // How the status registers guard the memory: see TStatusLayout.
     int32_t StatusLayout = 0;
 

@@ -78,6 +78,10 @@ bool TChipOperations::StartFrame(TWorkStatus Busy) {
         Refuse(Texts.sNoCH341);
         return false;
     }
+    if (ChipTypeIndex == fmMicrowire93 || ChipTypeIndex == fmSpiEeprom25) {
+        Refuse(FormatText(Texts.sFamilyUnsupported, {FamilyCaptions[FamilyFromIndex(ChipTypeIndex)]}));
+        return false;
+    }
     if (ChipTypeIndex == ctSpiFlash25 && !ChipInfo.ReachesWholeChip()) {
         Refuse(Texts.sNoFourByteMode);
         return false;

@@ -28,6 +28,8 @@ struct TOperationTexts {
     // The status pane after a failed or stopped operation, with its caption.
     std::string sFailedStatus = "%s - 失败";
     std::string sNoFourByteMode = "该芯片大于16MB, 但芯片数据中没有访问16MB以上地址的方法!";
+    // A chip of a family whose operations this version does not have (the family's caption).
+    std::string sFamilyUnsupported = "本版本尚不能操作 %s 芯片.";
     // Detection outcomes that name no chip.
     std::string sNoChipAnswer = "芯片没有应答: 请检查芯片方向以及是否插好.";
     std::string sChipUnstable = "芯片每次读出的 ID 不同: 请重新插好芯片.";

@@ -81,20 +81,19 @@ bool SameText(const std::string& A, const std::string& B) {
     return Upper(A) == Upper(B);
 }
 
-// The family option: 0 = 24 EEPROM, 1 = 25 SPI FLASH, nothing when not given.
-std::optional<int> Family(const TCliArguments& Arguments) {
+// The family option (24, 25, 25e = 25 EEPROM, 93), nothing when not given.
+std::optional<Family> FamilyOption(const TCliArguments& Arguments) {
     if (!Arguments.Has("--family"))
         return std::nullopt;
     const std::string family = Arguments.Value("--family");
-    if (family == "24")
-        return ctEeprom24;
-    if (family == "25")
-        return ctSpiFlash25;
-    throw ECliUsage("--family takes 24 or 25");
+    for (int f = 0; f < FamilyCount; ++f)
+        if (SameText(family, FamilyWord(static_cast<Family>(f))))
+            return static_cast<Family>(f);
+    throw ECliUsage("--family takes 24, 25, 25e or 93");
 }
 
 const char* FamilyName(int32_t ChipType) {
-    return ChipType == 0 ? "25 SPI FLASH" : "24 EEPROM";
+    return FamilyCaptions[FamilyOfChipType(ChipType)];
 }
 
 std::unique_ptr<TDM> OpenDatabase(const TCliArguments& Arguments) {
@@ -120,13 +119,13 @@ std::vector<TChipListRow> AllChips(TDM& Database) {
 // The one chip that --chip (or Name), --manufacturer and --family name; a usage error when none or
 // several fit.
 TChipListRow FindChip(TDM& Database, const std::string& Name, const TCliArguments& Arguments) {
-    const auto family = Family(Arguments);
+    const auto family = FamilyOption(Arguments);
     const std::string maker = Arguments.Value("--manufacturer");
     std::vector<TChipListRow> matches;
     for (const auto& row : AllChips(Database)) {
         if (!SameText(row.ChipName, Name) || (!maker.empty() && !SameText(row.Manufacture, maker)))
             continue;
-        if (family && (row.ChipType == 0) != (*family == ctSpiFlash25))
+        if (family && FamilyOfChipType(row.ChipType) != *family)
             continue;
         matches.push_back(row);
     }
@@ -146,8 +145,9 @@ TChipListRow FindChip(TDM& Database, const std::string& Name, const TCliArgument
 // Makes the chip the selected one, as choosing it in the program does: ChipInfo, the family and a
 // blank buffer of its size.
 void SelectChipForOperation(TDM& Database, const TChipListRow& Chip, TCliHost& Host) {
-    ChipTypeIndex = Chip.ChipType == 0 ? ctSpiFlash25 : ctEeprom24;
-    Database.GetChipInfoList(Chip.ID, ChipTypeIndex, ChipInfo);
+    const Family family = FamilyOfChipType(Chip.ChipType);
+    ChipTypeIndex = family;
+    Database.GetChipInfoList(Chip.ID, family, ChipInfo);
     Host.Buffer.SetDataLength(0);
     Host.Buffer.SetGrowthFillByte(0xFF);
     Host.Buffer.SetDataLength(ChipInfo.Size);
@@ -161,6 +161,8 @@ void PrintChipInfo(const TChipInfo& Info) {
     for (const auto& [name, value] : ChipInfoBytes(Info))
         std::printf("%s=0x%02X\n", name, value);
     std::printf("AddressMode=%d\n", Info.AddressMode);
+    for (const auto& [name, value] : FamilyInfoFields(Info))
+        std::printf("%s=%d\n", name, value);
 }
 
 // The texts in the language of --lang, else of Config.ini, else of the locale.
@@ -460,8 +462,9 @@ TJsonObject ChipOutcomeJson(const TCliArguments& Arguments, TCliHost& Host, cons
     TJsonObject outcome;
     outcome.Add("command", Arguments.Command);
     if (Arguments.Has("--chip"))
-        outcome.Add("family", FamilyNumber(ChipInfo.ChipType))
-            .Add("manufacturer", ChipInfo.Manufacture)
+        AddFamily(outcome, ChipInfo.ChipType);
+    if (Arguments.Has("--chip"))
+        outcome.Add("manufacturer", ChipInfo.Manufacture)
             .Add("chip", ChipInfo.ChipName)
             .Add("size", ChipInfo.Size);
     if (!File.empty())
@@ -512,7 +515,7 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     if (Arguments.Has("--chip"))
         output.Detail("chip " + ChipInfo.Manufacture + " " + ChipInfo.ChipName + ": " +
                       std::to_string(ChipInfo.Size) + " bytes, family " +
-                      std::to_string(FamilyNumber(ChipInfo.ChipType)));
+                      FamilyWord(FamilyOfChipType(ChipInfo.ChipType)));
 
     const int exit = RunOnProgrammer(Arguments, Texts, host, file);
     if (output.Json)
@@ -554,7 +557,11 @@ int SelfTest(const TCliArguments& Arguments) {
         database = OpenDatabase(Arguments);
         const TChipListRow row = FindChip(*database, Arguments.Value("--chip"), Arguments);
         TChipInfo info;
-        database->GetChipInfoList(row.ID, row.ChipType == 0 ? ctSpiFlash25 : ctEeprom24, info);
+        const Family family = FamilyOfChipType(row.ChipType);
+        if (family != fmEeprom24 && family != fmSpiFlash25)
+            throw ECliUsage(std::string("selftest knows only 24 EEPROM and 25 SPI FLASH chips, not ") +
+                            FamilyCaptions[family]);
+        database->GetChipInfoList(row.ID, family, info);
         chip = TSelfTestChip{row.ChipName, row.ChipType != 0, info.EepromModel(),
                              static_cast<uint32_t>(std::max(info.Size, 0)), std::nullopt};
         if (!chip->Eeprom && (info.ManufactureID | info.TypeID | info.CapacityID) != 0)
@@ -623,10 +630,10 @@ void PrintCliUsage(std::FILE* Stream) {
     std::fputs(
         "usage: vellcrest-cli [--driver NAME] [--db FILE] [--lang ID] [--json] [--quiet] [-v] COMMAND ...\n"
         "chip database:\n"
-        "  list [--family 24|25] [--manufacturer NAME]   one chip per line\n"
-        "  info CHIP [--manufacturer NAME] [--family 24|25]\n"
+        "  list [--family 24|25|25e|93] [--manufacturer NAME]   one chip per line\n"
+        "  info CHIP [--manufacturer NAME] [--family 24|25|25e|93]\n"
         "  search PATTERN                                 '*' matches any run of characters\n"
-        "programmer (--chip NAME [--manufacturer NAME] [--family 24|25]):\n"
+        "programmer (--chip NAME [--manufacturer NAME] [--family 24|25|25e|93]):\n"
         "  status                      connection state and the SPI flash's JEDEC ID\n"
         "  detect [-v]                 the SPI flash in the socket: every chip that fits as MAKER NAME\n"
         "                              (--chip picks among several; -v prints the IDs read)\n"
@@ -671,11 +678,11 @@ int RunCliCommand(const TCliArguments& Arguments) {
         if (!Arguments.Words.empty())
             throw ECliUsage("list takes no words; use --family and --manufacturer");
         auto database = OpenDatabase(Arguments);
-        const auto family = Family(Arguments);
+        const auto family = FamilyOption(Arguments);
         const std::string maker = Arguments.Value("--manufacturer");
         std::vector<TChipListRow> rows;
         for (const auto& row : AllChips(*database))
-            if ((!family || (row.ChipType == 0) == (*family == ctSpiFlash25)) &&
+            if ((!family || FamilyOfChipType(row.ChipType) == *family) &&
                 (maker.empty() || SameText(row.Manufacture, maker)))
                 rows.push_back(row);
         return PrintRows(rows, TCliOutput::Of(Arguments));
@@ -689,7 +696,7 @@ int RunCliCommand(const TCliArguments& Arguments) {
         auto database = OpenDatabase(Arguments);
         const TChipListRow chip = FindChip(*database, RequiredWord(Arguments, "a CHIP name"), Arguments);
         TChipInfo info;
-        database->GetChipInfoList(chip.ID, chip.ChipType == 0 ? 1 : 0, info);
+        database->GetChipInfoList(chip.ID, FamilyOfChipType(chip.ChipType), info);
         if (TCliOutput::Of(Arguments).Json)
             PrintJsonLine(ChipInfoJson(info));
         else

@@ -45,8 +45,31 @@ std::vector<std::pair<const char*, uint16_t>> ChipInfoBytes(const TChipInfo& Inf
             {"EX4B", Info.EX4B}};
 }
 
-int FamilyNumber(int32_t ChipType) {
-    return ChipType == 0 ? 25 : 24;
+std::vector<std::pair<const char*, int32_t>> FamilyInfoFields(const TChipInfo& Info) {
+    switch (FamilyOfChipType(Info.ChipType)) {
+    case fmSpiEeprom25:
+        return {{"AddressBytes", Info.AddressBytes}};
+    case fmMicrowire93:
+        return {{"Organization", Info.Organization},
+                {"AddressBits8", Info.AddressBits8},
+                {"AddressBits16", Info.AddressBits16}};
+    default:
+        return {};
+    }
+}
+
+const char* FamilyWord(Family Family) {
+    static const char* const words[FamilyCount] = {"24", "25", "25e", "93"};
+    return words[Family];
+}
+
+void AddFamily(TJsonObject& Object, int32_t ChipType) {
+    static const int numbers[FamilyCount] = {24, 25, 0, 93};
+    const Family family = FamilyOfChipType(ChipType);
+    if (family == fmSpiEeprom25)
+        Object.Add("family", FamilyWord(family));
+    else
+        Object.Add("family", numbers[family]);
 }
 
 namespace {
@@ -55,11 +78,8 @@ namespace {
 TJsonObject ChipJson(int32_t ChipType, const std::string& Manufacture, const std::string& ChipName,
                      const std::string& ChipSize, int32_t Size) {
     TJsonObject chip;
-    chip.Add("family", FamilyNumber(ChipType))
-        .Add("manufacturer", Manufacture)
-        .Add("chip", ChipName)
-        .Add("capacity", ChipSize)
-        .Add("size", Size);
+    AddFamily(chip, ChipType);
+    chip.Add("manufacturer", Manufacture).Add("chip", ChipName).Add("capacity", ChipSize).Add("size", Size);
     return chip;
 }
 
@@ -77,6 +97,8 @@ TJsonObject ChipInfoJson(const TChipInfo& Info) {
         .Add("AddressMode", Info.AddressMode);
     for (const auto& [name, value] : ChipInfoBytes(Info))
         info.Add(name, HexByte(value));
+    for (const auto& [name, value] : FamilyInfoFields(Info))
+        info.Add(name, value);
     return info;
 }
 

@@ -2,6 +2,7 @@
 
 #include "CliArguments.h"
 #include "CliJson.h"
+#include "Family.h"
 
 #include <cstdint>
 #include <string>
@@ -27,8 +28,13 @@ struct TCliOutput {
 // The identification bytes and opcodes of a chip, by their database field names.
 [[nodiscard]] std::vector<std::pair<const char*, uint16_t>> ChipInfoBytes(const TChipInfo& Info);
 
-// Family 24 or 25 as a number.
-[[nodiscard]] int FamilyNumber(int32_t ChipType);
+// The fields only the 25 and 93 EEPROM families have, for a chip of one of them.
+[[nodiscard]] std::vector<std::pair<const char*, int32_t>> FamilyInfoFields(const TChipInfo& Info);
+
+// The family as --family names it: "24", "25", "25e" or "93".
+[[nodiscard]] const char* FamilyWord(Family Family);
+// Adds "family": 24, 25 and 93 as numbers, "25e" as text.
+void AddFamily(TJsonObject& Object, int32_t ChipType);
 
 [[nodiscard]] TJsonObject ChipRowJson(const TChipListRow& Row);
 [[nodiscard]] TJsonObject ChipInfoJson(const TChipInfo& Info);

@@ -74,7 +74,7 @@ _vellcrest_cli() {
         return
         ;;
     --family)
-        COMPREPLY=($(compgen -W "24 25" -- "$cur"))
+        COMPREPLY=($(compgen -W "24 25 25e 93" -- "$cur"))
         return
         ;;
     --chip)

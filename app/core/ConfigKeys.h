@@ -15,6 +15,10 @@ inline constexpr const char* ManuIndex24 = "24ChipManuIndex";
 inline constexpr const char* ManuIndex25 = "25ChipManuIndex";
 inline constexpr const char* ChipIndex24 = "Default24ChipIndex";
 inline constexpr const char* ChipIndex25 = "Default25ChipIndex";
+// The remembered positions of every family, in Family order.
+inline constexpr const char* ManuIndex[] = {ManuIndex24, ManuIndex25, "25EChipManuIndex", "93ChipManuIndex"};
+inline constexpr const char* ChipIndex[] = {ChipIndex24, ChipIndex25, "Default25EChipIndex",
+                                            "Default93ChipIndex"};
 
 // The main window where the user left it (absent until the program ends once).
 inline constexpr const char* Window = "Window";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Family.h"
+
 #include <string>
 #include <vector>
 
@@ -7,11 +9,11 @@
 class TChipQueries {
 public:
     virtual ~TChipQueries() = default;
-    // Manufacturers of the family (chip type index 0 = 24 EEPROM, 1 = 25 SPI FLASH), in table order.
-    virtual void GetManuNameList(std::vector<std::string>& Items, int ChipType) = 0;
+    // Manufacturers of the family, in table order.
+    virtual void GetManuNameList(std::vector<std::string>& Items, Family Family) = 0;
     // The manufacturer's chips of the family: names, and each chip's ID as decimal text.
-    virtual void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, int ChipType,
-                                 const std::string& Manufacture) = 0;
-    // Loads the chip into ChipInfo; Detail 0 loads only the fields every family has.
-    virtual void GetChipInfoList(int ID, int Detail) = 0;
+    virtual void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs,
+                                 Family Family, const std::string& Manufacture) = 0;
+    // Loads the chip into ChipInfo; for the 24 EEPROM family only the fields every family has.
+    virtual void GetChipInfoList(int ID, Family Family) = 0;
 };

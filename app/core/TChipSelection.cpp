@@ -27,30 +27,28 @@ int Restored(int Remembered, size_t Count) {
     return Remembered < 0 || static_cast<size_t>(Remembered) >= Count ? 0 : Remembered;
 }
 
-int Slot(int Family) {
-    return Family == ctSpiFlash25 ? 1 : 0;
-}
-
 } // namespace
 
-const std::array<const char*, 2> TChipSelection::FamilyNames{"24 EEPROM", "25 SPI FLASH"};
+const std::array<const char*, FamilyCount> TChipSelection::FamilyNames{
+    FamilyCaptions[fmEeprom24], FamilyCaptions[fmSpiFlash25], FamilyCaptions[fmSpiEeprom25],
+    FamilyCaptions[fmMicrowire93]};
 
 TChipSelection::TChipSelection(TChipQueries& Queries, TChipLoaded OnChipLoaded)
     : Queries(Queries), OnChipLoaded(std::move(OnChipLoaded)) {}
 
 void TChipSelection::cbChipTypeChange(int FamilyIndex) {
-    // Only the two families exist; anything else (a hand-edited Config.ini) shows the first.
-    const int family = FamilyIndex == ctSpiFlash25 ? ctSpiFlash25 : ctEeprom24;
+    // An index no family has (a hand-edited Config.ini) shows the first.
+    const Family family = FamilyFromIndex(FamilyIndex);
     Queries.GetManuNameList(ManuItems, family);
-    Family = family;
+    Chosen = family;
     ChipTypeIndex = family;
-    ManuIndex = Restored(RememberedManuIndex[Slot(family)], ManuItems.size());
+    ManuIndex = Restored(RememberedManuIndex[family], ManuItems.size());
     Picture = family;
     cbManufactureChange(ManuIndex);
 }
 
 void TChipSelection::FillChips(const std::string& Manufacture) {
-    Queries.GetChipNameList(ChipItems, ChipValues, Family, Manufacture);
+    Queries.GetChipNameList(ChipItems, ChipValues, FamilyFromIndex(Chosen), Manufacture);
     if (ChipValues.size() != ChipItems.size())
         ChipValues.resize(ChipItems.size());
 }
@@ -66,8 +64,8 @@ void TChipSelection::cbManufactureChange(int Position) {
     }
     ManuIndex = Position;
     FillChips(ManuItems[static_cast<size_t>(Position)]);
-    RememberedManuIndex[Slot(Family)] = Position;
-    ChipPosition = Restored(RememberedChipIndex[Slot(Family)], ChipItems.size());
+    RememberedManuIndex[FamilyFromIndex(Chosen)] = Position;
+    ChipPosition = Restored(RememberedChipIndex[FamilyFromIndex(Chosen)], ChipItems.size());
     cbChipNameChange(ChipPosition);
 }
 
@@ -81,18 +79,18 @@ void TChipSelection::cbChipNameChange(int Position) {
     int id = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
     if (error == std::errc() && end == text.data() + text.size())
-        Queries.GetChipInfoList(id, Family);
-    RememberedChipIndex[Slot(Family)] = Position;
+        Queries.GetChipInfoList(id, FamilyFromIndex(Chosen));
+    RememberedChipIndex[FamilyFromIndex(Chosen)] = Position;
     if (OnChipLoaded)
         OnChipLoaded();
 }
 
 void TChipSelection::SelectChip(int ChipType, const std::string& Manufacture, const std::string& ChipName) {
-    const int family = ChipType == 0 ? ctSpiFlash25 : ctEeprom24;
+    const Family family = FamilyOfChipType(ChipType);
     // The picture shows where to seat the chip, so it follows every way of choosing one.
     Picture = family;
-    if (family != Family) {
-        Family = family;
+    if (family != Chosen) {
+        Chosen = family;
         ChipTypeIndex = family;
         Queries.GetManuNameList(ManuItems, family);
         ManuIndex = -1;
@@ -103,7 +101,7 @@ void TChipSelection::SelectChip(int ChipType, const std::string& Manufacture, co
     const int m = PositionOf(ManuItems, Manufacture);
     if (m != ManuIndex) {
         ManuIndex = m;
-        RememberedManuIndex[Slot(Family)] = m;
+        RememberedManuIndex[family] = m;
         if (m >= 0) {
             FillChips(ManuItems[static_cast<size_t>(m)]); // the list's spelling, which the database holds
         } else {

@@ -19,23 +19,23 @@ public:
 
     TChipSelection(TChipQueries& Queries, TChipLoaded OnChipLoaded);
 
-    // The family list's two entries.
-    static const std::array<const char*, 2> FamilyNames;
+    // The family list's entries, untranslated.
+    static const std::array<const char*, FamilyCount> FamilyNames;
 
     // Remembered positions per family, as stored in Config.ini; -1 means "the first entry".
-    std::array<int, 2> RememberedManuIndex{0, 0};
-    std::array<int, 2> RememberedChipIndex{0, 0};
+    std::array<int, FamilyCount> RememberedManuIndex{0, 0, 0, 0};
+    std::array<int, FamilyCount> RememberedChipIndex{0, 0, 0, 0};
 
     // The user chose a family, a manufacturer or a chip (by position in its list).
     void cbChipTypeChange(int FamilyIndex);
     void cbManufactureChange(int Position);
     void cbChipNameChange(int Position);
 
-    // Makes the lists show a chip (ChipType as the database codes it: 0 = SPI flash). Loads it only
+    // Makes the lists show a chip (ChipType as the database codes it, see ChipTypeCode). Loads it only
     // when it is not already the selected chip. The family picture is left as it was.
     void SelectChip(int ChipType, const std::string& Manufacture, const std::string& ChipName);
 
-    [[nodiscard]] int FamilyIndex() const { return Family; }
+    [[nodiscard]] int FamilyIndex() const { return Chosen; }
     // The family whose socket picture is shown: the family of the chip chosen last, however chosen.
     [[nodiscard]] int PictureFamily() const { return Picture; }
     [[nodiscard]] const std::vector<std::string>& Manufacturers() const { return ManuItems; }
@@ -49,7 +49,7 @@ private:
 
     TChipQueries& Queries;
     TChipLoaded OnChipLoaded;
-    int Family = -1;
+    int Chosen = -1; // the family shown, -1 before the first choice
     int Picture = -1;
     std::vector<std::string> ManuItems;
     int ManuIndex = -1;

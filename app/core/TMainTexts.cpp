@@ -60,6 +60,7 @@ void RegisterTranslatableStrings(
         {"TFrmMain.sChipNotErased", &Texts.sChipNotErased},
         {"TFrmMain.sChipDiffersAt", &Texts.sChipDiffersAt},
         {"TFrmMain.sNoFourByteMode", &op.sNoFourByteMode},
+        {"TFrmMain.sFamilyUnsupported", &op.sFamilyUnsupported},
         {"TFrmStatusReg.sConfirmWrite", &Texts.StatusRegister.sConfirmWrite},
         {"TFrmStatusReg.sWrite", &Texts.StatusRegister.sWrite},
         {"TFrmStatusReg.sConfirmPermanent", &Texts.StatusRegister.sConfirmPermanent},
@@ -104,4 +105,5 @@ void ForEachTextArray(
     Translate("TFrmMain.sConnectionStatus", Texts.sConnectionStatus.data(), Texts.sConnectionStatus.size());
     Translate("TFrmMain.sInsertMode", Texts.sInsertMode.data(), Texts.sInsertMode.size());
     Translate("TFrmMain.WorkStatus", Texts.Operation.WorkStatus.data(), Texts.Operation.WorkStatus.size());
+    Translate("TFrmMain.sFamily", Texts.sFamily.data(), Texts.sFamily.size());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BufferFileName.h"
+#include "Family.h"
 #include "TBufferFileTexts.h"
 #include "TOperationTexts.h"
 #include "TStatusRegisterTexts.h"
@@ -65,6 +66,9 @@ struct TMainTexts {
     TBufferFileTexts BufferFile;
     std::array<std::string, 2> sConnectionStatus{"未连接", "已连接"};
     std::array<std::string, 2> sInsertMode{"覆盖", "插入"};
+    // The family list's captions, in Family order.
+    std::array<std::string, FamilyCount> sFamily{FamilyCaptions[0], FamilyCaptions[1], FamilyCaptions[2],
+                                                 FamilyCaptions[3]};
 };
 
 // Calls Register(key, text) for every translatable string, in registration order: the twenty of the
@@ -72,7 +76,7 @@ struct TMainTexts {
 void RegisterTranslatableStrings(
     TMainTexts& Texts, const std::function<void(const std::string& Key, std::string& Text)>& Register);
 
-// Calls Translate(array key, entries) for the three translated arrays; the key of entry i is the array
+// Calls Translate(array key, entries) for the translated arrays; the key of entry i is the array
 // key followed by i ("TFrmMain.WorkStatus0").
 void ForEachTextArray(
     TMainTexts& Texts,

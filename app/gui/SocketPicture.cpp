@@ -45,8 +45,10 @@ QPixmap SocketPicture(int Family, const QColor& Background) {
     p.setFont(font);
     p.drawText(QPointF(3, rowY(0) + 3), QStringLiteral("1"));
 
-    // The chip: four rows of an 8-pin part, at the top for SPI flash, in the lower middle for EEPROMs.
-    const int first = Family == 1 ? 0 : 3;
+    // The chip: four rows of an 8-pin part, at the top for SPI parts, in the lower middle for the others.
+    static const char* const labels[] = {"24xx", "25xx", "25xx", "93xx"};
+    const int family = Family >= 0 && Family < 4 ? Family : 0;
+    const int first = family == 1 || family == 2 ? 0 : 3;
     const QRectF chip(body.left() + 14, rowY(first) - pitch / 2 + 2, body.width() - 28, pitch * 4 - 4);
     p.setPen(QPen(QColor(10, 10, 10), 1));
     p.setBrush(QColor(35, 35, 40));
@@ -54,6 +56,6 @@ QPixmap SocketPicture(int Family, const QColor& Background) {
     p.setBrush(QColor(90, 90, 95));
     p.drawEllipse(QPointF(chip.left() + 6, chip.top() + 6), 2.5, 2.5);
     p.setPen(QColor(220, 220, 220));
-    p.drawText(chip, Qt::AlignCenter, Family == 1 ? QStringLiteral("25xx") : QStringLiteral("24xx"));
+    p.drawText(chip, Qt::AlignCenter, QString::fromLatin1(labels[family]));
     return pixmap;
 }

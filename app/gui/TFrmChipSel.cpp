@@ -97,7 +97,7 @@ void TFrmChipSel::TxtChipFindChange() {
         const TChipListRow& row = Rows[static_cast<size_t>(r)];
         const QString cells[] = {QString::fromStdString(row.ChipName), QString::fromStdString(row.ChipSize),
                                  QString::fromStdString(row.Manufacture),
-                                 QString::fromLatin1(row.ChipType == 0 ? "25 SPI FLASH" : "24 EEPROM")};
+                                 QString::fromStdString(Texts.sFamily[FamilyOfChipType(row.ChipType)])};
         for (int c = 0; c < 4; ++c)
             DBGrid->setItem(r, c, new QTableWidgetItem(cells[c]));
     }

@@ -35,14 +35,14 @@ QString Q(const std::string& Text) {
 class TDatabaseQueries : public TChipQueries {
 public:
     explicit TDatabaseQueries(TDM& DM) : DM(DM) {}
-    void GetManuNameList(std::vector<std::string>& Items, int ChipType) override {
-        DM.GetManuNameList(Items, ChipType);
+    void GetManuNameList(std::vector<std::string>& Items, Family Family) override {
+        DM.GetManuNameList(Items, Family);
     }
-    void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, int ChipType,
+    void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, Family Family,
                          const std::string& Manufacture) override {
-        DM.GetChipNameList(Items, IDs, ChipType, Manufacture);
+        DM.GetChipNameList(Items, IDs, Family, Manufacture);
     }
-    void GetChipInfoList(int ID, int Detail) override { DM.GetChipInfoList(ID, Detail, ChipInfo); }
+    void GetChipInfoList(int ID, Family Family) override { DM.GetChipInfoList(ID, Family, ChipInfo); }
 
 private:
     TDM& DM;
@@ -94,13 +94,15 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
     Link.OpenProgrammer(driver);
 
     const int chipType = ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ChipType, 0);
-    Selection.RememberedManuIndex = {ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ManuIndex24, 0),
-                                     ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ManuIndex25, 0)};
-    Selection.RememberedChipIndex = {ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ChipIndex24, 0),
-                                     ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ChipIndex25, 0)};
-    for (const char* family : TChipSelection::FamilyNames)
-        cbChipType->addItem(QString::fromLatin1(family));
-    ChangeSelection([this, chipType] { Selection.cbChipTypeChange(chipType == 1 ? 1 : 0); });
+    for (int family = 0; family < FamilyCount; ++family) {
+        Selection.RememberedManuIndex[family] =
+            ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ManuIndex[family], 0);
+        Selection.RememberedChipIndex[family] =
+            ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ChipIndex[family], 0);
+    }
+    for (const std::string& family : MainTexts.sFamily)
+        cbChipType->addItem(Q(family));
+    ChangeSelection([this, chipType] { Selection.cbChipTypeChange(FamilyFromIndex(chipType)); });
     RestoreWindowPlace();
 
     setAcceptDrops(true);
@@ -204,10 +206,12 @@ void TFrmMain::WriteConfigAtShutDown() {
     WriteWindowPlace();
     ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::Language, Language);
     ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ChipType, cbChipType->currentIndex());
-    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ManuIndex24, Selection.RememberedManuIndex[0]);
-    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ManuIndex25, Selection.RememberedManuIndex[1]);
-    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ChipIndex24, Selection.RememberedChipIndex[0]);
-    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ChipIndex25, Selection.RememberedChipIndex[1]);
+    for (int family = 0; family < FamilyCount; ++family) {
+        ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ManuIndex[family],
+                                Selection.RememberedManuIndex[family]);
+        ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::ChipIndex[family],
+                                Selection.RememberedChipIndex[family]);
+    }
 }
 
 // --- Busy state and connection ---

@@ -34,6 +34,9 @@ void TFrmMain::RefreshTexts() {
     ForEachTextArray(MainTexts, [this](const std::string& Key, std::string* Entries, size_t Count) {
         LangManager.TranslateTextArray(std::span<std::string>(Entries, Count), Key);
     });
+    for (int family = 0; family < FamilyCount && family < cbChipType->count(); ++family)
+        cbChipType->setItemText(family,
+                                QString::fromStdString(MainTexts.sFamily[static_cast<size_t>(family)]));
     spUseTime->clear();
     EditorSelectionChanged();
     ShowConnectionStatus(Link.DeviceHandle());

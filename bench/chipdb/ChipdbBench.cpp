@@ -52,11 +52,11 @@ int main(int argc, char** argv) {
         std::vector<std::string> manufacturers, chips, ids;
         TChipInfo info;
         // Loads a chip's row as the window does: every field for SPI flash, the common ones for EEPROMs.
-        const auto loadChip = [&](int Family, size_t Position) {
+        const auto loadChip = [&](Family Family, size_t Position) {
             if (Position < ids.size())
-                database.GetChipInfoList(std::stoi(ids[Position]), Family == ctSpiFlash25 ? 1 : 0, info);
+                database.GetChipInfoList(std::stoi(ids[Position]), Family, info);
         };
-        const auto listChips = [&](int Family, size_t Manufacturer) {
+        const auto listChips = [&](Family Family, size_t Manufacturer) {
             if (Manufacturer < manufacturers.size())
                 database.GetChipNameList(chips, ids, Family, manufacturers[Manufacturer]);
         };
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         TTimings familyTimes, manufacturerTimes, chipTimes;
         size_t manufacturerCount = 0, chipCount = 0;
         for (int repeat = 0; repeat < Repeats; ++repeat) {
-            for (int family : {ctEeprom24, ctSpiFlash25}) {
+            for (Family family : {fmEeprom24, fmSpiFlash25, fmSpiEeprom25, fmMicrowire93}) {
                 familyTimes.Time([&] {
                     database.GetManuNameList(manufacturers, family);
                     listChips(family, 0);

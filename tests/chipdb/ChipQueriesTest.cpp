@@ -71,32 +71,32 @@ std::filesystem::path ChipQueriesTest::Folder;
 
 TEST_F(ChipQueriesTest, ManufacturersOfBothFamiliesAreListedForEach) {
     std::vector<std::string> items{"stale"};
-    DM.GetManuNameList(items, 0);
+    DM.GetManuNameList(items, fmEeprom24);
     EXPECT_EQ(items, (std::vector<std::string>{"Acme", "Romco"}));
-    DM.GetManuNameList(items, 1);
+    DM.GetManuNameList(items, fmSpiFlash25);
     EXPECT_EQ(items, (std::vector<std::string>{"Acme", "Flashco", "Emptyco"}));
 }
 
 TEST_F(ChipQueriesTest, ChipListsSplitByFamily) {
     std::vector<std::string> items{"stale"}, ids{"stale"};
-    DM.GetChipNameList(items, ids, 0, "Acme");
+    DM.GetChipNameList(items, ids, fmEeprom24, "Acme");
     EXPECT_EQ(items, (std::vector<std::string>{"AC24C02"}));
     EXPECT_EQ(ids, (std::vector<std::string>{"2"}));
-    DM.GetChipNameList(items, ids, 1, "Acme");
+    DM.GetChipNameList(items, ids, fmSpiFlash25, "Acme");
     EXPECT_EQ(items, (std::vector<std::string>{"AC25Q64"}));
-    DM.GetChipNameList(items, ids, 1, "Flashco");
+    DM.GetChipNameList(items, ids, fmSpiFlash25, "Flashco");
     EXPECT_EQ(items, (std::vector<std::string>{"FL25A", "FL25B"}));
     EXPECT_EQ(ids, (std::vector<std::string>{"3", "4"}));
-    DM.GetChipNameList(items, ids, 0, "Flashco");
+    DM.GetChipNameList(items, ids, fmEeprom24, "Flashco");
     EXPECT_TRUE(items.empty());
     EXPECT_TRUE(ids.empty());
-    DM.GetChipNameList(items, ids, 1, "Emptyco");
+    DM.GetChipNameList(items, ids, fmSpiFlash25, "Emptyco");
     EXPECT_TRUE(items.empty());
 }
 
 TEST_F(ChipQueriesTest, ChipInfoFollowsTheDetailRule) {
     TChipInfo info;
-    DM.GetChipInfoList(1, 1, info);
+    DM.GetChipInfoList(1, fmSpiFlash25, info);
     EXPECT_EQ(info.ChipName, "AC25Q64");
     EXPECT_EQ(info.ChipSize, "64 Mbit (8 MB)");
     EXPECT_EQ(info.Size, 8388608);
@@ -106,7 +106,7 @@ TEST_F(ChipQueriesTest, ChipInfoFollowsTheDetailRule) {
     EXPECT_EQ(info.CE, 0xC7);
 
     // An EEPROM after an SPI flash: only the first six fields change.
-    DM.GetChipInfoList(5, 0, info);
+    DM.GetChipInfoList(5, fmEeprom24, info);
     EXPECT_EQ(info.ChipName, "RC24C64");
     EXPECT_EQ(info.ChipType, 7);
     EXPECT_EQ(info.Size, 8192);
@@ -116,7 +116,7 @@ TEST_F(ChipQueriesTest, ChipInfoFollowsTheDetailRule) {
 
     // No such row: nothing changes.
     const TChipInfo before = info;
-    DM.GetChipInfoList(99, 1, info);
+    DM.GetChipInfoList(99, fmSpiFlash25, info);
     EXPECT_EQ(info.ChipName, before.ChipName);
     EXPECT_EQ(info.ID, before.ID);
 }
@@ -160,17 +160,17 @@ TEST_F(ChipQueriesTest, ChipSearchTakesEveryTypedTextLiterallyAndIgnoresCase) {
     }
     // The other queries compare as before: a manufacturer's name is matched as stored.
     std::vector<std::string> names, ids;
-    DM.GetChipNameList(names, ids, 1, "flashco");
+    DM.GetChipNameList(names, ids, fmSpiFlash25, "flashco");
     EXPECT_TRUE(names.empty());
-    DM.GetChipNameList(names, ids, 1, "Flashco");
+    DM.GetChipNameList(names, ids, fmSpiFlash25, "Flashco");
     EXPECT_EQ(names.size(), 2u);
 }
 
 TEST_F(ChipQueriesTest, AManufacturerWithAQuoteIsAskedForLiterally) {
     std::vector<std::string> names, ids;
-    EXPECT_NO_THROW(DM.GetChipNameList(names, ids, 1, "O'Brien"));
+    EXPECT_NO_THROW(DM.GetChipNameList(names, ids, fmSpiFlash25, "O'Brien"));
     EXPECT_TRUE(names.empty());
-    EXPECT_NO_THROW(DM.GetChipNameList(names, ids, 1, "x') OR (ChipType <> 99"));
+    EXPECT_NO_THROW(DM.GetChipNameList(names, ids, fmSpiFlash25, "x') OR (ChipType <> 99"));
     EXPECT_TRUE(names.empty()) << "a crafted name must not widen the query";
 }
 
@@ -178,8 +178,8 @@ TEST_F(ChipQueriesTest, QueriesLeaveTheBusyIndicatorAlone) {
     int calls = 0;
     TNqHostHooks::SetBusyIndicator([&calls](bool) { ++calls; });
     std::vector<std::string> names, ids;
-    DM.GetManuNameList(names, 1);
-    DM.GetChipNameList(names, ids, 1, "Flashco");
+    DM.GetManuNameList(names, fmSpiFlash25);
+    DM.GetChipNameList(names, ids, fmSpiFlash25, "Flashco");
     DM.OpenChipSearch(TDM::ChipSearchFilter("FL"));
     (void)DM.ReadChipRows();
     TNqHostHooks::SetBusyIndicator({});
@@ -189,7 +189,7 @@ TEST_F(ChipQueriesTest, QueriesLeaveTheBusyIndicatorAlone) {
 TEST_F(ChipQueriesTest, AMissingDatabaseIsAnEngineError) {
     TDM missing("/nonexistent-folder/", "");
     std::vector<std::string> items;
-    EXPECT_ANY_THROW(missing.GetManuNameList(items, 0));
+    EXPECT_ANY_THROW(missing.GetManuNameList(items, fmEeprom24));
 }
 
 // A chip list as files written before chips above 16 MiB were listed have it: the first 28 fields only.
@@ -239,7 +239,7 @@ TEST(OlderChipDatabase, RowsWithoutTheAddressFieldsAreThreeByteChips) {
     TChipInfo info;
     info.AddressMode = amSwitched; // left from a large chip selected before
     info.READ4 = info.EN4B = 0x77;
-    dm.GetChipInfoList(1, 1, info);
+    dm.GetChipInfoList(1, fmSpiFlash25, info);
     std::filesystem::remove(path);
     EXPECT_EQ(info.ChipName, "OLD25Q128");
     EXPECT_EQ(info.READ, 0x03);
@@ -249,21 +249,42 @@ TEST(OlderChipDatabase, RowsWithoutTheAddressFieldsAreThreeByteChips) {
     EXPECT_FALSE(info.UsesFourByteAddresses());
 }
 
+TEST(OlderChipDatabase, HasNoRowsOfTheNewerFamilies) {
+    const auto path =
+        std::filesystem::temp_directory_path() / ("vellcrest-oldfamilies-" + std::to_string(getpid()));
+    std::filesystem::remove(path);
+    WriteOldChipDatabase(path.string());
+    TDM dm("", "", path.string());
+    std::vector<std::string> names, ids;
+    dm.GetChipNameList(names, ids, fmSpiEeprom25, "");
+    EXPECT_TRUE(names.empty());
+    dm.GetChipNameList(names, ids, fmMicrowire93, "");
+    EXPECT_TRUE(names.empty());
+    dm.GetChipNameList(names, ids, fmSpiFlash25, "");
+    EXPECT_EQ(names, (std::vector<std::string>{"OLD25Q128"}));
+    TChipInfo info;
+    info.AddressBytes = info.Organization = 7; // left from a chip selected before
+    dm.GetChipInfoList(1, fmSpiEeprom25, info);
+    std::filesystem::remove(path);
+    EXPECT_EQ(info.AddressBytes, 0);
+    EXPECT_EQ(info.Organization, 0);
+}
+
 TEST(ShippedChipDatabase, OpensListsEveryMakerAndKnowsAW25Q64) {
     TDM dm("", "", SHIPPED_DATABASE);
     std::vector<std::string> eeprom, spi;
-    dm.GetManuNameList(eeprom, 0);
-    dm.GetManuNameList(spi, 1);
+    dm.GetManuNameList(eeprom, fmEeprom24);
+    dm.GetManuNameList(spi, fmSpiFlash25);
     EXPECT_GE(eeprom.size(), 10u);
     EXPECT_GE(spi.size(), 25u);
     EXPECT_NE(std::find(spi.begin(), spi.end(), "Winbond"), spi.end());
 
     std::vector<std::string> names, ids;
-    dm.GetChipNameList(names, ids, 1, "Winbond");
+    dm.GetChipNameList(names, ids, fmSpiFlash25, "Winbond");
     const auto it = std::find(names.begin(), names.end(), "W25Q64FV");
     ASSERT_NE(it, names.end());
     TChipInfo info;
-    dm.GetChipInfoList(std::stoi(ids[static_cast<size_t>(it - names.begin())]), 1, info);
+    dm.GetChipInfoList(std::stoi(ids[static_cast<size_t>(it - names.begin())]), fmSpiFlash25, info);
     EXPECT_EQ(info.Size, 8388608);
     EXPECT_EQ(info.ManufactureID, 0xEF);
     EXPECT_EQ(info.TypeID, 0x40);
@@ -277,13 +298,13 @@ TEST(ShippedChipDatabase, OpensListsEveryMakerAndKnowsAW25Q64) {
 // The information of the first row of Maker whose name is Name.
 TChipInfo ShippedChip(TDM& Dm, const std::string& Maker, const std::string& Name) {
     std::vector<std::string> names, ids;
-    Dm.GetChipNameList(names, ids, 1, Maker);
+    Dm.GetChipNameList(names, ids, fmSpiFlash25, Maker);
     const auto it = std::find(names.begin(), names.end(), Name);
     TChipInfo info;
     if (it == names.end())
         ADD_FAILURE() << Maker << " " << Name << " is not listed";
     else
-        Dm.GetChipInfoList(std::stoi(ids[static_cast<size_t>(it - names.begin())]), 1, info);
+        Dm.GetChipInfoList(std::stoi(ids[static_cast<size_t>(it - names.begin())]), fmSpiFlash25, info);
     return info;
 }
 

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -306,6 +307,36 @@ TEST_F(CliTest, ChipDatabaseCommands) {
     run = Run("--db '" + (Folder / "missing.Dat").string() + "' list");
     EXPECT_EQ(run.Status, 2);
     EXPECT_FALSE(run.Err.empty());
+}
+
+TEST_F(CliTest, TheEepromFamiliesAreListedAndNamed) {
+    auto run = Run("list --family 25e --manufacturer microchip");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_NE(run.Out.find("25 EEPROM\tMicrochip\t25LC640\t64 Kbit (8 KB)\t8192\n"), std::string::npos);
+    EXPECT_EQ(run.Out.find("24 EEPROM"), std::string::npos);
+    run = Run("list --family 93");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 86);
+    EXPECT_NE(run.Out.find("93 EEPROM\tST\tM93C66\t4 Kbit (512 B)\t512\n"), std::string::npos);
+    EXPECT_EQ(Run("list --family 24").Out.find("25LC640"), std::string::npos);
+
+    run = Run("info M93C66 --family 93");
+    EXPECT_NE(run.Out.find("ChipType=200\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("Organization=3\nAddressBits8=9\nAddressBits16=8\n"), std::string::npos)
+        << run.Out;
+    const auto json = JsonLines(Run("--json info 25LC640").Out);
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0]["family"].toString().toStdString(), "25e");
+    EXPECT_EQ(json[0]["AddressBytes"].toInt(), 2);
+
+    run = Run("list --family 95");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("--family takes 24, 25, 25e or 93"), std::string::npos) << run.Err;
+    // The 93-series chips have no operations yet: a clear refusal, nothing sent.
+    run = Run("--driver CH341SIM.DLL --lang 1033 read '" + (Folder / "x.bin").string() + "' --chip M93C66");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Out.find("cannot yet operate on 93 EEPROM chips"), std::string::npos) << run.Out;
+    EXPECT_FALSE(std::filesystem::exists(Folder / "x.bin"));
 }
 
 TEST_F(CliTest, SearchTakesQuotesLiterallyAndIgnoresCase) {

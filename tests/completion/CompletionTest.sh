@@ -123,7 +123,9 @@ complete_words _vellcrest_cli "$CLI" erase --chip W25Q64
 expect_some "chip names from the shipped database" W25Q64FV
 complete_words _vellcrest_cli "$CLI" --family ""
 expect "families" "24
-25"
+25
+25e
+93"
 complete_words _vellcrest_cli "$CLI" --lang ""
 expect "languages" "1033
 1049

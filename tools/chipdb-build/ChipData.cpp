@@ -1,6 +1,7 @@
 #include "ChipData.h"
 
 #include "AddressMode.h"
+#include "ChipSchema.h"
 #include "StatusLayout.h"
 
 #include <algorithm>
@@ -218,6 +219,88 @@ void AddEepromCsv(TChipData& Data, const std::string& Text, const std::string& F
     }
 }
 
+namespace {
+
+bool PowerOfTwo(int64_t Value) {
+    return Value > 0 && (Value & (Value - 1)) == 0;
+}
+
+// A page size that divides the chip into whole pages.
+int32_t PageSize(const TLineReader& Field, int32_t Size) {
+    const int32_t page = Field.Count("PageSize", 1);
+    if (!PowerOfTwo(page) || page > Size)
+        throw EChipDataError(Field.Where() + "impossible PageSize '" + std::to_string(page) + "'");
+    return page;
+}
+
+// "x8:9" or "x16:8" of AddressBits: the bits for that word size, 0 when the part lacks it. A part must
+// have at least the bits its words need; more are leading don't-care bits (93x56, M93C06).
+int32_t AddressBitsOf(const TLineReader& Field, const std::string& Prefix, int32_t Words) {
+    const std::string& all = Field.Text("AddressBits");
+    size_t start = 0;
+    for (;;) {
+        const size_t end = std::min(all.find(';', start), all.size());
+        const std::string item = all.substr(start, end - start);
+        if (item.compare(0, Prefix.size(), Prefix) == 0) {
+            int32_t bits = 0;
+            const char* first = item.data() + Prefix.size();
+            const char* last = item.data() + item.size();
+            const auto [stop, error] = std::from_chars(first, last, bits);
+            const int64_t reach = bits > 0 && bits <= 16 ? int64_t{1} << bits : 0;
+            if (error != std::errc() || stop != last || reach < Words)
+                throw EChipDataError(Field.Where() + "impossible AddressBits '" + all + "'");
+            return bits;
+        }
+        if (end == all.size())
+            return 0;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+void AddSpiEepromCsv(TChipData& Data, const std::string& Text, const std::string& FileName) {
+    std::vector<std::string> header;
+    for (const auto& line : Lines(Text, FileName, header)) {
+        const TLineReader field(FileName, header, line);
+        TChipRow row = NamedRow(field);
+        row.ChipType = ChipTypeCode::SpiEeprom;
+        row.SectorSize = PageSize(field, row.Size);
+        row.AddressBytes = field.Count("AddressBytes", 1);
+        // One address byte reaches 256 bytes; a 512-byte part takes address bit 8 in the opcode.
+        const int64_t reach = row.AddressBytes == 1 ? 512 : int64_t{1} << (8 * std::min(row.AddressBytes, 4));
+        if (!PowerOfTwo(row.Size) || row.AddressBytes > 3 || row.Size > reach)
+            throw EChipDataError(field.Where() + "AddressBytes '" + std::to_string(row.AddressBytes) +
+                                 "' does not fit Size " + std::to_string(row.Size));
+        Keep(Data, row, FileName, line.Number);
+    }
+}
+
+void AddMicrowireCsv(TChipData& Data, const std::string& Text, const std::string& FileName) {
+    std::vector<std::string> header;
+    for (const auto& line : Lines(Text, FileName, header)) {
+        const TLineReader field(FileName, header, line);
+        TChipRow row = NamedRow(field);
+        row.ChipType = ChipTypeCode::Microwire;
+        const std::string& organization = field.Text("Organization");
+        row.Organization = organization == "8"      ? 1
+                           : organization == "16"   ? 2
+                           : organization == "8/16" ? 3
+                                                    : 0;
+        if (row.Organization == 0 || !PowerOfTwo(row.Size))
+            throw EChipDataError(field.Where() + "malformed Organization '" + organization + "'");
+        row.AddressBits8 = AddressBitsOf(field, "x8:", row.Size);
+        row.AddressBits16 = AddressBitsOf(field, "x16:", row.Size / 2);
+        if ((row.AddressBits8 != 0) != ((row.Organization & 1) != 0) ||
+            (row.AddressBits16 != 0) != ((row.Organization & 2) != 0))
+            throw EChipDataError(field.Where() + "AddressBits do not fit Organization '" + organization +
+                                 "'");
+        // The page is the word: what one WRITE command stores.
+        row.SectorSize = (row.Organization & 2) != 0 ? 2 : 1;
+        Keep(Data, row, FileName, line.Number);
+    }
+}
+
 void AssignStatusLayouts(TChipData& Data, const std::string& Text, const std::string& FileName) {
     struct TRule {
         std::string Maker, Prefix;
@@ -252,24 +335,22 @@ void AssignStatusLayouts(TChipData& Data, const std::string& Text, const std::st
 }
 
 void FinishChipData(TChipData& Data) {
-    std::map<std::string, size_t> seen; // family, manufacturer, name -> row
-    std::map<std::string, int32_t> families;
+    std::map<std::string, size_t> seen;       // family, manufacturer, name -> row
+    std::map<std::string, unsigned> families; // manufacturer -> bit per family
     for (size_t i = 0; i < Data.Chips.size(); ++i) {
         const TChipRow& row = Data.Chips[i];
-        const bool spi = row.ChipType == 0;
-        const std::string key = std::string(spi ? "25\t" : "24\t") + row.Manufacture + "\t" + row.ChipName;
+        const Family family = FamilyOfChipType(row.ChipType);
+        const std::string key = std::to_string(family) + "\t" + row.Manufacture + "\t" + row.ChipName;
         if (auto [it, fresh] = seen.emplace(key, i); !fresh)
             throw EChipDataError(Data.Origins[i] + ": " + row.Manufacture + " " + row.ChipName +
                                  " is already listed at " + Data.Origins[it->second]);
-        const int32_t family = spi ? 1 : 0;
-        if (auto [it, fresh] = families.emplace(row.Manufacture, family); !fresh && it->second != family)
-            it->second = 2;
+        families[row.Manufacture] |= 1u << family;
     }
     for (size_t i = 0; i < Data.Chips.size(); ++i)
         Data.Chips[i].ID = static_cast<int32_t>(i + 1);
     Data.Manufacturers.clear();
-    for (const auto& [name, type] : families)
-        Data.Manufacturers.push_back({name, type});
+    for (const auto& [name, bits] : families)
+        Data.Manufacturers.push_back({name, ChipSchema::ManuTypeOf(bits)});
     std::stable_sort(
         Data.Manufacturers.begin(), Data.Manufacturers.end(), [](const TManuRow& a, const TManuRow& b) {
             return std::lexicographical_compare(

@@ -14,7 +14,7 @@ struct TChipRow {
     std::string ChipSize; // capacity as display text
     std::string Manufacture;
     int32_t Size = 0;
-    int32_t ChipType = 0; // 0 = SPI flash, n = EEPROM of driver model n - 1
+    int32_t ChipType = 0; // see ChipTypeCode
     int32_t SectorSize = 0;
     int32_t ManufactureID = 0, TypeID = 0, CapacityID = 0, DeviceID = 0;
     // WREN, WRDI, RDSR, EWSR, WRSR, WP, READ, FASTREAD, AAI, PP, SE, BE, CE, DP, RES, RDID, RMDI
@@ -22,11 +22,16 @@ struct TChipRow {
     // AddressMode (TAddressMode), then READ4, FASTREAD4, PP4, SE4, BE4, EN4B, EX4B (0 = none).
     int32_t AddressMode = 0;
     int32_t FourByte[7] = {};
+    // 25 EEPROM: address bytes; 93 EEPROM: word sizes (bit 0 = 8-bit, bit 1 = 16-bit) and address bits.
+    int32_t AddressBytes = 0;
+    int32_t Organization = 0;
+    int32_t AddressBits8 = 0;
+    int32_t AddressBits16 = 0;
     // How the status registers guard the memory (TStatusLayoutId); 0 = BP0..BP2 + SRWD.
     int32_t StatusLayout = 0;
 };
 
-// One ManuList row: Type 0 = makes 24 EEPROMs, 1 = 25 SPI flash, 2 = both.
+// One ManuList row: Type as ChipSchema::ManuTypeOf gives it.
 struct TManuRow {
     std::string ManuName;
     int32_t Type = 0;
@@ -53,6 +58,8 @@ extern const char* const CommandFieldNames[17];
 // Reads both tables; FileName only names the source in messages. Throws EChipDataError.
 void AddSpiFlashCsv(TChipData& Data, const std::string& Text, const std::string& FileName);
 void AddEepromCsv(TChipData& Data, const std::string& Text, const std::string& FileName);
+void AddSpiEepromCsv(TChipData& Data, const std::string& Text, const std::string& FileName);
+void AddMicrowireCsv(TChipData& Data, const std::string& Text, const std::string& FileName);
 // Gives each SPI flash row the status layout of the first rule of Text (a table of Manufacture,
 // NamePrefix, MinSize, MaxSize, Layout) whose maker it has, whose prefix starts its name and whose
 // size bounds (MaxSize empty: none) hold it; the longest prefix wins. Rows no rule fits keep the common

@@ -33,6 +33,8 @@ TNqNewTable ChipListTable() {
     }
     for (const char* name : ChipSchema::AddressFields)
         table.Fields.push_back({name, ftInteger, 0, 0});
+    for (const char* name : ChipSchema::FamilyFields)
+        table.Fields.push_back({name, ftInteger, 0, 0});
     table.Fields.push_back({ChipSchema::StatusLayout, ftInteger, 0, 0});
     table.Indexes.push_back({"ByID", tiPrimary, {"ID"}});
     return table;
@@ -83,6 +85,10 @@ void Fill(const std::string& Path, const TChipData& Data) {
             table.FieldByName(ChipSchema::AddressFields[0]).SetAsInteger(row.AddressMode);
             for (int i = 0; i < 7; ++i)
                 table.FieldByName(ChipSchema::AddressFields[1 + i]).SetAsInteger(row.FourByte[i]);
+            const int32_t familyFields[] = {row.AddressBytes, row.Organization, row.AddressBits8,
+                                            row.AddressBits16};
+            for (int i = 0; i < ChipSchema::FamilyFieldCount; ++i)
+                table.FieldByName(ChipSchema::FamilyFields[i]).SetAsInteger(familyFields[i]);
             table.FieldByName(ChipSchema::StatusLayout).SetAsInteger(row.StatusLayout);
         });
     table.Close();

@@ -1,7 +1,7 @@
 // chipdb-build: turns the chip fact tables into DataBase.Dat.
 //
-//   chipdb-build --spi SPI.csv [--spi SPI.csv ...] --eeprom EEPROM.csv [--status-layouts RULES.csv]
-//                --output DataBase.Dat
+//   chipdb-build --spi SPI.csv [--spi SPI.csv ...] --eeprom EEPROM.csv [--spi-eeprom SPIEEPROM.csv]
+//                [--microwire MICROWIRE.csv] [--status-layouts RULES.csv] --output DataBase.Dat
 //
 // Several SPI tables are read in the order given; their rows follow one another in the chip list.
 // Faults of the data are reported with their file and line, and no file is written then. Exit status:
@@ -27,9 +27,10 @@ std::string ReadFile(const std::string& Path) {
 }
 
 int Usage() {
-    std::fputs("usage: chipdb-build --spi SPI.csv [--spi SPI.csv ...] --eeprom EEPROM.csv [--status-layouts "
-               "RULES.csv]\n"
-               "                    --output DataBase.Dat\n",
+    std::fputs("usage: chipdb-build --spi SPI.csv [--spi SPI.csv ...] --eeprom EEPROM.csv [--spi-eeprom "
+               "SPIEEPROM.csv]\n"
+               "                    [--microwire MICROWIRE.csv] [--status-layouts RULES.csv] --output "
+               "DataBase.Dat\n",
                stderr);
     return 2;
 }
@@ -38,7 +39,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> spi;
-    std::string eeprom, output, layouts;
+    std::string eeprom, spiEeprom, microwire, output, layouts;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc)
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
             spi.push_back(argv[++i]);
         else if (arg == "--eeprom")
             eeprom = argv[++i];
+        else if (arg == "--spi-eeprom")
+            spiEeprom = argv[++i];
+        else if (arg == "--microwire")
+            microwire = argv[++i];
         else if (arg == "--status-layouts")
             layouts = argv[++i];
         else if (arg == "--output" || arg == "-o")
@@ -61,6 +66,10 @@ int main(int argc, char** argv) {
         for (const auto& table : spi)
             AddSpiFlashCsv(data, ReadFile(table), table);
         AddEepromCsv(data, ReadFile(eeprom), eeprom);
+        if (!spiEeprom.empty())
+            AddSpiEepromCsv(data, ReadFile(spiEeprom), spiEeprom);
+        if (!microwire.empty())
+            AddMicrowireCsv(data, ReadFile(microwire), microwire);
         if (!layouts.empty())
             AssignStatusLayouts(data, ReadFile(layouts), layouts);
         FinishChipData(data);

@@ -20,10 +20,12 @@ struct FakeQueries : TChipQueries {
                             {5, 1, "Atmel", "AT26DF041"}, {6, 1, "Winbond", "W25Q16"},
                             {7, 1, "Winbond", "W25Q32"},  {8, 1, "Winbond", "W25Q64"}};
     std::map<int, std::vector<std::string>> Makers{{0, {"Atmel", "ST"}}, {1, {"Atmel", "EON", "Winbond"}}};
-    std::vector<std::pair<int, int>> Loaded; // (ID, Detail)
+    std::vector<std::pair<int, int>> Loaded; // (ID, family)
 
-    void GetManuNameList(std::vector<std::string>& Items, int ChipType) override { Items = Makers[ChipType]; }
-    void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, int ChipType,
+    void GetManuNameList(std::vector<std::string>& Items, Family ChipType) override {
+        Items = Makers[ChipType];
+    }
+    void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, Family ChipType,
                          const std::string& Manufacture) override {
         Items.clear();
         IDs.clear();
@@ -33,7 +35,7 @@ struct FakeQueries : TChipQueries {
                 IDs.push_back(std::to_string(chip.ID));
             }
     }
-    void GetChipInfoList(int ID, int Detail) override {
+    void GetChipInfoList(int ID, Family Detail) override {
         Loaded.emplace_back(ID, Detail);
         ChipInfo.ID = ID;
     }
@@ -67,15 +69,15 @@ TEST_F(ChipSelectionTest, EachFamilyRemembersItsManufacturerAndChip) {
     Selection.cbChipTypeChange(1);
     EXPECT_EQ(Shown(), "Winbond/W25Q64");
     EXPECT_EQ(Queries.Loaded.back(), (std::pair<int, int>{8, 1}));
-    EXPECT_EQ(Selection.RememberedManuIndex, (std::array<int, 2>{0, 2}));
-    EXPECT_EQ(Selection.RememberedChipIndex, (std::array<int, 2>{0, 2}));
+    EXPECT_EQ(Selection.RememberedManuIndex, (std::array<int, FamilyCount>{0, 2, 0, 0}));
+    EXPECT_EQ(Selection.RememberedChipIndex, (std::array<int, FamilyCount>{0, 2, 0, 0}));
 }
 
 TEST_F(ChipSelectionTest, RememberedPositionsThatDoNotFitSelectTheFirstEntry) {
     const std::pair<int, int> cases[] = {{-1, -1}, {7, 9}, {2, 5}};
     for (const auto& [manu, chip] : cases) {
-        Selection.RememberedManuIndex = {manu, manu};
-        Selection.RememberedChipIndex = {chip, chip};
+        Selection.RememberedManuIndex = {manu, manu, manu, manu};
+        Selection.RememberedChipIndex = {chip, chip, chip, chip};
         Selection.cbChipTypeChange(1);
         const std::string expected = manu == 2 ? "Winbond/W25Q16" : "Atmel/AT25F512";
         EXPECT_EQ(Shown(), expected) << manu << "," << chip;
