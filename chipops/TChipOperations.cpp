@@ -185,6 +185,18 @@ bool TChipOperations::ReadAndCompare(int32_t ChunkSize, bool WithBuffer) {
     });
 }
 
+// Stops the operation before its first frame when the chip did not enter 4-byte mode.
+bool TChipOperations::ModeEntered(TAddressModeScope& Mode) {
+    if (Mode.Entered())
+        return true;
+    Mode.Leave();
+    Check = nullptr;
+    if (Tag == ssIdle)
+        Finish({}, false);
+    Fail(FormatText(Texts.sFourByteModeNotEntered, {Mode.ModeBit()}));
+    return false;
+}
+
 // Leaves 4-byte mode before anything is reported; false, with the cause in LinkFailure, when the chip
 // may still be in it.
 bool TChipOperations::LeaveAddressMode(TAddressModeScope& Mode) {
@@ -282,6 +294,8 @@ void TChipOperations::RunBlankCheck() {
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
+    if (!ModeEntered(mode))
+        return;
     const int32_t chunk = TransferChunkSize(true);
     ScratchBuffer.fill(0xFF);
     bool blank = ReadAndCompare(chunk, false);
@@ -307,6 +321,8 @@ void TChipOperations::RunRead() {
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
+    if (!ModeEntered(mode))
+        return;
     const int32_t chunk = TransferChunkSize(true);
     bool complete = RunChunks(chunk, [this, &check, &incoming](int32_t position, int32_t length) {
         ReadChunk(position, length);
@@ -340,6 +356,8 @@ void TChipOperations::RunVerify() {
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
+    if (!ModeEntered(mode))
+        return;
     bool same = ReadAndCompare(TransferChunkSize(true), true);
     same = LeaveAddressMode(mode) && same;
     Check = nullptr;
@@ -449,6 +467,8 @@ void TChipOperations::RunProgram() {
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
+    if (!ModeEntered(mode))
+        return;
     ScratchBuffer.fill(0x00);
     TWriteProtection protection(check.Api(), ChipInfo, Texts);
     const bool unprotected = UnprotectForWriting(protection);

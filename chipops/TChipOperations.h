@@ -86,6 +86,7 @@ private:
     bool WaitEraseReady();
     void Refuse(const std::string& Text);
     bool LeaveAddressMode(TAddressModeScope& Mode);
+    bool ModeEntered(TAddressModeScope& Mode);
     void Fail(const std::string& Text);
     void Finish(const std::string& StatusText, bool Succeeded);
     // Milliseconds for elapsed times, speeds and time-outs: the driver's clock when it offers one, else

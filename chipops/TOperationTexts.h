@@ -28,6 +28,8 @@ struct TOperationTexts {
     // The status pane after a failed or stopped operation, with its caption.
     std::string sFailedStatus = "%s - 失败";
     std::string sNoFourByteMode = "该芯片大于16MB, 但芯片数据中没有访问16MB以上地址的方法!";
+    // EN4B went out but the chip's address-mode bit (named) still shows 3-byte mode.
+    std::string sFourByteModeNotEntered = "芯片没有进入 4 字节地址模式 (EN4B 之后 %s=0): 未读写任何内容.";
     // A chip of a family whose operations this version does not have (the family's caption).
     std::string sFamilyUnsupported = "本版本尚不能操作 %s 芯片.";
     // Detection outcomes that name no chip.

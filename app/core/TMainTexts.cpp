@@ -60,6 +60,7 @@ void RegisterTranslatableStrings(
         {"TFrmMain.sChipNotErased", &Texts.sChipNotErased},
         {"TFrmMain.sChipDiffersAt", &Texts.sChipDiffersAt},
         {"TFrmMain.sNoFourByteMode", &op.sNoFourByteMode},
+        {"TFrmMain.sFourByteModeNotEntered", &op.sFourByteModeNotEntered},
         {"TFrmMain.sFamilyUnsupported", &op.sFamilyUnsupported},
         {"TFrmStatusReg.sConfirmWrite", &Texts.StatusRegister.sConfirmWrite},
         {"TFrmStatusReg.sWrite", &Texts.StatusRegister.sWrite},

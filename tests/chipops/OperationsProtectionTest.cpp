@@ -169,4 +169,29 @@ TEST_F(OperationsProtectionTest, ARegisterThatDoesNotAnswerIsNoProtection) {
     EXPECT_EQ(ch341sim_flash_status(), 0x00);
 }
 
+// A part that shows its address mode (SR3 ADS on W25Q256-class parts) is asked after EN4B: one that
+// stayed in 3-byte mode would put every page 16 MiB too low.
+TEST_F(OperationsProtectionTest, A4ByteModeTheChipDidNotEnterStopsBeforeAnyFrame) {
+    constexpr uint32_t Large = 33554432;
+    TChipInfo chip = SwitchedChip(Large);
+    chip.StatusLayout = slWinbondBp3;
+    Configure("[spi]\nsize = 33554432\naddr4 = opcodes\nsr3 = 1\n"); // EN4B is ignored
+    SelectForTest(chip, Buffer);
+    Buffer.Data.assign(Large, 0x00);
+    Window = RecordingWindow{};
+    Operations.Program();
+    EXPECT_EQ(Window.Errors,
+              std::vector<std::string>{FormatText(Texts.sFourByteModeNotEntered, {"SR3.ADS"})});
+    uint8_t top = 0;
+    ch341sim_flash_read(Large - 1, 1, &top);
+    EXPECT_EQ(top, 0xFF) << "nothing may be written";
+    EXPECT_TRUE(Buffer.Modified);
+
+    Configure("[spi]\nsize = 33554432\naddr4 = en4b\nsr3 = 1\n");
+    Window = RecordingWindow{};
+    Operations.Read();
+    EXPECT_TRUE(Window.Errors.empty()) << Window.Errors.front();
+    EXPECT_EQ(ch341sim_flash_four_byte_mode(), 0) << "left again";
+}
+
 } // namespace
