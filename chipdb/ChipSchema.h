@@ -62,6 +62,9 @@ inline constexpr int FamilyFieldCount = 4;
 // family fields. A file written before it existed lacks it; such a row's voltage is not known.
 inline constexpr const char* VoltageField = "Voltage";
 inline constexpr int VoltageSize = 8;
+// How the status registers guard the memory (TStatusLayoutId), after the address fields; a file
+// written before it existed reads as the common BP0..BP2 + SRWD layout.
+inline constexpr const char* StatusLayout = "StatusLayout";
 // The search grid addresses ChipType by its position.
 inline constexpr int ChipTypeFieldIndex = 5;
 

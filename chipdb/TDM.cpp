@@ -142,6 +142,7 @@ void TDM::GetChipInfoList(int ID, Family Family, TChipInfo& Info) {
     for (int i = 0; i < ChipSchema::FamilyFieldCount; ++i)
         *familyFields[i] = optional(ChipSchema::FamilyFields[i]);
     Info.Voltage = VoltageText(Table);
+    Info.StatusLayout = optional(ChipSchema::StatusLayout);
 }
 
 namespace {

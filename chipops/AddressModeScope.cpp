@@ -3,6 +3,7 @@
 #include "ChipState.h"
 
 #include "SpiCommands.h"
+#include "StatusRegisters.h"
 #include <array>
 
 namespace {
@@ -31,7 +32,23 @@ TAddressModeScope::TAddressModeScope(const TDriverCallCheck& Check, uint8_t& Pen
     ExitOpcode = static_cast<uint8_t>(ChipInfo.EX4B & 0xFF);
     // Set before EN4B goes out: should the link break now, the chip may already be in 4-byte mode.
     PendingExit = ExitOpcode;
-    SendModeCommand(Check, static_cast<uint8_t>(ChipInfo.EN4B & 0xFF));
+    if (!SendModeCommand(Check, static_cast<uint8_t>(ChipInfo.EN4B & 0xFF)))
+        return;
+    // A part that ignored EN4B would take every 4-byte frame as a 3-byte one: writes would land at
+    // wrong addresses. Where the family shows the mode in a register, look.
+    const TStatusLayout& layout = TStatusLayout::Of(ChipInfo.StatusLayout);
+    for (const char* name : {"ADS", "4BYTE"}) {
+        const auto bit = layout.FindBit(name);
+        if (!bit)
+            continue;
+        const TStatusValues values = TStatusRegisterAccess(Check.Api(), ChipInfo).Read();
+        const auto index = static_cast<size_t>(bit->first);
+        if ((values.Answered & (1u << index)) == 0)
+            return; // a register that does not answer tells nothing
+        ModeEntered = ((values.Registers[index] >> bit->second) & 1) != 0;
+        ModeBitName = std::string(layout.Registers[index].Name) + "." + name;
+        return;
+    }
 }
 
 bool TAddressModeScope::Leave() {

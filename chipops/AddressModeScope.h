@@ -3,6 +3,7 @@
 #include "TDriverCallCheck.h"
 
 #include <cstdint>
+#include <string>
 
 // Holds a chip that switches address modes in 4-byte mode for one operation: EN4B when it begins and
 // EX4B when it ends, however it ends, so that the board boots from the chip afterwards. Chips that do
@@ -18,6 +19,13 @@ public:
     TAddressModeScope(const TAddressModeScope&) = delete;
     TAddressModeScope& operator=(const TAddressModeScope&) = delete;
 
+    // False when EN4B went out and the chip's own address-mode bit (SR3 ADS, the configuration
+    // register's 4BYTE) still shows 3-byte mode; true when it shows 4-byte mode or the part has no
+    // such bit.
+    [[nodiscard]] bool Entered() const { return ModeEntered; }
+    // The register bit that showed it, for the message ("SR3.ADS").
+    [[nodiscard]] const std::string& ModeBit() const { return ModeBitName; }
+
     // Sends EX4B now (once); true unless the SPI flash may still be in 4-byte mode.
     bool Leave();
 
@@ -29,4 +37,6 @@ private:
     const TDriverCallCheck& Check;
     uint8_t& PendingExit;
     uint8_t ExitOpcode = 0;
+    bool ModeEntered = true;
+    std::string ModeBitName;
 };

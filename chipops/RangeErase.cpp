@@ -22,8 +22,8 @@ bool TChipOperations::EraseSectors(TOperationRange Part) {
     const TEraseLayout layout = EraseLayoutOf(ChipInfo);
     const TOperationRange whole =
         RoundOut(Part, layout.SectorSize, static_cast<uint32_t>(std::max(BufferSize, 0)));
+    // The status register was written by the caller, with the protection check around it.
     TAddressModeScope mode(*Check, PendingModeExit);
-    WriteStatusRegister();
     bool erased = !ChunkFailed();
     for (const TEraseUnit& unit : EraseUnitsFor(layout, whole)) {
         if (!erased)

@@ -9,6 +9,7 @@
 #include "TChipOperations.h"
 #include "TDriverCallCheck.h"
 #include "TransferChunk.h"
+#include "WriteProtection.h"
 
 #include <algorithm>
 #include <array>
@@ -161,9 +162,11 @@ void TChipOperations::RunSmartWrite() {
         if (!plan.Steps.empty()) {
             Window.ShowOperationStatus(Texts.WorkStatus[wsProgram]);
             ScratchBuffer.fill(0x00);
-            if (flash)
-                WriteStatusRegister();
-            written = !ChunkFailed() && RunSmartSteps(plan, region, target, chipAnswer);
+            TWriteProtection protection(check.Api(), ChipInfo, Texts);
+            written = UnprotectForWriting(protection) && !ChunkFailed() &&
+                      RunSmartSteps(plan, region, target, chipAnswer);
+            if (written)
+                ReprotectAfterWriting(protection);
         }
         if (written && !plan.Steps.empty()) {
             Window.ShowOperationStatus(Texts.WorkStatus[wsVerify]);
@@ -194,6 +197,8 @@ void TChipOperations::RunSmartWrite() {
     }
     if (Stopped || !LinkFailure.empty() || !read)
         Fail(FailureText(Texts.sTransferFailed));
+    else if (!ProtectionFailure.empty())
+        Fail(ProtectionFailure);
     else if (!written)
         Fail(chipAnswer.empty() ? Texts.sWriteOperTimeout : chipAnswer);
     else

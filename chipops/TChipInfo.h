@@ -56,6 +56,8 @@ struct TChipInfo {
     int32_t AddressBits16 = 0;
     // "3.3V", "1.8V", "wide"; empty when the database does not say.
     std::string Voltage;
+    // How the status registers guard the memory: see TStatusLayout.
+    int32_t StatusLayout = 0;
 
     // WP value meaning "no status value to write": WRSR then goes out alone.
     static constexpr uint16_t NoStatusValue = 0x00FF;

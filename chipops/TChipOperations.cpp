@@ -12,6 +12,7 @@
 #include "SpiEepromAccess.h"
 #include "TDriverCallCheck.h"
 #include "TransferChunk.h"
+#include "WriteProtection.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -255,6 +256,18 @@ bool TChipOperations::ReadAndCompare(int32_t ChunkSize, bool WithBuffer) {
     });
 }
 
+// Stops the operation before its first frame when the chip did not enter 4-byte mode.
+bool TChipOperations::ModeEntered(TAddressModeScope& Mode) {
+    if (Mode.Entered())
+        return true;
+    Mode.Leave();
+    Check = nullptr;
+    if (Tag == ssIdle)
+        Finish({}, false);
+    Fail(FormatText(Texts.sFourByteModeNotEntered, {Mode.ModeBit()}));
+    return false;
+}
+
 // Leaves 4-byte mode before anything is reported; false, with the cause in LinkFailure, when the chip
 // may still be in it.
 bool TChipOperations::LeaveAddressMode(TAddressModeScope& Mode) {
@@ -353,6 +366,8 @@ void TChipOperations::RunBlankCheck() {
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
+    if (!ModeEntered(mode))
+        return;
     const int32_t chunk = TransferChunkSize(true);
     ScratchBuffer.fill(0xFF);
     bool blank = ReadAndCompare(chunk, false);
@@ -378,6 +393,8 @@ void TChipOperations::RunRead() {
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
+    if (!ModeEntered(mode))
+        return;
     const int32_t chunk = TransferChunkSize(true);
     bool complete = RunChunks(chunk, [this, &check, &incoming](int32_t position, int32_t length) {
         ReadChunk(position, length);
@@ -422,6 +439,8 @@ void TChipOperations::RunVerify() {
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
+    if (!ModeEntered(mode))
+        return;
     bool same = ReadAndCompare(TransferChunkSize(true), true);
     same = LeaveAddressMode(mode) && same;
     Check = nullptr;
@@ -445,6 +464,40 @@ void TChipOperations::WriteStatusRegister() {
         SpiCommandTable.Opcode(spiWriteStatusAlone)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRSR));
     SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
     (void)SpiCommandTable.WaitReady(spiWaitReady)(api, DeviceIndex, Low(ChipInfo.RDSR));
+}
+
+// The row's status write with the protection read before and after it (SPI flash only); false, with
+// the reason kept for the outcome, when the chip stays protected and nothing may be programmed or erased.
+bool TChipOperations::UnprotectForWriting(TWriteProtection& Protection) {
+    ProtectionNote.clear();
+    ProtectionFailure.clear();
+    if (ChipTypeIndex != ctSpiFlash25)
+        return true;
+    const bool free = Protection.Prepare([this] { WriteStatusRegister(); }, Options.Unprotect);
+    // Answers over a broken link are no status at all: the link failure is the story then.
+    if (ChunkFailed())
+        return false;
+    if (!free)
+        ProtectionFailure = Protection.Failure();
+    ProtectionNote = Protection.RemovedNote();
+    return free;
+}
+
+// Puts back the protection the status write removed, when the user asked for it.
+void TChipOperations::ReprotectAfterWriting(TWriteProtection& Protection) {
+    if (ChipTypeIndex != ctSpiFlash25 || !Options.Reprotect || !Protection.WasProtected() || ChunkFailed())
+        return;
+    Protection.Restore();
+    ProtectionNote = Protection.RemovedNote();
+}
+
+std::string TChipOperations::WithProtectionNote(const std::string& Text, const char* Separator) const {
+    if (ProtectionNote.empty())
+        return Text;
+    std::string note = ProtectionNote;
+    if (std::string(Separator) != "\n")
+        std::replace(note.begin(), note.end(), '\n', ' ');
+    return Text.empty() ? note : Text + Separator + note;
 }
 
 // Programs one chunk; false when the chip stayed busy afterwards.
@@ -532,15 +585,17 @@ void TChipOperations::RunProgram() {
     TDriverCallCheck check(Link.DriverApi(), Link.Library().SpiBatch());
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
+    if (!ModeEntered(mode))
+        return;
     ScratchBuffer.fill(0x00);
-    if (ChipTypeIndex == ctSpiFlash25)
-        WriteStatusRegister();
-    else if (MicrowireSelected())
+    TWriteProtection protection(check.Api(), ChipInfo, Texts);
+    const bool unprotected = UnprotectForWriting(protection);
+    if (unprotected && MicrowireSelected())
         MicrowireWriteEnable(true);
     const int32_t chunk = ProgramsInBatches(check.SpiBatch(), Options.UseAAI) ? BatchedProgramChunkSize()
                                                                               : TransferChunkSize(false);
     bool programmed =
-        !ChunkFailed() && UnprotectSpiEeprom() &&
+        unprotected && !ChunkFailed() && UnprotectSpiEeprom() &&
         RunChunks(chunk, [this](int32_t position, int32_t length) { return ProgramChunk(position, length); });
     if (MicrowireSelected() && !Stopped)
         MicrowireWriteEnable(false);
@@ -550,27 +605,35 @@ void TChipOperations::RunProgram() {
         Window.ShowOperationStatus(Texts.WorkStatus[wsVerify]);
         same = ReadAndCompare(TransferChunkSize(true), true);
     }
+    if (unprotected)
+        ReprotectAfterWriting(protection);
     LeaveAddressMode(mode);
     Check = nullptr;
     if (programmed && same)
         Window.SetProgress(100);
-    // The buffer is taken as written even after a time-out; not after a broken link or a stop, nor when
-    // only a part of it went to the chip.
-    if (LinkFailure.empty() && !Stopped && Range.WholeChip())
+    // The buffer is taken as written even after a time-out; not after a broken link, a stop or a chip
+    // that refused to be written, nor when only a part of it went to the chip.
+    if (LinkFailure.empty() && !Stopped && ProtectionFailure.empty() && Range.WholeChip())
         Buffer.ClearModified();
     if (Tag == ssIdle) {
         const std::string caption =
             Options.IsWriteCompleteVerify ? Texts.BtnWrite + "|" + Texts.BtnVerify : Texts.BtnWrite;
-        Finish(SpeedText(caption), programmed && same);
+        Finish(WithProtectionNote(SpeedText(caption), "; "), programmed && same);
     }
     if (Stopped || !LinkFailure.empty())
         Fail(FailureText({}));
+    else if (!ProtectionFailure.empty())
+        Fail(ProtectionFailure);
     else if (!programmed)
         Fail(Texts.sWriteOperTimeout);
     else if (!same)
-        Fail(ContentDifferentText());
+        Fail(WithProtectionNote(ContentDifferentText(), "\n"));
     else if (readBack && Tag == ssIdle)
-        Window.ShowInfo(Texts.sChipVerfyOK);
+        Window.ShowInfo(WithProtectionNote(Texts.sChipVerfyOK, "\n"));
+    else if (Tag == ssIdle && !ProtectionNote.empty())
+        Window.ShowInfo(ProtectionNote);
+    else if (!ProtectionNote.empty())
+        SequenceNotes += (SequenceNotes.empty() ? "" : "\n") + ProtectionNote;
 }
 
 // Polls until the chip erase has ended, letting messages through meanwhile; false on a time-out or a
@@ -622,17 +685,26 @@ void TChipOperations::RunErase() {
     ScratchBuffer.fill(0x00);
     const int32_t chunk = TransferChunkSize(false);
     bool erased = true;
+    TWriteProtection protection(check.Api(), ChipInfo, Texts);
     if (ChipTypeIndex == ctSpiFlash25 && !Range.WholeChip()) {
-        erased = EraseSectors(Span());
+        erased = UnprotectForWriting(protection) && EraseSectors(Span());
+        if (erased)
+            ReprotectAfterWriting(protection);
     } else if (ChipTypeIndex == ctSpiFlash25) {
         const TDriverApi& api = check.Api();
         LivePercent = -1;
-        WriteStatusRegister();
-        SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
-        SpiCommandTable.Opcode(spiChipErase)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.CE));
-        SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
-        erased = !ChunkFailed() &&
-                 WaitEraseReady(EraseTimeLimitMs(BufferSize), ExpectedChipEraseMs(BufferSize), 0);
+        erased = UnprotectForWriting(protection);
+        if (erased) {
+            SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
+            SpiCommandTable.Opcode(spiChipErase)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.CE));
+            SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
+            erased = !ChunkFailed() &&
+                     WaitEraseReady(EraseTimeLimitMs(BufferSize), ExpectedChipEraseMs(BufferSize), 0);
+            // A chip still busy erasing takes no status write; the protection is put back after a
+            // finished erase only.
+            if (erased)
+                ReprotectAfterWriting(protection);
+        }
     } else if (ChipTypeIndex == fmSpiEeprom25) {
         // No erase command: the erased state is written like any data.
         TransferBuffer.fill(0xFF);
@@ -652,16 +724,20 @@ void TChipOperations::RunErase() {
     Check = nullptr;
     if (erased)
         Window.SetProgress(100);
-    const std::string failure = FailureText(Texts.sEraseTimeout);
+    const std::string failure = ProtectionFailure.empty() || Stopped || !LinkFailure.empty()
+                                    ? FailureText(Texts.sEraseTimeout)
+                                    : ProtectionFailure;
     if (Tag != ssIdle) {
         if (!erased)
             Fail(failure);
+        else if (!ProtectionNote.empty())
+            SequenceNotes += (SequenceNotes.empty() ? "" : "\n") + ProtectionNote;
         return;
     }
     if (erased)
-        Window.ShowOperationStatus(UseTimeText(Texts.BtnClean));
+        Window.ShowOperationStatus(WithProtectionNote(UseTimeText(Texts.BtnClean), "; "));
     if (erased)
-        Window.ShowInfo(Texts.sEraseOk);
+        Window.ShowInfo(WithProtectionNote(Texts.sEraseOk, "\n"));
     else
         Fail(failure);
     Window.SetOperationsEnabled(true);
@@ -736,6 +812,7 @@ void TChipOperations::RunAuto() {
     Window.SetOperationsEnabled(false);
     Window.ShowOperationStatus("");
     StartTick = OperationTick();
+    SequenceNotes.clear();
     // A stop that came while a step ended is honoured before the next step sends anything.
     auto next = [this](bool Wanted) {
         if (Tag == ssAborted || !Wanted)
@@ -770,4 +847,7 @@ void TChipOperations::RunAuto() {
         Window.ShowOperationStatus(SpeedText(Texts.BtnAuto));
     Tag = ssIdle;
     Window.SetOperationsEnabled(true);
+    // What the steps did to the chip's write protection, said once the sequence is over.
+    if (!Failed && !SequenceNotes.empty())
+        Window.ShowInfo(SequenceNotes);
 }

@@ -18,6 +18,7 @@
 
 class TAddressModeScope;
 class TDriverCallCheck;
+class TWriteProtection;
 
 // The sequence state (the main window's Tag).
 enum TSequenceState : int { ssIdle = 0, ssRunning = 1, ssAborted = 3 };
@@ -119,6 +120,9 @@ private:
                           const std::vector<uint8_t>& Target);
     bool WriteSpiEeprom(int32_t Position, int32_t Length);
     bool UnprotectSpiEeprom();
+    bool UnprotectForWriting(TWriteProtection& Protection);
+    void ReprotectAfterWriting(TWriteProtection& Protection);
+    [[nodiscard]] std::string WithProtectionNote(const std::string& Text, const char* Separator) const;
     void Refuse(const std::string& Text);
     // TChipOperationsIdCheck.cpp: before erase, program or auto on an SPI flash, whether the chip in the
     // socket is the selected one, or the host goes on with another one; false = refused.
@@ -126,6 +130,7 @@ private:
     // Asks the chip with every identification command; false (refused) when the transfers failed.
     bool ProbeSocket(TChipIdAnswers& Answers);
     bool LeaveAddressMode(TAddressModeScope& Mode);
+    bool ModeEntered(TAddressModeScope& Mode);
     void Fail(const std::string& Text);
     void Finish(const std::string& StatusText, bool Succeeded);
     // Milliseconds for elapsed times, speeds and time-outs: the driver's clock when it offers one, else
@@ -162,6 +167,11 @@ private:
     uint32_t StopPosition = 0;
     // The caption of the running operation, for the failure line in the status pane.
     std::string Caption;
+    // What the status write before program or erase found: the refusal, and what was removed or put
+    // back; the sequence says the notes of its steps at its end.
+    std::string ProtectionFailure;
+    std::string ProtectionNote;
+    std::string SequenceNotes;
     // The EX4B still owed to a chip left in 4-byte mode by a broken link (0 = none).
     uint8_t PendingModeExit = 0;
     TOperationRange Range;

@@ -14,4 +14,9 @@ struct TOperationOptions {
     // Program writes only the sectors that differ from the chip (and the automatic sequence then leaves
     // out its erase and blank check).
     bool SmartWrite = false;
+    // Before program and erase, clear the chip family's whole protection scheme (CMP, SR2, global
+    // unlock) when the row's status value leaves the chip protected.
+    bool Unprotect = false;
+    // After program and erase, put back the protection the status write removed.
+    bool Reprotect = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StatusLayout.h"
+
 #include <array>
 #include <string>
 
@@ -26,6 +28,8 @@ struct TOperationTexts {
     // The status pane after a failed or stopped operation, with its caption.
     std::string sFailedStatus = "%s - 失败";
     std::string sNoFourByteMode = "该芯片大于16MB, 但芯片数据中没有访问16MB以上地址的方法!";
+    // EN4B went out but the chip's address-mode bit (named) still shows 3-byte mode.
+    std::string sFourByteModeNotEntered = "芯片没有进入 4 字节地址模式 (EN4B 之后 %s=0): 未读写任何内容.";
     // A chip of a family whose operations this version does not have (the family's caption).
     std::string sFamilyUnsupported = "本版本尚不能操作 %s 芯片.";
     // A chip row whose page size or address bytes cannot describe the chip.
@@ -52,6 +56,18 @@ struct TOperationTexts {
     std::string sCheckOrgSetting = "请检查 ORG 设置 (8/16 位) 是否与芯片的 ORG 引脚一致.";
     std::string sNoMicrowireDriver = "驱动程序不支持 Microwire (93 系列) 芯片.";
     std::string sNoMicrowireFormat = "该芯片的容量不属于任何 93 系列芯片.";
+    // Write protection before program and erase: the bits (BP=..), the range, the values.
+    std::string sProtectionRemoved = "写保护 %s 已解除 (原受保护区域: %s).";
+    std::string sProtectionRestored = "写保护 %s 已恢复: %s 重新受保护.";
+    std::string sProtectionNotRestored = "写保护 %s 未能恢复, 请检查状态寄存器.";
+    std::string sProtectionKept =
+        "芯片仍处于写保护 (%s): %s 受保护. 未编程也未擦除任何内容; 请先解除保护 (状态寄存器对话框的"
+        "\"解除保护\", 或命令行 --unprotect).";
+    std::string sWpPinLow =
+        "芯片的 WP 引脚为低电平: SRP0 已置位, 状态寄存器无法写入, 保护 (%s) 无法解除; %s "
+        "仍受保护. 未编程也未擦除任何内容. 请将 WP# 拉高 (或将芯片从电路板上取下) 后重试.";
+    std::string sStatusReadBack = "状态寄存器写入 %s 后读回 %s; %s 仍受保护. 未编程也未擦除任何内容.";
+    TRangeWords RangeWords{"顶部 %s", "底部 %s", "整个芯片", "%d 个被锁定的块", "无"};
 
     // Busy texts, by TWorkStatus.
     std::array<std::string, 5> WorkStatus{"正在查空中...", "正在读取中...", "正在编程中...", "正在校验中...",

@@ -3,9 +3,10 @@
 namespace {
 
 const std::set<std::string> ValueOptions{"--driver", "--db",    "--lang", "--chip", "--manufacturer",
-                                         "--family", "--steps", "--size", "--fill", "--range", "--org"};
-const std::set<std::string> FlagOptions{"--no-verify", "--fast-read", "--aai",     "--help", "--version",
-                                        "--json",      "--quiet",     "--verbose", "--force", "--smart"};
+                                         "--family", "--steps", "--size", "--fill", "--range", "--org", "--write"};
+const std::set<std::string> FlagOptions{
+    "--no-verify", "--fast-read", "--aai",       "--help",      "--version",         "--json",  "--quiet",
+    "--verbose",   "--force",     "--smart",     "--unprotect", "--reprotect",       "--lock-permanently"};
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "CliRange.h"
 #include "CliSelfTest.h"
 #include "CliSfdpChip.h"
+#include "CliStatusRegisters.h"
 #include "ConfigKeys.h"
 #include "ConfigLocation.h"
 #include "EraseLayout.h"
@@ -21,6 +22,7 @@
 #include "TChipOperations.h"
 #include "TCliHost.h"
 #include "TDM.h"
+#include "TDriverCallCheck.h"
 #include "TIniFile.h"
 #include "TMainTexts.h"
 
@@ -266,6 +268,8 @@ TOperationOptions OperationOptions(const TCliArguments& Arguments) {
     options.UseFastRead = Arguments.Has("--fast-read");
     options.UseAAI = Arguments.Has("--aai");
     options.SmartWrite = Arguments.Has("--smart");
+    options.Unprotect = Arguments.Has("--unprotect");
+    options.Reprotect = Arguments.Has("--reprotect");
     if (Arguments.Has("--steps")) {
         options.IsClean = options.IsChkBlank = options.IsProgramming = options.IsVerify = false;
         std::string steps = Arguments.Value("--steps") + ",";
@@ -616,6 +620,31 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     return exit;
 }
 
+// sr and unprotect: the status registers of the SPI flash --chip names.
+int StatusRegisters(const TCliArguments& Arguments, const TMainTexts& Texts) {
+    if (!Arguments.Words.empty())
+        throw ECliUsage(Arguments.Command + " takes no words");
+    if (!Arguments.Has("--chip"))
+        throw ECliUsage(Arguments.Command + " needs --chip NAME");
+    if (Arguments.Has("--write") && Arguments.Command != "sr")
+        throw ECliUsage("--write belongs to sr");
+    auto database = OpenDatabase(Arguments);
+    TCliHost host(database.get());
+    ResetChipState();
+    SelectChipForOperation(*database, FindChip(*database, Arguments.Value("--chip"), Arguments), host);
+    if (!OpenProgrammer(host, Arguments)) {
+        host.ShowError(Texts.Operation.sNoCH341);
+        return ceNoProgrammer;
+    }
+    const TDriverCallCheck check(host.Link.DriverApi());
+    const int exit = RunStatusRegisterCommand(Arguments, check.Api(), Texts.Operation);
+    if (check.Failures() > 0) {
+        host.ShowError(Texts.Operation.sTransferFailed);
+        return ceChipFailure;
+    }
+    return exit;
+}
+
 int SelfTest(const TCliArguments& Arguments) {
     if (!Arguments.Words.empty())
         throw ECliUsage("selftest takes no words; name the chip in the socket with --chip");
@@ -737,6 +766,9 @@ void PrintCliUsage(std::FILE* Stream) {
         "                              programmed and read back\n"
         "  --range START:END           read, write, verify, erase, blank or auto on a part of the chip\n"
         "                              (hex 0x... or decimal, END exclusive; erase: whole sectors)\n"
+        "  sr [--write SR1=0x00[,SR2=0x02]] [--lock-permanently]   status registers, bits, protected range\n"
+        "  unprotect                   removes the chip's write protection (BP, CMP, global unlock)\n"
+        "  write, erase, auto: --unprotect (also CMP/SR2, global unlock), --reprotect (put it back after)\n"
         "  selftest [--chip NAME]      checks of the programmer to paste into a bug report\n"
         "  options: --fast-read, --aai, --org 8|16 (word size of a 93-series chip with an ORG pin)\n"
         "  --force                     erase, write and auto go on when the chip in the socket\n"
@@ -773,6 +805,8 @@ int RunCliCommand(const TCliArguments& Arguments) {
         return Compare(Arguments, texts);
     if (command == "selftest")
         return SelfTest(Arguments);
+    if (command == "sr" || command == "unprotect")
+        return StatusRegisters(Arguments, texts);
     if (command == "list") {
         if (!Arguments.Words.empty())
             throw ECliUsage("list takes no words; use --family and --manufacturer");

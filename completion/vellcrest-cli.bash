@@ -34,9 +34,9 @@ _vellcrest_cli() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
 
-    local commands="list info search status detect read write verify erase blank auto convert checksum compare selftest"
-    local value_options="--driver --db --lang --chip --manufacturer --family --steps --size --fill --range --org"
-    local flag_options="--no-verify --fast-read --aai --force --json --quiet --verbose --help --version --smart"
+    local commands="list info search status detect read write verify erase blank auto convert checksum compare selftest sr unprotect"
+    local value_options="--driver --db --lang --chip --manufacturer --family --steps --size --fill --range --org --write"
+    local flag_options="--no-verify --fast-read --aai --force --json --quiet --verbose --help --version --smart --unprotect --reprotect --lock-permanently"
 
     # What the line holds so far: the command, the database and the chip filters.
     local command= db= family= maker= i word

@@ -38,6 +38,7 @@ inline constexpr const char* OperOption = "OperOption";
 inline constexpr const char* IsWriteCompleteVerify = "IsWriteCompleteVerify";
 inline constexpr const char* UseFastRead = "UseFastRead";
 inline constexpr const char* UseAAI = "UseAAI";
+inline constexpr const char* Reprotect = "Reprotect";
 inline constexpr const char* IsClean = "IsClean";
 inline constexpr const char* IsChkBlank = "IsChkBlank";
 inline constexpr const char* IsProgramming = "IsProgramming";

@@ -19,6 +19,8 @@ constexpr TOptionKey OptionKeys[] = {
     {ConfigKeys::IsProgramming, &TOperationOptions::IsProgramming},
     {ConfigKeys::IsVerify, &TOperationOptions::IsVerify},
     {ConfigKeys::SmartWrite, &TOperationOptions::SmartWrite},
+    // Added after the first seven: older files simply lack it.
+    {ConfigKeys::Reprotect, &TOperationOptions::Reprotect},
 };
 
 } // namespace

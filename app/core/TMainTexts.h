@@ -5,6 +5,7 @@
 #include "TBufferFileTexts.h"
 #include "TBufferToolTexts.h"
 #include "TOperationTexts.h"
+#include "TStatusRegisterTexts.h"
 
 #include <array>
 #include <functional>
@@ -52,6 +53,8 @@ struct TMainTexts {
     std::string sGoOn = "继续";
     // Texts of the chip operations (shared with them), and their busy texts.
     TOperationTexts Operation;
+    // The status-register dialog.
+    TStatusRegisterTexts StatusRegister;
     // The open and save dialogs' file types, as "description|patterns|...".
     std::string sBufferFileFilter = BufferFileFilter;
     // Why the driver library is not in use (library name, then the reason or the entry point).

@@ -244,6 +244,7 @@ void TFrmMain::ApplyEnabledState() {
         control->setProperty("enabled", editing);
     // Detection asks the identification commands only SPI flash answers.
     mDetect->setEnabled(operations && Selection.FamilyIndex() == ctSpiFlash25);
+    mStatusReg->setEnabled(operations && Selection.FamilyIndex() == ctSpiFlash25);
     for (QObject* control : StopControls)
         control->setProperty("enabled", OperationRunning);
     if (BtnStopPlace != nullptr)

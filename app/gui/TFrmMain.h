@@ -77,6 +77,8 @@ public:
     void mCleanClick();
     void mAutoClick();
     void mDetectClick(bool FromMenu);
+    // The status-register dialog of the selected SPI flash.
+    void mStatusRegClick();
     // Asks the running operation to stop at its next safe point.
     void mStopClick();
     void mOpterOptionClick();
@@ -295,6 +297,7 @@ private:
     QAction* mAuto = nullptr;
     QAction* mDetect = nullptr;
     QAction* mSelectionOnly = nullptr;
+    QAction* mStatusReg = nullptr;
     QAction* mStop = nullptr;
     // The Stop button's place on the toolbar: shown only while an operation runs, so that the toolbar
     // keeps its width (and its Exit button) at the window's smallest size.

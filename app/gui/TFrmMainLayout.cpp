@@ -99,6 +99,7 @@ void TFrmMain::BuildMenus() {
     mOpter->addSeparator();
     mDetect = AddCommand(mOpter, "mDetect", Text("检测芯片(&D)"), QKeySequence("Ctrl+D"), nullptr);
     connect(mDetect, &QAction::triggered, this, [this] { mDetectClick(true); });
+    mStatusReg = AddCommand(mOpter, "mStatusReg", Text("状态寄存器(&S)..."), {}, &TFrmMain::mStatusRegClick);
     connect(mOpter, &QMenu::aboutToShow, this, &TFrmMain::mOpterClick);
 
     mlanguages = bar->addMenu(Text("语言(Languages)(&L)"));
@@ -113,9 +114,11 @@ void TFrmMain::BuildMenus() {
     OperationControls = {mAuto, mChkEmpty, mRead, mWrite, mVerify, mClean};
     EditingControls = {mOpen, mSave, mSaveAs, mFill, mSwap, mOpterOption};
     StopControls = {mStop};
-    Commands = {{"mOpen", mOpen},   {"mSave", mSave},     {"mSaveAs", mSaveAs},     {"mFill", mFill},
-                {"mSwap", mSwap},   {"mAuto", mAuto},     {"mChkEmpty", mChkEmpty}, {"mRead", mRead},
-                {"mWrite", mWrite}, {"mVerify", mVerify}, {"mClean", mClean},       {"mDetect", mDetect}};
+    Commands = {{"mOpen", mOpen},          {"mSave", mSave},   {"mSaveAs", mSaveAs},
+                {"mFill", mFill},          {"mSwap", mSwap},   {"mAuto", mAuto},
+                {"mChkEmpty", mChkEmpty},  {"mRead", mRead},   {"mWrite", mWrite},
+                {"mVerify", mVerify},      {"mClean", mClean}, {"mDetect", mDetect},
+                {"mStatusReg", mStatusReg}};
 }
 
 void TFrmMain::BuildToolbar() {

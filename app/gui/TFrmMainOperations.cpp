@@ -3,6 +3,7 @@
 #include "TFrmChipSel.h"
 #include "TFrmMain.h"
 #include "TFrmOperOption.h"
+#include "TFrmStatusReg.h"
 
 #include "ChipState.h"
 #include "FormatText.h"
@@ -161,6 +162,14 @@ void TFrmMain::mDetectClick(bool FromMenu) {
     StartLogCapture();
     Operations.Detect(FromMenu);
     LogDetect(logStart);
+}
+
+void TFrmMain::mStatusRegClick() {
+    if (OperationRunning || !mStatusReg->isEnabled() || !ChipReady())
+        return;
+    TFrmStatusReg dialog(this, Link, MainTexts);
+    if (dialog.ReadChip())
+        dialog.exec();
 }
 
 void TFrmMain::mOpterClick() {

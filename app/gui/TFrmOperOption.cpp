@@ -40,6 +40,8 @@ TFrmOperOption::TFrmOperOption(QWidget* Parent) : QDialog(Parent) {
     ChkUseFastRead->setObjectName("ChkUseFastRead");
     ChkUseAAI = new QCheckBox(Text("SST/ESMT芯片使用AAI编程模式"), this);
     ChkUseAAI->setObjectName("ChkUseAAI");
+    ChkReprotect = new QCheckBox(Text("完成后重新写保护"), this);
+    ChkReprotect->setObjectName("ChkReprotect");
     CL = new QListWidget(this);
     CL->setObjectName("CL");
     for (const char* step : {"擦      除", "查      空", "编      程", "校      验"}) {
@@ -60,7 +62,7 @@ TFrmOperOption::TFrmOperOption(QWidget* Parent) : QDialog(Parent) {
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Group(this, "GroupBox1", "常规", {ChkWriteCompleteVerify, ChkSmartWrite}));
-    layout->addWidget(Group(this, "GroupBox2", "25 芯片", {ChkUseFastRead, ChkUseAAI}));
+    layout->addWidget(Group(this, "GroupBox2", "25 芯片", {ChkUseFastRead, ChkUseAAI, ChkReprotect}));
     layout->addWidget(Group(this, "GroupBox3", "自动编程选项", {CL}));
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -73,6 +75,7 @@ void TFrmOperOption::SetOptions(const TOperationOptions& Options) {
     ChkUseFastRead->setChecked(Options.UseFastRead);
     ChkUseAAI->setChecked(Options.UseAAI);
     ChkSmartWrite->setChecked(Options.SmartWrite);
+    ChkReprotect->setChecked(Options.Reprotect);
     Stored = Options;
     const bool steps[] = {Options.IsClean, Options.IsChkBlank, Options.IsProgramming, Options.IsVerify};
     // A translation may have given the list another number of lines: only the lines there are count.
@@ -86,6 +89,7 @@ TOperationOptions TFrmOperOption::Options() const {
     options.UseFastRead = ChkUseFastRead->isChecked();
     options.UseAAI = ChkUseAAI->isChecked();
     options.SmartWrite = ChkSmartWrite->isChecked();
+    options.Reprotect = ChkReprotect->isChecked();
     bool* steps[] = {&options.IsClean, &options.IsChkBlank, &options.IsProgramming, &options.IsVerify};
     for (int i = 0; i < 4 && i < CL->count(); ++i)
         *steps[i] = CL->item(i)->checkState() == Qt::Checked;

@@ -23,6 +23,7 @@ private:
     QCheckBox* ChkUseFastRead;
     QCheckBox* ChkUseAAI;
     QCheckBox* ChkSmartWrite;
+    QCheckBox* ChkReprotect;
     QListWidget* CL;
     TOperationOptions Stored;
 };

@@ -321,14 +321,19 @@ const std::map<std::string, std::map<std::string, TKeyHandler>>& KeyTable() {
                  {"block_protect",
                   [](const TConfigReader& r, TSimConfig& c) {
                       const std::string name = LowerAscii(r.Text());
-                      if (name != "tb_sec" && name != "bp3")
-                          r.Reject("expected tb_sec or bp3");
-                      c.spi.blockProtect =
-                          name == "bp3" ? TBlockProtect::Bp3 : TBlockProtect::TopBottomSector;
+                      if (name != "tb_sec" && name != "bp3" && name != "bp3_tb")
+                          r.Reject("expected tb_sec, bp3 or bp3_tb");
+                      c.spi.blockProtect = name == "bp3"      ? TBlockProtect::Bp3
+                                           : name == "bp3_tb" ? TBlockProtect::Bp3Tb
+                                                              : TBlockProtect::TopBottomSector;
                   }},
                  {"sr2", [](const TConfigReader& r, TSimConfig& c) { c.spi.sr2 = r.Flag(); }},
                  {"status2", [](const TConfigReader& r,
                                 TSimConfig& c) { c.spi.status2 = static_cast<uint8_t>(r.U32(0, 0xFF)); }},
+                 {"sr3", [](const TConfigReader& r, TSimConfig& c) { c.spi.sr3 = r.Flag(); }},
+                 {"status3", [](const TConfigReader& r,
+                                TSimConfig& c) { c.spi.status3 = static_cast<uint8_t>(r.U32(0, 0xFF)); }},
+                 {"wp_pin", [](const TConfigReader& r, TSimConfig& c) { c.spi.wpPin = r.U32(0, 1) != 0; }},
              }},
             {"eeprom",
              {

@@ -34,6 +34,7 @@ struct TProgrammerConfig {
 enum class TBlockProtect {
     TopBottomSector, // BP2-BP0 in bits 4-2, TB (bit 5) for the bottom, SEC (bit 6) for 4 KiB units
     Bp3,             // BP3-BP0 in bits 5-2, from the top only
+    Bp3Tb,           // BP3-BP0 in bits 5-2 counting 64 KiB blocks, TB (bit 6) for the bottom: W25Q256-style
 };
 
 // The SPI flash in the socket. Identity fields decide whether a re-read configuration describes the same
@@ -57,6 +58,13 @@ struct TSpiConfig {
     // CMP bit (6) turns the guarded area into the rest of the chip.
     bool sr2 = false;
     uint8_t status2 = 0x00;
+    // A third status register (read 0x15, written 0x11): WPS, drive strength, HOLD/RST; on a part above
+    // 16 MiB its bit 0 (ADS) shows the address mode.
+    bool sr3 = false;
+    uint8_t status3 = 0x00;
+    // The level of the WP# pin: false holds it low, so with SRP0 (SRWD, BPL) set the status registers
+    // cannot be written. Not part of the chip's identity: a re-read configuration moves the pin only.
+    bool wpPin = true;
 
     uint32_t pageProgramUs = 700;  // a whole page
     uint32_t byteProgramUs = 30;   // the first byte of a program; each further byte costs its share
@@ -77,7 +85,8 @@ struct TSpiConfig {
         return present == other.present && jedec == other.jedec && rems == other.rems && size == other.size &&
                page == other.page && aai == other.aai && status == other.status && image == other.image &&
                ewsr == other.ewsr && blockProtect == other.blockProtect && sr2 == other.sr2 &&
-               status2 == other.status2 && addr4 == other.addr4 && identity == other.identity;
+               status2 == other.status2 && addr4 == other.addr4 && identity == other.identity &&
+               sr3 == other.sr3 && status3 == other.status3;
     }
 };
 

@@ -11,7 +11,8 @@ using namespace simflash;
 TSimFlash::TSimFlash(const TSpiConfig& config)
     : config_(config), memory_(std::make_unique<TSimMemory>(config.size, config.image)),
       statusRegister_(static_cast<uint8_t>(config.status & WritableStatusBits())),
-      statusRegister2_(config.status2), addressing_(config.size, config.addr4) {}
+      statusRegister2_(config.status2), statusRegister3_(config.status3),
+      addressing_(config.size, config.addr4) {}
 
 void TSimFlash::UpdateSettings(const TSpiConfig& config) {
     config_.pageProgramUs = config.pageProgramUs;
@@ -24,6 +25,7 @@ void TSimFlash::UpdateSettings(const TSpiConfig& config) {
     config_.stuckBusy = config.stuckBusy;
     config_.stuckBits = config.stuckBits;
     config_.stuckZeroBits = config.stuckZeroBits;
+    config_.wpPin = config.wpPin;
 }
 
 void TSimFlash::PowerCycle(uint64_t nowUs) {
@@ -70,6 +72,16 @@ uint8_t TSimFlash::Status(uint64_t nowUs) {
 
 TSimFlash::TRange TSimFlash::BlockProtectRange() const {
     const uint32_t size = config_.size;
+    if (config_.aai == 0 && config_.blockProtect == TBlockProtect::Bp3Tb) {
+        // Level 1 guards the last (TB: the first) 64 KiB block, each level doubles it, 15 guards all.
+        const unsigned level = (statusRegister_ >> 2) & 15;
+        if (level == 0)
+            return {0, 0};
+        const uint64_t guarded =
+            level == 15 ? size : std::min<uint64_t>(size, uint64_t{65536} << (level - 1));
+        const auto length = static_cast<uint32_t>(guarded);
+        return (statusRegister_ & 0x40) != 0 ? TRange{0, length} : TRange{size - length, size};
+    }
     if (config_.aai == 0 && config_.blockProtect == TBlockProtect::Bp3) {
         // BP3-BP0: level 1 guards the top 1/128, each level doubles it, 8 and up guard everything.
         const unsigned level = (statusRegister_ >> 2) & 15;
@@ -130,6 +142,11 @@ void TSimFlash::Transfer(uint8_t* buffer, std::size_t length, uint64_t selectUs,
         AnswerStatus(buffer, length, selectUs, byteNs);
         return;
     }
+    if (opcode == ReadStatus3 && config_.sr3 && !deepPowerDown_) {
+        std::fill(buffer, buffer + length, StatusRegister3());
+        buffer[0] = 0xFF;
+        return;
+    }
     if (opcode == ReadStatus2 && config_.sr2 && !deepPowerDown_) {
         std::fill(buffer, buffer + length, statusRegister2_);
         buffer[0] = 0xFF;
@@ -182,6 +199,7 @@ void TSimFlash::Transfer(uint8_t* buffer, std::size_t length, uint64_t selectUs,
         break;
     case WriteStatus:
     case WriteStatus2:
+    case WriteStatus3:
         WriteStatusRegister(buffer, length, statusWriteEnabled, nowUs);
         break;
     case PageProgram:

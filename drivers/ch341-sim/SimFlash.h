@@ -79,6 +79,10 @@ private:
     void WriteStatusRegister(const uint8_t* buffer, std::size_t length, bool statusWriteEnabled,
                              uint64_t nowUs);
     void WriteStatusRegister2(uint8_t value);
+    // Whether SRP0 (SRWD, BPL) with the WP# pin low, or SRP0 with SRP1 (locked for good), keeps every
+    // status register as it is.
+    [[nodiscard]] bool StatusRegistersLocked() const;
+    [[nodiscard]] uint8_t StatusRegister3() const;
     void ProgramAai(const uint8_t* buffer, std::size_t length, uint64_t nowUs);
     void AnswerIdentification(uint8_t opcode, uint8_t* buffer, std::size_t length);
     void AnswerStatus(uint8_t* buffer, std::size_t length, uint64_t selectUs, uint64_t byteNs);
@@ -91,6 +95,7 @@ private:
     std::unique_ptr<TSimMemory> memory_;
     uint8_t statusRegister_;
     uint8_t statusRegister2_;
+    uint8_t statusRegister3_;
     bool writeEnabled_ = false;
     bool statusWriteEnabled_ = false; // EWSR: valid for the next transaction only
     bool clearWelWhenReady_ = false;

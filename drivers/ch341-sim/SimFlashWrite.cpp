@@ -72,12 +72,19 @@ void TSimFlash::WriteStatusRegister(const uint8_t* buffer, std::size_t length, b
     // Chip select must rise right after the value: one byte, or two (SR1 and SR2) on a chip with SR2;
     // 0x31 writes SR2 alone.
     const bool second = buffer[0] == WriteStatus2;
-    if (second && !config_.sr2)
+    const bool third = buffer[0] == WriteStatus3;
+    if ((second && !config_.sr2) || (third && !config_.sr3))
         return;
-    const std::size_t values = second ? 1 : (config_.sr2 && length == 3 ? 2 : 1);
+    const std::size_t values = second || third ? 1 : (config_.sr2 && length == 3 ? 2 : 1);
     if (length != 1 + values || !(writeEnabled_ || statusWriteEnabled))
         return;
-    if (second) {
+    if (StatusRegistersLocked())
+        return;
+    if (third) {
+        // WPS, the drive strength and HOLD/RST follow the value; ADS is the chip's own.
+        constexpr uint8_t Writable = 0xE6;
+        statusRegister3_ = static_cast<uint8_t>((statusRegister3_ & ~Writable) | (buffer[1] & Writable));
+    } else if (second) {
         WriteStatusRegister2(buffer[1]);
     } else {
         const uint8_t writable = WritableStatusBits();
@@ -87,6 +94,18 @@ void TSimFlash::WriteStatusRegister(const uint8_t* buffer, std::size_t length, b
     }
     StartOperation(nowUs, uint64_t{config_.statusWriteMs} * 1000, false);
     clearWelWhenReady_ = writeEnabled_;
+}
+
+bool TSimFlash::StatusRegistersLocked() const {
+    const bool srp0 = (statusRegister_ & 0x80) != 0;
+    const bool srp1 = config_.sr2 && (statusRegister2_ & 0x01) != 0;
+    return srp0 && (!config_.wpPin || srp1);
+}
+
+uint8_t TSimFlash::StatusRegister3() const {
+    if (config_.size > 16777216)
+        return static_cast<uint8_t>((statusRegister3_ & ~0x01) | (addressing_.FourByteMode() ? 0x01 : 0x00));
+    return statusRegister3_;
 }
 
 void TSimFlash::WriteStatusRegister2(uint8_t value) {

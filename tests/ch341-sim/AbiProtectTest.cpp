@@ -63,3 +63,69 @@ TEST_F(SimAbiTest, TheSecondStatusRegisterIsReadAndWrittenLikeAWinbondPart) {
     sim.Transfer({0x31, 0x00});
     EXPECT_EQ(sim.WaitReady(), 0);
 }
+
+// The WP# pin and the status-register protect bits: with SRP0 (SRWD) set and the pin low, no status
+// register takes a value, whichever command and however many value bytes; SRP0 with SRP1 locks them
+// whatever the pin. A re-read configuration moves the pin and keeps the chip.
+TEST_F(SimAbiTest, TheWpPinAndSrp0KeepTheStatusRegisters) {
+    sim.Start("[spi]\nsr2 = 1\nsr3 = 1\nstatus = 0x9C\nwp_pin = 0\n");
+    const std::vector<std::vector<uint8_t>> writes = {
+        {0x01, 0x00}, {0x01, 0x00, 0x40}, {0x31, 0x40}, {0x11, 0x04}};
+    for (const auto& frame : writes) {
+        sim.Command(0x06);
+        sim.Transfer(frame);
+        sim.WaitReady();
+    }
+    EXPECT_EQ(sim.Status() & 0xFC, 0x9C);
+    EXPECT_EQ(sim.Transfer({0x35, 0})[1], 0x00);
+    EXPECT_EQ(sim.Transfer({0x15, 0})[1], 0x00);
+
+    sim.Start("[spi]\nsr2 = 1\nsr3 = 1\nstatus = 0x9C\nwp_pin = 1\n"); // the same chip, the pin high
+    sim.Command(0x06);
+    sim.Transfer({0x11, 0x64}); // WPS and the drive strength
+    sim.WaitReady();
+    EXPECT_EQ(sim.Transfer({0x15, 0})[1], 0x64);
+    sim.Command(0x06);
+    sim.Transfer({0x01, 0x80, 0x01}); // SRP0 with SRP1: locked for good
+    sim.WaitReady();
+    sim.Command(0x06);
+    sim.Transfer({0x01, 0x00, 0x00});
+    sim.WaitReady();
+    EXPECT_EQ(sim.Status() & 0xFC, 0x80);
+    EXPECT_EQ(sim.Transfer({0x35, 0})[1], 0x01);
+}
+
+TEST_F(SimAbiTest, Bp3TbCounts64KiBBlocksFromEitherEnd) {
+    struct TCase {
+        const char* spi;
+        uint32_t guardedSector, freeSector;
+    } const cases[] = {
+        {"status = 0x04\n", 0x1FF0000, 0x1FE0000},                          // level 1: the last 64 KiB block
+        {"status = 0x44\n", 0x0000000, 0x0010000},                          // TB: the first block
+        {"status = 0x24\n", 0x1000000, 0x0FFF000},                          // level 9: the upper half
+        {"status = 0x04\nsr2 = 1\nstatus2 = 0x40\n", 0x0000000, 0x1FF0000}, // CMP: all but the last block
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spi);
+        sim.Start(std::string("[spi]\nsize = 33554432\naddr4 = en4b\nblock_protect = bp3_tb\n") + c.spi);
+        const std::vector<uint8_t> zeros(4096, 0x00);
+        sim.Command(0xB7); // EN4B: the sectors above 16 MiB
+        for (uint32_t sector : {c.guardedSector, c.freeSector}) {
+            ASSERT_TRUE(sim.flashWrite(sector, 4096, zeros.data()));
+            sim.Command(0x06);
+            sim.Transfer({0x20, static_cast<uint8_t>(sector >> 24), static_cast<uint8_t>(sector >> 16),
+                          static_cast<uint8_t>(sector >> 8), static_cast<uint8_t>(sector)});
+            sim.WaitReady();
+        }
+        uint8_t guarded = 0xAA, free = 0xAA;
+        sim.flashRead(c.guardedSector, 1, &guarded);
+        sim.flashRead(c.freeSector, 1, &free);
+        EXPECT_EQ(guarded, 0x00);
+        EXPECT_EQ(free, 0xFF);
+    }
+    // ADS in SR3 follows the address mode.
+    sim.Start("[spi]\nsize = 33554432\naddr4 = en4b\nsr3 = 1\n");
+    EXPECT_EQ(sim.Transfer({0x15, 0})[1] & 0x01, 0x00);
+    sim.Command(0xB7);
+    EXPECT_EQ(sim.Transfer({0x15, 0})[1] & 0x01, 0x01);
+}

@@ -104,7 +104,7 @@ TEST(SimConfigTest, FaultyTextIsRefusedNamingWhatIsWrong) {
         {"[spi]\nrems = EF\n", "two bytes"},
         {"[spi]\naai = 3\n", "[spi] aai = '3'"},
         {"[spi]\nstatus = 0x100\n", "out of range"},
-        {"[spi]\nblock_protect = bp4\n", "tb_sec or bp3"},
+        {"[spi]\nblock_protect = bp4\n", "tb_sec, bp3 or bp3_tb"},
         {"[spi]\nstatus2 = 256\n", "out of range"},
         {"[programmer]\nspi_hz = 0\n", "spi_hz"},
         {"[eeprom]\nmodel = 13\n", "model"},

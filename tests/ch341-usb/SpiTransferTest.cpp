@@ -215,4 +215,31 @@ TEST_F(SpiTransferTest, StreamModeSetsTheI2cClock) {
     EXPECT_TRUE(device_->PinsDriven());
 }
 
+// The fake device's flash is the emulated programmer's chip model: the WP# pin keeps the status
+// registers when SRP0 is set, and SR2 and SR3 answer over the USB frames as they do there.
+TEST_F(SpiTransferTest, TheWpPinAndTheStatusRegistersBehaveAsOnTheEmulatedChip) {
+    for (bool pinHigh : {false, true}) {
+        SCOPED_TRACE(pinHigh ? "WP# high" : "WP# low");
+        TFakeConfig config;
+        config.spi.sr2 = true;
+        config.spi.sr3 = true;
+        config.spi.status = 0x9C;
+        config.spi.status3 = 0x60;
+        config.spi.wpPin = pinHigh;
+        Start(config);
+        std::array<uint8_t, 1> writeEnable{0x06};
+        std::array<uint8_t, 3> write{0x01, 0x00, 0x02};
+        ASSERT_TRUE(driver_->SpiTransfer(ChipSelect0, 1, writeEnable.data()));
+        ASSERT_TRUE(driver_->SpiTransfer(ChipSelect0, 3, write.data()));
+        device_->Clock().SleepUs(20000); // the status write's busy time
+        std::array<uint8_t, 2> sr1{0x05, 0}, sr2{0x35, 0}, sr3{0x15, 0};
+        ASSERT_TRUE(driver_->SpiTransfer(ChipSelect0, 2, sr1.data()));
+        ASSERT_TRUE(driver_->SpiTransfer(ChipSelect0, 2, sr2.data()));
+        ASSERT_TRUE(driver_->SpiTransfer(ChipSelect0, 2, sr3.data()));
+        EXPECT_EQ(sr1[1] & 0xFC, pinHigh ? 0x00 : 0x9C);
+        EXPECT_EQ(sr2[1], pinHigh ? 0x02 : 0x00);
+        EXPECT_EQ(sr3[1], 0x60);
+    }
+}
+
 } // namespace

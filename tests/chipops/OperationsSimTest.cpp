@@ -97,7 +97,11 @@ TEST_F(OperationsSimTest, ProgramsInEveryModeAndReadsBack) {
         Operations.Program();
         EXPECT_TRUE(Window.Errors.empty())
             << c.Name << ": " << (Window.Errors.empty() ? "" : Window.Errors[0]);
-        EXPECT_EQ(Window.Infos, (std::vector<std::string>{"芯片与缓冲区内容一致!"})) << c.Name;
+        // The protected chip's box also says what protection the status write removed.
+        const std::string removed = std::string(c.Name) == "protected chip"
+                                        ? "\n写保护 BP=7 已解除 (原受保护区域: 0x000000-0x00FFFF (整个芯片))."
+                                        : "";
+        EXPECT_EQ(Window.Infos, (std::vector<std::string>{"芯片与缓冲区内容一致!" + removed})) << c.Name;
         EXPECT_TRUE(Flash() == Buffer.Data) << c.Name;
         EXPECT_EQ(Window.Statuses.back().rfind("编程|校验 - 速度: ", 0), 0u) << c.Name;
         EXPECT_FALSE(Buffer.Modified);

@@ -48,9 +48,10 @@ TEST_F(OperationsWireTest, PageProgrammingIsOnePageFramePerChunk) {
     page0[1] = page0[2] = page0[3] = 0x00;
     page1[1] = 0x00, page1[2] = 0x01, page1[3] = 0x00;
     const std::vector<Bytes> expected{
-        {0x06}, {0x01, 0x00}, {0x04}, {0x05, 0, 0}, // status write, then wait
-        {0x06}, page0,        {0x04}, {0x05, 0, 0}, // page 0
-        {0x06}, page1,        {0x04}, {0x05, 0, 0}, // page 1
+        {0x05, 0, 0},                                     // the protection before the status write
+        {0x06},       {0x01, 0x00}, {0x04}, {0x05, 0, 0}, // status write, wait, read back
+        {0x06},       page0,        {0x04}, {0x05, 0, 0}, // page 0
+        {0x06},       page1,        {0x04}, {0x05, 0, 0}, // page 1
     };
     EXPECT_EQ(FoldedFrames(), expected);
     EXPECT_TRUE(Window.Errors.empty());
@@ -66,8 +67,8 @@ TEST_F(OperationsWireTest, StatusWriteWithoutValueSendsWrsrAlone) {
     Options.IsWriteCompleteVerify = false;
     Operations.Program();
     const auto frames = FoldedFrames();
-    ASSERT_GE(frames.size(), 3u);
-    EXPECT_EQ(frames[1], (Bytes{0x01}));
+    ASSERT_GE(frames.size(), 4u);
+    EXPECT_EQ(frames[2], (Bytes{0x01}));
 }
 
 TEST_F(OperationsWireTest, ByteProgrammingWhenAaiIsOff) {
@@ -82,14 +83,14 @@ TEST_F(OperationsWireTest, ByteProgrammingWhenAaiIsOff) {
     Operations.Program();
 
     const auto frames = FoldedFrames();
-    // Status write (4 frames), then 256 x (WREN, one-byte 0x02 frame), WRDI, status.
-    ASSERT_EQ(frames.size(), 4u + 512u + 2u);
+    // Status read and write (5 frames), then 256 x (WREN, one-byte 0x02 frame), WRDI, status.
+    ASSERT_EQ(frames.size(), 5u + 512u + 2u);
     for (int i = 0; i < 256; ++i) {
-        EXPECT_EQ(frames[4 + 2 * i], (Bytes{0x06}));
-        EXPECT_EQ(frames[5 + 2 * i],
+        EXPECT_EQ(frames[5 + 2 * i], (Bytes{0x06}));
+        EXPECT_EQ(frames[6 + 2 * i],
                   (Bytes{0x02, 0x00, 0x00, static_cast<uint8_t>(i), static_cast<uint8_t>(i)}));
     }
-    EXPECT_EQ(frames[516], (Bytes{0x04}));
+    EXPECT_EQ(frames[517], (Bytes{0x04}));
 }
 
 TEST_F(OperationsWireTest, AaiProgrammingWhenTheOptionIsOn) {
@@ -102,11 +103,11 @@ TEST_F(OperationsWireTest, AaiProgrammingWhenTheOptionIsOn) {
     AnswerStatus(0x42); // in AAI mode and write-enabled, not busy
     Operations.Program();
     const auto frames = FoldedFrames();
-    EXPECT_EQ(frames[4], (Bytes{0x06}));
-    EXPECT_EQ(frames[5], (Bytes{0xAD, 0x00, 0x00, 0x00, 0xFF, 0xFF}));
-    EXPECT_EQ(frames[6], (Bytes{0x05, 0x00, 0x00}));
-    EXPECT_EQ(frames[7], (Bytes{0x06}));
-    EXPECT_EQ(frames[8], (Bytes{0xAD, 0xFF, 0xFF}));
+    EXPECT_EQ(frames[5], (Bytes{0x06}));
+    EXPECT_EQ(frames[6], (Bytes{0xAD, 0x00, 0x00, 0x00, 0xFF, 0xFF}));
+    EXPECT_EQ(frames[7], (Bytes{0x05, 0x00, 0x00}));
+    EXPECT_EQ(frames[8], (Bytes{0x06}));
+    EXPECT_EQ(frames[9], (Bytes{0xAD, 0xFF, 0xFF}));
     EXPECT_TRUE(Window.Errors.empty());
 }
 
@@ -119,14 +120,16 @@ TEST_F(OperationsWireTest, ProgramTimeOutAtTheFirstChunk) {
     EXPECT_EQ(Window.Progress.back(), 0) << "the time-out came at the first chunk";
     EXPECT_EQ(Window.FailedMarks, 1);
     EXPECT_FALSE(Buffer.Modified);
-    EXPECT_EQ(Count(DRIVER_ORDINAL_SPI_TRANSFER), 3 + 3000 + 3 + 3000) << "went on after the time-out";
+    // The status read before and after the status write, its 3 frames and wait, then the first chunk.
+    EXPECT_EQ(Count(DRIVER_ORDINAL_SPI_TRANSFER), 1 + 3 + 3000 + 1 + 3 + 3000)
+        << "went on after the time-out";
 }
 
 TEST_F(OperationsWireTest, SpiEraseSendsChipEraseBetweenTwoWaits) {
     SelectForTest(SpiChip(4096), Buffer);
     Operations.Erase();
-    const std::vector<Bytes> expected{{0x06}, {0x01, 0x00}, {0x04}, {0x05, 0, 0},
-                                      {0x06}, {0xC7},       {0x04}, {0x05, 0, 0}};
+    const std::vector<Bytes> expected{{0x05, 0, 0}, {0x06}, {0x01, 0x00}, {0x04},      {0x05, 0, 0},
+                                      {0x06},       {0xC7}, {0x04},       {0x05, 0, 0}};
     EXPECT_EQ(FoldedFrames(), expected);
     EXPECT_EQ(Window.Infos, (std::vector<std::string>{"芯片擦除操作完毕, 请使用查空功能检查是否为空!"}));
     // The box comes before the controls are given back.

@@ -83,7 +83,9 @@ list
 read
 search
 selftest
+sr
 status
+unprotect
 verify
 write"
 complete_words _vellcrest_cli "$CLI" --db chips.dat "e"

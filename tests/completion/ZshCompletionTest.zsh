@@ -44,7 +44,7 @@ expect() {
     fi
 }
 
-expect 'vellcrest-cli ' $'auto\nblank\nchecksum\ncompare\nconvert\ndetect\nerase\ninfo\nlist\nread\nsearch\nselftest\nstatus\nverify\nwrite'
+expect 'vellcrest-cli ' $'auto\nblank\nchecksum\ncompare\nconvert\ndetect\nerase\ninfo\nlist\nread\nsearch\nselftest\nsr\nstatus\nunprotect\nverify\nwrite'
 expect 'vellcrest-cli --family ' $'24\n25\n25e\n93'
 expect 'vellcrest-cli erase --chip W25Q64F' $'W25Q64FV\nW25Q64FW'
 expect 'vellcrest-cli --family 24 erase --chip 24C01' '24C01'

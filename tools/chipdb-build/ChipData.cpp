@@ -2,6 +2,7 @@
 
 #include "AddressMode.h"
 #include "ChipSchema.h"
+#include "StatusLayout.h"
 
 #include <algorithm>
 #include <cctype>
@@ -298,6 +299,39 @@ void AddMicrowireCsv(TChipData& Data, const std::string& Text, const std::string
         // The page is the word: what one WRITE command stores.
         row.SectorSize = (row.Organization & 2) != 0 ? 2 : 1;
         Keep(Data, row, FileName, line.Number);
+    }
+}
+
+void AssignStatusLayouts(TChipData& Data, const std::string& Text, const std::string& FileName) {
+    struct TRule {
+        std::string Maker, Prefix;
+        int64_t MinSize = 0, MaxSize = INT64_MAX;
+        int32_t Layout = slCommon;
+    };
+    std::vector<TRule> rules;
+    std::vector<std::string> header;
+    for (const auto& line : Lines(Text, FileName, header)) {
+        const TLineReader field(FileName, header, line);
+        TRule rule{field.Text("Manufacture"), field.Text("NamePrefix")};
+        rule.MinSize = field.Count("MinSize", 0);
+        if (!field.Optional("MaxSize", "").empty())
+            rule.MaxSize = field.Count("MaxSize", rule.MinSize);
+        const auto layout = StatusLayoutNamed(field.Text("Layout"));
+        if (!layout)
+            throw EChipDataError(field.Where() + "unknown Layout '" + field.Text("Layout") + "'");
+        rule.Layout = *layout;
+        rules.push_back(std::move(rule));
+    }
+    for (TChipRow& row : Data.Chips) {
+        if (row.ChipType != 0)
+            continue;
+        size_t longest = 0;
+        for (const TRule& rule : rules)
+            if (rule.Maker == row.Manufacture && row.ChipName.rfind(rule.Prefix, 0) == 0 &&
+                row.Size >= rule.MinSize && row.Size <= rule.MaxSize && rule.Prefix.size() > longest) {
+                longest = rule.Prefix.size();
+                row.StatusLayout = rule.Layout;
+            }
     }
 }
 

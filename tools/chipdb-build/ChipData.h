@@ -28,6 +28,8 @@ struct TChipRow {
     int32_t AddressBits8 = 0;
     int32_t AddressBits16 = 0;
     std::string Voltage; // "3.3V", "1.8V", "wide", or empty when the table does not say
+    // How the status registers guard the memory (TStatusLayoutId); 0 = BP0..BP2 + SRWD.
+    int32_t StatusLayout = 0;
 };
 
 // One ManuList row: Type as ChipSchema::ManuTypeOf gives it.
@@ -59,6 +61,11 @@ void AddSpiFlashCsv(TChipData& Data, const std::string& Text, const std::string&
 void AddEepromCsv(TChipData& Data, const std::string& Text, const std::string& FileName);
 void AddSpiEepromCsv(TChipData& Data, const std::string& Text, const std::string& FileName);
 void AddMicrowireCsv(TChipData& Data, const std::string& Text, const std::string& FileName);
+// Gives each SPI flash row the status layout of the first rule of Text (a table of Manufacture,
+// NamePrefix, MinSize, MaxSize, Layout) whose maker it has, whose prefix starts its name and whose
+// size bounds (MaxSize empty: none) hold it; the longest prefix wins. Rows no rule fits keep the common
+// layout. Throws EChipDataError for an unknown layout name or a malformed bound.
+void AssignStatusLayouts(TChipData& Data, const std::string& Text, const std::string& FileName);
 // Numbers the chips and derives the manufacturer list (sorted by name, ignoring case). Throws
 // EChipDataError for two rows of one family with the same manufacturer and name.
 void FinishChipData(TChipData& Data);

@@ -36,6 +36,7 @@ TNqNewTable ChipListTable() {
     for (const char* name : ChipSchema::FamilyFields)
         table.Fields.push_back({name, ftInteger, 0, 0});
     table.Fields.push_back({ChipSchema::VoltageField, ftString, ChipSchema::VoltageSize, 0});
+    table.Fields.push_back({ChipSchema::StatusLayout, ftInteger, 0, 0});
     table.Indexes.push_back({"ByID", tiPrimary, {"ID"}});
     return table;
 }
@@ -90,6 +91,7 @@ void Fill(const std::string& Path, const TChipData& Data) {
             for (int i = 0; i < ChipSchema::FamilyFieldCount; ++i)
                 table.FieldByName(ChipSchema::FamilyFields[i]).SetAsInteger(familyFields[i]);
             table.FieldByName(ChipSchema::VoltageField).SetAsString(row.Voltage);
+            table.FieldByName(ChipSchema::StatusLayout).SetAsInteger(row.StatusLayout);
         });
     table.Close();
     database.Close();

@@ -1,7 +1,7 @@
 // chipdb-build: turns the chip fact tables into DataBase.Dat.
 //
 //   chipdb-build --spi SPI.csv [--spi SPI.csv ...] --eeprom EEPROM.csv [--spi-eeprom SPIEEPROM.csv]
-//                [--microwire MICROWIRE.csv] --output DataBase.Dat
+//                [--microwire MICROWIRE.csv] [--status-layouts RULES.csv] --output DataBase.Dat
 //
 // Several SPI tables are read in the order given; their rows follow one another in the chip list.
 // Faults of the data are reported with their file and line, and no file is written then. Exit status:
@@ -29,7 +29,8 @@ std::string ReadFile(const std::string& Path) {
 int Usage() {
     std::fputs("usage: chipdb-build --spi SPI.csv [--spi SPI.csv ...] --eeprom EEPROM.csv [--spi-eeprom "
                "SPIEEPROM.csv]\n"
-               "                    [--microwire MICROWIRE.csv] --output DataBase.Dat\n",
+               "                    [--microwire MICROWIRE.csv] [--status-layouts RULES.csv] --output "
+               "DataBase.Dat\n",
                stderr);
     return 2;
 }
@@ -38,7 +39,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> spi;
-    std::string eeprom, spiEeprom, microwire, output;
+    std::string eeprom, spiEeprom, microwire, output, layouts;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc)
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
             spiEeprom = argv[++i];
         else if (arg == "--microwire")
             microwire = argv[++i];
+        else if (arg == "--status-layouts")
+            layouts = argv[++i];
         else if (arg == "--output" || arg == "-o")
             output = argv[++i];
         else
@@ -67,6 +70,8 @@ int main(int argc, char** argv) {
             AddSpiEepromCsv(data, ReadFile(spiEeprom), spiEeprom);
         if (!microwire.empty())
             AddMicrowireCsv(data, ReadFile(microwire), microwire);
+        if (!layouts.empty())
+            AssignStatusLayouts(data, ReadFile(layouts), layouts);
         FinishChipData(data);
         WriteChipDatabase(data, output);
         std::printf("%s: %zu manufacturers, %zu chips\n", output.c_str(), data.Manufacturers.size(),

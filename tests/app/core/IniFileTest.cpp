@@ -85,7 +85,7 @@ TEST_F(IniFileTest, OptionsAreWrittenAllTogetherInTheirOrder) {
     WriteOperationOptions(ini, options);
     EXPECT_EQ(Text(),
               "[OperOption]\nIsWriteCompleteVerify=1\nUseFastRead=1\nUseAAI=0\nIsClean=1\nIsChkBlank=1\n"
-              "IsProgramming=1\nIsVerify=0\nSmartWrite=0\n");
+              "IsProgramming=1\nIsVerify=0\nSmartWrite=0\nReprotect=0\n");
     const TOperationOptions back = ReadOperationOptions(ini);
     EXPECT_TRUE(back.UseFastRead);
     EXPECT_FALSE(back.IsVerify);

@@ -1,8 +1,10 @@
 #include "ChipData.h"
+#include "StatusLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -165,6 +167,54 @@ TEST(ChipData, TheShippedTablesAreClean) {
         EXPECT_TRUE(chip.AddressMode == 1 ? switched : chip.AddressMode == 2 && commands) << chip.ChipName;
     }
     EXPECT_EQ(large, 259);
+}
+
+TEST(ChipData, StatusLayoutsFollowTheLongestFittingRule) {
+    TChipData data;
+    AddSpiFlashCsv(data,
+                   AddressHeader + "Winbond,W25Q64JV,8388608,4096,256,0xEF,0x40,0x17,0x16,rule" + SpiRowTail +
+                       ",3\nWinbond,W25Q256JV,33554432,4096,256,0xEF,0x40,0x19,0x18,rule" + SpiRowTail +
+                       ",3/4\nWinbond,W25X40,524288,4096,256,0xEF,0x30,0x13,0x12,rule" + SpiRowTail +
+                       ",3\nMacronix,W25Q64X,8388608,4096,256,0xC2,0x20,0x17,0x16,rule" + SpiRowTail +
+                       ",3\nSST,SST26VF064B,8388608,4096,256,0xBF,0x26,0x43,0x42,rule" + SpiRowTail + ",3\n",
+                   "spi.csv");
+    AddEepromCsv(data, EepromHeader + "Atmel,AT24C02,256,8,1,1,\n", "eeprom.csv");
+    AssignStatusLayouts(data,
+                        "Manufacture,NamePrefix,MinSize,MaxSize,Layout,Source\n"
+                        "Winbond,W25Q,0,16777216,winbond,x\n"
+                        "Winbond,W25Q,33554432,,winbond-bp3,x\n"
+                        "Winbond,W25Q64,0,,common,longer prefix\n"
+                        "SST,SST26,0,,sst26,x\n",
+                        "rules.csv");
+    const int32_t expected[] = {slCommon, slWinbondBp3, slCommon, slCommon, slSst26, slCommon};
+    ASSERT_EQ(data.Chips.size(), std::size(expected));
+    for (size_t i = 0; i < data.Chips.size(); ++i)
+        EXPECT_EQ(data.Chips[i].StatusLayout, expected[i]) << data.Chips[i].ChipName;
+
+    try {
+        AssignStatusLayouts(data, "Manufacture,NamePrefix,MinSize,MaxSize,Layout,Source\nA,B,0,,winbond4,x\n",
+                            "rules.csv");
+        ADD_FAILURE() << "an unknown layout name was taken";
+    } catch (const EChipDataError& error) {
+        EXPECT_EQ(std::string(error.what()), "rules.csv:2: unknown Layout 'winbond4'");
+    }
+}
+
+TEST(ChipData, TheShippedStatusLayoutsReachTheirFamilies) {
+    TChipData data;
+    AddSpiFlashCsv(data, ReadFile(CHIP_DATA_DIR "/spi_nor.csv"), "spi_nor.csv");
+    AssignStatusLayouts(data, ReadFile(CHIP_DATA_DIR "/spi_status_layout.csv"), "spi_status_layout.csv");
+    std::map<std::string, int32_t> byName;
+    for (const auto& chip : data.Chips)
+        byName[chip.ChipName] = chip.StatusLayout;
+    const std::pair<const char*, int32_t> cases[] = {{"W25Q64JV", slWinbond},  {"W25Q256JV", slWinbondBp3},
+                                                     {"GD25Q64C", slWinbond},  {"MX25L6406E", slMacronix},
+                                                     {"SST25VF016B", slSst25}, {"SST26VF064B", slSst26},
+                                                     {"EN25Q64", slCommon}};
+    for (const auto& [name, layout] : cases) {
+        ASSERT_TRUE(byName.count(name)) << name;
+        EXPECT_EQ(byName[name], layout) << name;
+    }
 }
 
 } // namespace
