@@ -2,11 +2,13 @@
 
 namespace {
 
-const std::set<std::string> ValueOptions{"--driver", "--db",    "--lang", "--chip", "--manufacturer",
-                                         "--family", "--steps", "--size", "--fill", "--range", "--org", "--write"};
-const std::set<std::string> FlagOptions{
-    "--no-verify", "--fast-read", "--aai",       "--help",      "--version",         "--json",  "--quiet",
-    "--verbose",   "--force",     "--smart",     "--unprotect", "--reprotect",       "--lock-permanently"};
+const std::set<std::string> ValueOptions{"--driver",       "--db",     "--lang",  "--chip",
+                                         "--manufacturer", "--family", "--steps", "--size",
+                                         "--fill",         "--range",  "--org",   "--write"};
+const std::set<std::string> FlagOptions{"--no-verify",       "--fast-read", "--aai",       "--help",
+                                        "--version",         "--json",      "--quiet",     "--verbose",
+                                        "--force",           "--smart",     "--unprotect", "--reprotect",
+                                        "--lock-permanently"};
 
 } // namespace
 

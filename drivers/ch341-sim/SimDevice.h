@@ -4,8 +4,8 @@
 #include "SimConfig.h"
 #include "SimEeprom.h"
 #include "SimFlash.h"
-#include "SimSpiEeprom.h"
 #include "SimMicrowire.h"
+#include "SimSpiEeprom.h"
 #include "SpiBatchSteps.h"
 
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "SimClock.h"
 #include "SimConfig.h"
 #include "SimFlash.h"
-#include "SimSpiEeprom.h"
 #include "SimMicrowire.h"
+#include "SimSpiEeprom.h"
 
 #include <cstddef>
 #include <cstdint>
