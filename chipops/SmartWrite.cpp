@@ -187,12 +187,12 @@ void TChipOperations::RunSmartWrite() {
         FormatText(Texts.sSmartWriteSummary, {int64_t{SmartSummary.Changed}, int64_t{SmartSummary.Sectors},
                                               int64_t{SmartSummary.Erased}, int64_t{SmartSummary.Pages}});
     if (Tag == ssIdle)
-        Finish(UseTimeText(summary), succeeded);
+        Finish(WithProtectionNote(UseTimeText(summary), "; "), succeeded);
     else if (succeeded)
-        Window.ShowOperationStatus(summary);
+        Window.ShowOperationStatus(WithProtectionNote(summary, "; "));
     if (succeeded) {
         if (Tag == ssIdle)
-            Window.ShowInfo(summary + "\n" + Texts.sChipVerfyOK);
+            Window.ShowInfo(WithProtectionNote(summary + "\n" + Texts.sChipVerfyOK, "\n"));
         return;
     }
     if (Stopped || !LinkFailure.empty() || !read)

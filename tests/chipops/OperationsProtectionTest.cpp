@@ -88,6 +88,27 @@ TEST_F(OperationsProtectionTest, WpPinLowWithSrp0StopsBeforeAnyProgramOrErase) {
     EXPECT_EQ(ch341sim_flash_status(), 0x00);
 }
 
+// Smart write and the erase of a range change the chip too: the same check stands before them.
+TEST_F(OperationsProtectionTest, SmartWriteAndRangeEraseMeetTheSameCheck) {
+    const std::string error = FormatText(Texts.sWpPinLow, {"BP=7", Range(0, Size)});
+    Start("status = 0x9C\nwp_pin = 0\n", WithSectors(SpiChip(Size)));
+    Operations.SmartWrite();
+    ExpectRefusedUnchanged(error);
+    Start("status = 0x9C\nwp_pin = 0\n", WithSectors(SpiChip(Size)));
+    Operations.SetRange({0x10000, 0x20000});
+    Operations.Erase();
+    ExpectRefusedUnchanged(error);
+    Operations.SetRange({});
+
+    Start("status = 0x14\n", WithSectors(SpiChip(Size)));
+    Operations.SmartWrite();
+    ASSERT_FALSE(Operations.LastFailed()) << Window.Errors.front();
+    const std::string note = FormatText(Texts.sProtectionRemoved, {"BP=5", Range(0x600000, 0x800000)});
+    ASSERT_EQ(Window.Infos.size(), 1u);
+    EXPECT_NE(Window.Infos[0].find(note), std::string::npos) << Window.Infos[0];
+    EXPECT_TRUE(Flash() == Buffer.Data);
+}
+
 TEST_F(OperationsProtectionTest, CmpKeptInSr2IsFoundAndUnprotectClearsIt) {
     TChipInfo chip = SpiChip(Size);
     chip.StatusLayout = slWinbond;
