@@ -85,8 +85,10 @@ uint32_t TChipOperations::OperationTick() const {
 
 // Frame steps before the chunk loop; false when the operation must not run.
 bool TChipOperations::StartFrame(TWorkStatus Busy) {
-    if (Tag == ssIdle)
+    if (Tag == ssIdle) {
         Failed = false;
+        ProtectionNote.clear();
+    }
     LinkFailure.clear();
     StopPosition = 0;
     Window.SetProgress(0);

@@ -54,6 +54,9 @@ public:
     // default range is the whole chip. An SPI flash erases whole sectors: see EraseRangeOf.
     void SetRange(TOperationRange Part) { Range = Part; }
     [[nodiscard]] TOperationRange OperationRange() const { return Range; }
+    // What the last program or erase did to the chip's write protection (removed, restored); empty when
+    // nothing.
+    [[nodiscard]] const std::string& LastProtectionNote() const { return ProtectionNote; }
     // What the last smart write found and did.
     [[nodiscard]] const TSmartWriteSummary& LastSmartWrite() const { return SmartSummary; }
 

@@ -19,9 +19,13 @@ namespace {
 
 const char* OperationName(void (TChipOperations::*Operation)()) {
     const std::pair<void (TChipOperations::*)(), const char*> names[] = {
-        {&TChipOperations::Read, "read"},     {&TChipOperations::Program, "program"},
-        {&TChipOperations::Verify, "verify"}, {&TChipOperations::BlankCheck, "blank-check"},
-        {&TChipOperations::Erase, "erase"},   {&TChipOperations::Auto, "auto"},
+        {&TChipOperations::Read, "read"},
+        {&TChipOperations::Program, "program"},
+        {&TChipOperations::Verify, "verify"},
+        {&TChipOperations::BlankCheck, "blank-check"},
+        {&TChipOperations::Erase, "erase"},
+        {&TChipOperations::Auto, "auto"},
+        {&TChipOperations::SmartWrite, "smart-write"},
     };
     for (const auto& [operation, name] : names)
         if (operation == Operation)
@@ -120,14 +124,19 @@ void TFrmMain::LogChipOperation(void (TChipOperations::*Operation)(), uint32_t S
     entry.Operation = OperationName(Operation);
     entry.Succeeded = !Operations.LastFailed();
     entry.Message = EndLogCapture();
+    // Protection removed or put back is said in the information box, which the log does not catch.
+    if (entry.Message.empty())
+        entry.Message = Operations.LastProtectionNote();
     entry.Milliseconds = LogTick() - StartTick;
-    entry.Range = LogBufferRange(BufferSize);
+    const TOperationRange part = Operations.OperationRange();
+    entry.Range = part.WholeChip() ? LogBufferRange(BufferSize) : TLogRange{part.Begin, part.End - 1};
     entry.WithSpeed = true;
     // The bytes that went to the chip or were compared with it; after a read, the bytes read.
     const bool programs =
         Operation == &TChipOperations::Program || Operation == &TChipOperations::Verify ||
         (Operation == &TChipOperations::Auto && (Options.IsProgramming || Options.IsVerify));
-    if (entry.Range && (programs || (Operation == &TChipOperations::Read && entry.Succeeded)))
+    if (entry.Range && part.WholeChip() &&
+        (programs || (Operation == &TChipOperations::Read && entry.Succeeded)))
         entry.Crc32 = BufferCrc32(BufferSize);
     WriteLog(entry);
 }

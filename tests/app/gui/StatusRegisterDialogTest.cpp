@@ -1,9 +1,12 @@
 // The status-register dialog of the main window, against the emulated W25Q80BV with SR2 and SR3.
 #include "MainWindowFixture.h"
 #include "TFrmStatusReg.h"
+#include "TLogPanel.h"
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -108,6 +111,20 @@ TEST_F(StatusRegisterDialogTest, AValueTheWpPinKeepsOutIsReportedWithBothValues)
     EXPECT_NE(Boxes[0].Text.find("0x8C"), std::string::npos) << Boxes[0].Text;
     EXPECT_NE(Boxes[1].Text.find("WP"), std::string::npos) << Boxes[1].Text;
     EXPECT_EQ(ch341sim_flash_status(), 0x8C);
+}
+
+// The protection an erase removed is in the log line too, not only in the box that goes away.
+TEST_F(StatusRegisterDialogTest, TheProtectionAnEraseRemovedIsInTheLog) {
+    Chip("status = 0x0C\n");
+    QTest::mouseClick(Find<QToolButton>("BtnClean"), Qt::LeftButton);
+    EXPECT_EQ(ch341sim_flash_status(), 0x00);
+    QTest::mouseClick(Find<QToolButton>("BtnRead"), Qt::LeftButton);
+    const QStringList lines = Window->findChild<TLogPanel*>("LogPanel")->Lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(" erase chip=")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("message=\"写保护 BP=3 已解除")) << lines[0].toStdString();
+    EXPECT_FALSE(lines[1].contains("message="))
+        << "the read after it removed nothing: " << lines[1].toStdString();
 }
 
 } // namespace
