@@ -10,7 +10,8 @@ class OperationsBatchTest : public SimOperationFixture {};
 constexpr int32_t Size = 1 << 20;
 
 TEST_F(OperationsBatchTest, ProgramsManyPagesPerExchange) {
-    Configure("[spi]\nsize = 1048576\n");
+    // The count below holds for the typical chip; a slow one (max) is waited for in more exchanges.
+    Configure("[programmer]\ntiming = typical\n[spi]\nsize = 1048576\n");
     ASSERT_NE(Link.Library().SpiBatch(), nullptr);
     SelectForTest(SpiChip(Size), Buffer);
     Buffer.Data = RandomBytes(Size, 31);

@@ -59,7 +59,8 @@ TEST_F(OperationsSpiEepromTest, EveryOperationOnEveryAddressWidth) {
 // Each page costs three USB exchanges (WREN, WRITE, the poll that finds it ready) and the polls that
 // cover its write cycle; nothing more may be spent per page.
 TEST_F(OperationsSpiEepromTest, A25LC640ProgramIsBoundByItsWriteCycles) {
-    Configure("[spi_eeprom]\nmodel = 25LC640\n");
+    // The bounds below are for the typical part (5 ms write cycle), whatever profile the run chose.
+    Configure("[programmer]\ntiming = typical\n[spi_eeprom]\nmodel = 25LC640\n");
     SelectForTest(SpiEepromChip("25LC640", 8192, 32, 2), Buffer);
     Buffer.Data = RandomBytes(8192, 12);
     const uint64_t start = ch341sim_now_us();
