@@ -13,14 +13,14 @@ list(POP_FRONT eeprom_rows eeprom_header)
 if(NOT eeprom_header MATCHES "^Manufacture,ChipName,Size,PageSize,Model,")
   message(FATAL_ERROR "${eeprom_table}: unexpected columns: ${eeprom_header}")
 endif()
-foreach(model RANGE 12)
+foreach(model RANGE 13)
   set(eeprom_page_${model} 0)
 endforeach()
 foreach(row ${eeprom_rows})
   string(REPLACE "," ";" fields "${row}")
   list(GET fields 3 page)
   list(GET fields 4 model)
-  if(NOT page MATCHES "^[0-9]+$" OR NOT model MATCHES "^[0-9]+$" OR model GREATER 12 OR page EQUAL 0)
+  if(NOT page MATCHES "^[0-9]+$" OR NOT model MATCHES "^[0-9]+$" OR model GREATER 13 OR page EQUAL 0)
     message(FATAL_ERROR "${eeprom_table}: bad page size or model in: ${row}")
   endif()
   if(eeprom_page_${model} EQUAL 0 OR page LESS eeprom_page_${model})
@@ -28,7 +28,7 @@ foreach(row ${eeprom_rows})
   endif()
 endforeach()
 set(eeprom_pages "")
-foreach(model RANGE 12)
+foreach(model RANGE 13)
   if(eeprom_page_${model} EQUAL 0)
     message(FATAL_ERROR "${eeprom_table}: no part of model ${model}")
   endif()
@@ -40,6 +40,7 @@ file(CONFIGURE OUTPUT ${eeprom_header_dir}/EepromSharedPage.h CONTENT "#pragma o
 // Generated from data/i2c_eeprom.csv by drivers/EepromPages.cmake; edit the table, not this file.
 #include <cstdint>
 
-// By model number (0 = 24C01 ... 12 = 24C4096): the smallest page size among the parts of that size.
-inline constexpr uint32_t EepromSharedPage[13] = {@eeprom_pages@};
+// By model number (0 = 24C01 ... 12 = 24C4096, 13 = the 24xx1025 class): the smallest page size among
+// the parts of that model.
+inline constexpr uint32_t EepromSharedPage[14] = {@eeprom_pages@};
 " @ONLY)

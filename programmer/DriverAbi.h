@@ -103,6 +103,9 @@ typedef int32_t (*DriverOpenDeviceFn)(uint32_t index);
 typedef void (*DriverCloseDeviceFn)(uint32_t index);
 typedef int32_t (*DriverSetStreamModeFn)(uint32_t index, uint32_t mode);
 typedef int32_t (*DriverSpiTransferFn)(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* buffer);
+// EEPROM model numbers: 0 = 24C01 ... 12 = 24C4096 (128 bytes << model); 13 = the 128 KiB class in the
+// Microchip 24xx1025 layout (address bit 16 in device-byte bit 3, not bit 1). A driver without model 13
+// fails the call, so such a part is never addressed in the other layout.
 typedef int32_t (*DriverReadEepromFn)(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
                                       uint8_t* buffer);
 typedef uint64_t (*DriverCurrentTimeUsFn)(void);

@@ -337,7 +337,7 @@ const std::map<std::string, std::map<std::string, TKeyHandler>>& KeyTable() {
              }},
             {"eeprom",
              {
-                 {"model", [](const TConfigReader& r, TSimConfig& c) { c.eeprom.model = r.U32(0, 12); }},
+                 {"model", [](const TConfigReader& r, TSimConfig& c) { c.eeprom.model = r.U32(0, 13); }},
                  {"image", [](const TConfigReader& r, TSimConfig& c) { c.eeprom.image = r.Text(); }},
                  {"write_protect",
                   [](const TConfigReader& r, TSimConfig& c) { c.eeprom.writeProtect = r.Flag(); }},

@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr uint32_t LastModel = 12;
+// Model 13 is the 128 KiB class in the 24xx1025 layout: at the level of the driver's calls it is a
+// 128 KiB part with 128-byte pages.
+constexpr uint32_t LastModel = 13;
 constexpr uint32_t BytesPerPacket = 32; // the programmer moves 32 bytes per USB packet
 constexpr uint32_t ReadPiece = 128;     // bytes the driver reads in one transaction
 constexpr uint32_t MaxWriteRun = 0x3F;  // bytes one I2C write sub-command carries
@@ -52,11 +54,14 @@ void TSimEeprom::UpdateSettings(const TEepromConfig& config) {
 }
 
 uint32_t TSimEeprom::SizeOfModel(uint32_t model) {
+    if (model == 13)
+        return 128u << 10;
     return model <= LastModel ? 128u << model : 0;
 }
 
 uint32_t TSimEeprom::PageOfModel(uint32_t model) {
-    static constexpr uint32_t pages[LastModel + 1] = {8, 8, 16, 16, 16, 32, 32, 64, 64, 128, 256, 256, 256};
+    static constexpr uint32_t pages[LastModel + 1] = {8,  8,  16,  16,  16,  32,  32,
+                                                      64, 64, 128, 256, 256, 256, 128};
     return model <= LastModel ? pages[model] : 0;
 }
 

@@ -6,6 +6,9 @@ namespace {
 
 constexpr uint32_t LastModel = 12;
 constexpr uint32_t BlockModel = 10; // the 128 KiB class, where the parts differ
+// Model numbers after the last size class name a size class with its family's layout; a driver that
+// predates them refuses them, so such a part is never addressed with another family's layout.
+constexpr uint32_t Model1025 = 13; // the 128 KiB class, Microchip 24xx1025 layout
 constexpr uint8_t DeviceWrite = 0xA0;
 
 struct TModelLayout {
@@ -29,6 +32,8 @@ constexpr std::array<uint8_t, 3> BlockBits1026{1, 0, 0};
 } // namespace
 
 std::optional<TEepromGeometry> TEepromGeometry::OfModel(uint32_t model, TEepromAddressing addressing) {
+    if (model == Model1025 && addressing == TEepromAddressing::Standard)
+        return OfModel(BlockModel, TEepromAddressing::Block1025);
     if (model > LastModel || (addressing != TEepromAddressing::Standard && model != BlockModel))
         return std::nullopt;
     const uint32_t size = 128u << model;

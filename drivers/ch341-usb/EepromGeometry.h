@@ -12,7 +12,8 @@
 // crosses a page of any of them.
 class TEepromGeometry {
 public:
-    // Empty for a model number outside 0-12, or an addressing that is not one of the model's.
+    // Model 13 is model 10 in the 24xx1025 layout. Empty for a model number outside 0-13, or an
+    // addressing that is not one of the model's.
     [[nodiscard]] static std::optional<TEepromGeometry>
     OfModel(uint32_t model, TEepromAddressing addressing = TEepromAddressing::Standard);
 

@@ -107,7 +107,7 @@ TEST(SimConfigTest, FaultyTextIsRefusedNamingWhatIsWrong) {
         {"[spi]\nblock_protect = bp4\n", "tb_sec, bp3 or bp3_tb"},
         {"[spi]\nstatus2 = 256\n", "out of range"},
         {"[programmer]\nspi_hz = 0\n", "spi_hz"},
-        {"[eeprom]\nmodel = 13\n", "model"},
+        {"[eeprom]\nmodel = 14\n", "model"},
         {"[faults]\nstuck_bits = 0x10\n", "address:mask"},
         {"[faults]\nstuck_bits = 0x10:0x100\n", "address:mask"},
         {"[spi]\nsize = 65536\n[faults]\nstuck_bits = 0x10000:1\n", "beyond the flash size"},

@@ -105,6 +105,19 @@ TEST_F(EepromTest, The128KiBFamiliesPutAddressBit16WhereTheirDatasheetsSay) {
     }
     std::vector<uint8_t> read(4);
     EXPECT_FALSE(driver_->ReadEeprom(M24C256, 0, 4, read.data(), Block1025)) << "only model 10 has families";
+
+    // Model 13 through the ABI's plain calls: the 24xx1025 layout.
+    TFakeConfig config;
+    config.eeprom.model = M24C1024;
+    config.eepromAddressing = Block1025;
+    Start(config);
+    const std::vector<uint8_t> fresh = Pattern(4, 13);
+    ASSERT_TRUE(driver_->WriteEeprom(13, 0x1F000, 4, fresh.data()));
+    EXPECT_EQ(device_->I2c().Transactions().back().device & 0xFE, 0xA8);
+    EXPECT_EQ(ChipContent(0x1F000, 4), fresh);
+    ASSERT_TRUE(driver_->ReadEeprom(13, 0x1F000, 4, read.data()));
+    EXPECT_EQ(read, fresh);
+    EXPECT_FALSE(driver_->ReadEeprom(14, 0, 4, read.data())) << "no model after 13";
 }
 
 TEST_F(EepromTest, ReadsAcrossBlocksChangeTheDeviceByte) {
@@ -220,7 +233,7 @@ TEST_F(EepromTest, CallsOutsideTheChipAreRefusedWithoutBusTraffic) {
     EXPECT_FALSE(driver_->ReadEeprom(M24C02, 0, 257, buffer.data()));
     EXPECT_FALSE(driver_->ReadEeprom(M24C02, 0xFFFFFFF0u, 32, buffer.data()));
     EXPECT_FALSE(driver_->WriteEeprom(M24C02, 250, 7, buffer.data()));
-    EXPECT_FALSE(driver_->ReadEeprom(13, 0, 1, buffer.data()));
+    EXPECT_FALSE(driver_->ReadEeprom(14, 0, 1, buffer.data()));
     EXPECT_FALSE(driver_->ReadEeprom(M24C02, 0, 1, nullptr));
     EXPECT_TRUE(driver_->ReadEeprom(M24C02, 256, 0, buffer.data()));
     EXPECT_EQ(device_->Exchanges(), 0u);

@@ -213,7 +213,8 @@ void AddEepromCsv(TChipData& Data, const std::string& Text, const std::string& F
         TChipRow row = NamedRow(field);
         row.SectorSize = field.Count("PageSize", 1);
         const int32_t model = field.Count("Model", 0);
-        if (model > 12)
+        // 13: the 128 KiB class in the 24xx1025 layout (address bit 16 in device-byte bit 3).
+        if (model > 13)
             throw EChipDataError(field.Where() + "malformed Model '" + std::to_string(model) + "'");
         row.ChipType = model + 1;
         Keep(Data, row, FileName, line.Number);

@@ -118,7 +118,7 @@ TEST(ChipData, FaultsOfTheDataNameTheirLine) {
         {SpiHeader + "\nWinbond,W25Q64FV,8388608,4096,256,0xEF,0x40,0x17,0x16,rule" + SpiTail +
              "Winbond,W25Q64FV,8388608,4096,256,0xEF,0x40,0x17,0x16,rule" + SpiTail,
          "", "spi.csv:4: Winbond W25Q64FV is already listed at spi.csv:3"},
-        {"", EepromHeader + "Atmel,AT24C02,256,8,13,1,\n", "eeprom.csv:2: malformed Model '13'"},
+        {"", EepromHeader + "Atmel,AT24C02,256,8,14,1,\n", "eeprom.csv:2: malformed Model '14'"},
         {SpiHeader + "Winbond,W25Q256FV,33554432,4096,256,0xEF,0x40,0x19,0x18,rule" + SpiTail, "",
          "spi.csv:2: AddressBytes '3' does not fit Size 33554432"},
         {AddressHeader + "Winbond,W25Q256FV,33554432,4096,256,0xEF,0x40,0x19,0x18,rule" + SpiRowTail + ",5\n",
