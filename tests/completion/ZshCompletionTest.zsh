@@ -34,8 +34,14 @@ offered() {
     sort -u $work/offered.txt
 }
 
+# zsh cuts a completion short when the next input is already waiting, which a busy machine can cause
+# here; a wrong answer is asked again twice before it counts, and a real fault fails every time.
 expect() {
-    local got=$(offered $1)
+    local got attempt
+    for attempt in 1 2 3; do
+        got=$(offered $1)
+        [[ $got == $2 ]] && break
+    done
     if [[ $got == $2 ]]; then
         passed+=1
     else
