@@ -620,7 +620,7 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     return exit;
 }
 
-// sr and unprotect: the status registers of the SPI flash --chip names.
+// sr and unprotect: the status registers of the SPI flash or 25-series EEPROM --chip names.
 int StatusRegisters(const TCliArguments& Arguments, const TMainTexts& Texts) {
     if (!Arguments.Words.empty())
         throw ECliUsage(Arguments.Command + " takes no words");

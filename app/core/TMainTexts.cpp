@@ -93,6 +93,8 @@ void RegisterTranslatableStrings(
         {"TFrmStatusReg.sTipStatusProtect", &Texts.StatusRegister.sTipStatusProtect},
         {"TFrmStatusReg.sTipStatusProtect1", &Texts.StatusRegister.sTipStatusProtect1},
         {"TFrmStatusReg.sTipQuad", &Texts.StatusRegister.sTipQuad},
+        {"TFrmStatusReg.sTipEepromBlockProtect", &Texts.StatusRegister.sTipEepromBlockProtect},
+        {"TFrmStatusReg.sTipWriteProtectEnable", &Texts.StatusRegister.sTipWriteProtectEnable},
         {"TFrmStatusReg.sTipOneTime", &Texts.StatusRegister.sTipOneTime},
         {"TFrmStatusReg.sTipChipOwn", &Texts.StatusRegister.sTipChipOwn},
         {"TFrmStatusReg.sTipOther", &Texts.StatusRegister.sTipOther},

@@ -244,7 +244,9 @@ void TFrmMain::ApplyEnabledState() {
         control->setProperty("enabled", editing);
     // Detection asks the identification commands only SPI flash answers.
     mDetect->setEnabled(operations && Selection.FamilyIndex() == ctSpiFlash25);
-    mStatusReg->setEnabled(operations && Selection.FamilyIndex() == ctSpiFlash25);
+    // A 25-series EEPROM has a status register with block protection too; the other families have none.
+    mStatusReg->setEnabled(
+        operations && (Selection.FamilyIndex() == ctSpiFlash25 || Selection.FamilyIndex() == fmSpiEeprom25));
     for (QObject* control : StopControls)
         control->setProperty("enabled", OperationRunning);
     if (BtnStopPlace != nullptr)
