@@ -45,6 +45,7 @@ void RegisterTranslatableStrings(
         {"TFrmMain.sGoOnAnyway", &op.sGoOnAnyway},
         {"TFrmMain.sGoOn", &Texts.sGoOn},
         {"TFrmMain.sLowVoltageChip", &Texts.sLowVoltageChip},
+        {"TFrmMain.sLowVoltageMark", &Texts.sLowVoltageMark},
         {"TFrmMain.sProgressFailed", &Texts.sProgressFailed},
         {"TFrmMain.sNoChipSelected", &Texts.sNoChipSelected},
         {"TFrmMain.sBufferShorter", &Texts.sBufferShorter},

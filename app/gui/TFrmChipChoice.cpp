@@ -1,6 +1,7 @@
 #include "TFrmChipChoice.h"
 
 #include "FormTranslation.h"
+#include "LowVoltageMark.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -21,7 +22,8 @@ QString Q(const std::string& Text) {
 
 } // namespace
 
-TFrmChipChoice::TFrmChipChoice(QWidget* Parent, const std::vector<TChipIdRow>& Candidates, int Preselected)
+TFrmChipChoice::TFrmChipChoice(QWidget* Parent, const std::vector<TChipIdRow>& Candidates, int Preselected,
+                               const TMainTexts& Texts)
     : QDialog(Parent) {
     setObjectName("TFrmChipChoice");
     setWindowTitle(Text("选择芯片"));
@@ -41,7 +43,9 @@ TFrmChipChoice::TFrmChipChoice(QWidget* Parent, const std::vector<TChipIdRow>& C
     Grid->setMinimumSize(460, 160);
     for (int row = 0; row < Grid->rowCount(); ++row) {
         const TChipIdRow& chip = Candidates[static_cast<size_t>(row)];
-        const QString cells[] = {Q(chip.Manufacture), Q(chip.ChipName), Q(chip.ChipSize), Q(chip.Voltage)};
+        const QString cells[] = {Q(chip.Manufacture),
+                                 Q(WithLowVoltageMark(chip.ChipName, chip.Voltage, Texts)), Q(chip.ChipSize),
+                                 Q(chip.Voltage)};
         for (int column = 0; column < 4; ++column)
             Grid->setItem(row, column, new QTableWidgetItem(cells[column]));
     }

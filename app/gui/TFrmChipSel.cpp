@@ -2,6 +2,7 @@
 
 #include "FormTranslation.h"
 #include "FormatText.h"
+#include "LowVoltageMark.h"
 #include "TMainTexts.h"
 
 #include <QApplication>
@@ -40,14 +41,15 @@ TFrmChipSel::TFrmChipSel(QWidget* Parent, TDM& Database, const TMainTexts& Texts
     DBGrid = new QTableWidget(0, 4, this);
     DBGrid->setObjectName("DBGrid");
     DBGrid->setHorizontalHeaderLabels({Text("芯片名称"), Text("容量"), Text("厂商"), Text("类型")});
-    const int widths[] = {120, 100, 100, 100};
+    // The name column fits a name with the 1.8 V mark after it.
+    const int widths[] = {160, 100, 100, 100};
     for (int i = 0; i < 4; ++i)
         DBGrid->setColumnWidth(i, widths[i]);
     DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid->verticalHeader()->setVisible(false);
-    DBGrid->setMinimumSize(440, 300);
+    DBGrid->setMinimumSize(480, 300);
     connect(DBGrid, &QTableWidget::cellDoubleClicked, this, [this] { accept(); });
 
     auto* Btns = new QDialogButtonBox(this);
@@ -95,7 +97,8 @@ void TFrmChipSel::TxtChipFindChange() {
     DBGrid->setRowCount(static_cast<int>(Rows.size()));
     for (int r = 0; r < static_cast<int>(Rows.size()); ++r) {
         const TChipListRow& row = Rows[static_cast<size_t>(r)];
-        const QString cells[] = {QString::fromStdString(row.ChipName), QString::fromStdString(row.ChipSize),
+        const QString cells[] = {QString::fromStdString(WithLowVoltageMark(row.ChipName, row.Voltage, Texts)),
+                                 QString::fromStdString(row.ChipSize),
                                  QString::fromStdString(row.Manufacture),
                                  QString::fromStdString(Texts.sFamily[FamilyOfChipType(row.ChipType)])};
         for (int c = 0; c < 4; ++c)

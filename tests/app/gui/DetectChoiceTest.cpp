@@ -2,7 +2,10 @@
 #include "MainWindowFixture.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -81,6 +84,36 @@ TEST_F(DetectChoiceTest, AChipWithOneFittingRowIsSelectedWithoutAsking) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// EF6017 is answered by three generations of a 1.8 V part: the chooser marks each, as the chip search
+// does, and the marked pick selects the chip.
+TEST_F(DetectChoiceTest, LowVoltageCandidatesAreMarkedInTheChooserAndTheSearch) {
+    Simulator("[spi]\nsize = 8388608\njedec = EF6017\nrems = EF16\n");
+    Start();
+    SelectW25Q80();
+    DetectAndAnswer(true, [&](QTableWidget& grid) {
+        ASSERT_GT(grid.rowCount(), 1);
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            EXPECT_EQ(grid.item(row, 3)->text(), "1.8V");
+            EXPECT_TRUE(grid.item(row, 1)->text().endsWith(" [1.8V]"))
+                << grid.item(row, 1)->text().toStdString();
+        }
+        grid.selectRow(grid.rowCount() - 1);
+    });
+    EXPECT_TRUE(SelectedChip().endsWith(" [1.8V]")) << SelectedChip().toStdString();
+    EXPECT_TRUE(Find<QLabel>("lbInfo")->text().contains("3.3V")) << "and the panel warns";
+
+    AnswerNextDialog(false, [](QDialog& dialog) {
+        QTest::keyClicks(dialog.findChild<QLineEdit*>("TxtChipFind"), "W25Q64F");
+        auto* grid = dialog.findChild<QTableWidget*>("DBGrid");
+        QStringList names;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            names << grid->item(row, 0)->text();
+        EXPECT_TRUE(names.contains("W25Q64FW [1.8V]")) << names.join(',').toStdString();
+        EXPECT_TRUE(names.contains("W25Q64FV")) << names.join(',').toStdString();
+    });
+    Window->BtnChipFindClick();
+}
+
 TEST_F(DetectChoiceTest, ARememberedChoiceThatNoLongerFitsIsNotPreselected) {
     ConfigText("[Config]\nDriverDLL=" CH341SIM_PATH "\n[ChipChoice]\nEF4017=Nobody|NOCHIP\n");
     StartWithSharedId();
@@ -91,7 +124,7 @@ TEST_F(DetectChoiceTest, ALowVoltageChipSaysSoWhenSelectedAndOnlyThen) {
     Start();
     Choose("cbChipType", "25 SPI FLASH");
     Choose("cbManufacture", "Winbond");
-    Choose("cbChipName", "W25Q16DW");
+    Choose("cbChipName", "W25Q16DW [1.8V]");
     const QString info = Find<QLabel>("lbInfo")->text();
     EXPECT_TRUE(info.contains("W25Q16DW") && info.contains("1.8V") && info.contains("3.3V"))
         << info.toStdString();
