@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -112,6 +113,37 @@ TEST_F(DetectChoiceTest, LowVoltageCandidatesAreMarkedInTheChooserAndTheSearch) 
         EXPECT_TRUE(names.contains("W25Q64FV")) << names.join(',').toStdString();
     });
     Window->BtnChipFindClick();
+}
+
+// A chip no database row fits but whose SFDP table answers becomes the selected chip, described by its
+// own table, and is read whole like any database chip.
+TEST_F(DetectChoiceTest, AnSfdpOnlyChipIsIdentifiedAndRead) {
+    Simulator("[spi]\nsize = 2097152\njedec = 123415\nrems = none\nsfdp = auto\n");
+    std::vector<uint8_t> content(2097152);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<uint8_t>(i * 31 + (i >> 12));
+    ASSERT_NE(ch341sim_flash_write(0, static_cast<uint32_t>(content.size()), content.data()), 0);
+    Start();
+    SelectW25Q80();
+    ASSERT_EQ(Window->Editor().Core().DataLength(), 1048576);
+
+    Window->mDetectClick(true);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_NE(Boxes[0].Text.find("SFDP"), std::string::npos) << Boxes[0].Text;
+    EXPECT_NE(Boxes[0].Text.find("2097152"), std::string::npos) << Boxes[0].Text;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "one chip: nothing to choose";
+    EXPECT_EQ(Find<QLabel>("lbSize")->text(), "SFDP flash, 2 MB (SFDP)");
+    EXPECT_EQ(Window->Editor().Core().DataLength(), 2097152) << "the buffer takes the table's size";
+    EXPECT_TRUE(Find<QToolButton>("BtnRead")->isEnabled());
+
+    Boxes.clear();
+    QTest::mouseClick(Find<QToolButton>("BtnRead"), Qt::LeftButton);
+    EXPECT_TRUE(Boxes.empty()) << Texts().front();
+    std::vector<uint8_t> buffer(content.size());
+    Window->Editor().Core().ReadRange(buffer.data(), 0, static_cast<int>(buffer.size()));
+    EXPECT_TRUE(buffer == content) << "the whole chip, past the 1 MiB of the chip selected before";
+    QTest::mouseClick(Find<QToolButton>("BtnVerify"), Qt::LeftButton);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"芯片与缓冲区内容一致!"}));
 }
 
 TEST_F(DetectChoiceTest, ARememberedChoiceThatNoLongerFitsIsNotPreselected) {
