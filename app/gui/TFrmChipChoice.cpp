@@ -1,12 +1,12 @@
 #include "TFrmChipChoice.h"
 
+#include "DialogButtons.h"
 #include "FormTranslation.h"
 #include "LowVoltageMark.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -54,15 +54,7 @@ TFrmChipChoice::TFrmChipChoice(QWidget* Parent, const std::vector<TChipIdRow>& C
         Grid->selectRow(Preselected >= 0 && Preselected < Grid->rowCount() ? Preselected : 0);
     connect(Grid, &QTableWidget::cellDoubleClicked, this, [this] { accept(); });
 
-    auto* Btns = new QDialogButtonBox(this);
-    Btns->setObjectName("Btns");
-    auto* ok = Btns->addButton(Text("选择(&S)"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName("BtnSelect");
-    ok->setDefault(true);
-    auto* cancel = Btns->addButton(Text("取消(&C)"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName("BtnCancel");
-    connect(Btns, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(Btns, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* Btns = AcceptCancelButtons(*this, Text("选择(&S)"), "BtnSelect");
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(prompt);

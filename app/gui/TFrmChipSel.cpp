@@ -1,5 +1,6 @@
 #include "TFrmChipSel.h"
 
+#include "DialogButtons.h"
 #include "FormTranslation.h"
 #include "FormatText.h"
 #include "LowVoltageMark.h"
@@ -10,7 +11,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -52,15 +52,7 @@ TFrmChipSel::TFrmChipSel(QWidget* Parent, TDM& Database, const TMainTexts& Texts
     DBGrid->setMinimumSize(480, 300);
     connect(DBGrid, &QTableWidget::cellDoubleClicked, this, [this] { accept(); });
 
-    auto* Btns = new QDialogButtonBox(this);
-    Btns->setObjectName("Btns");
-    auto* ok = Btns->addButton(Text("选择(&S)"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName("BtnSelect");
-    ok->setDefault(true);
-    auto* cancel = Btns->addButton(Text("取消(&C)"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName("BtnCancel");
-    connect(Btns, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(Btns, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* Btns = AcceptCancelButtons(*this, Text("选择(&S)"), "BtnSelect");
 
     // Letters become upper case while typing, so the search does not depend on the case typed.
     connect(TxtChipFind, &QLineEdit::textEdited, this, [this](const QString& text) {
