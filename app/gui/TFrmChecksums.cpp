@@ -36,7 +36,9 @@ TFrmChecksums::TFrmChecksums(QWidget* Parent, const THexEditorCore& Core, uint64
     Text->setObjectName("ChecksumText");
     Text->setReadOnly(true);
     Text->setFont(Font);
-    Text->setMinimumSize(QFontMetrics(Font).horizontalAdvance(QString(72, 'W')), 90);
+    // "sha256 " and 64 digits on one line.
+    Text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Text->setMinimumSize(QFontMetrics(Font).horizontalAdvance(QString(80, 'W')), 90);
     auto* buttons = new QDialogButtonBox(this);
     BtnCopy = buttons->addButton(Q(Texts.sCopy), QDialogButtonBox::ActionRole);
     BtnCopy->setObjectName("BtnCopy");
