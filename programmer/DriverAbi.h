@@ -48,7 +48,14 @@ enum {
     DRIVER_ORDINAL_MICROWIRE_WAIT_READY = 103,
     /* Reads `length` bytes from byte `address` (both whole words) with one READ instruction per word,
      * in as few exchanges as the programmer takes. */
-    DRIVER_ORDINAL_MICROWIRE_READ = 104
+    DRIVER_ORDINAL_MICROWIRE_READ = 104,
+    /* WriteEepromPages: WriteEeprom's arguments, result and page pieces (the largest page every part of
+     * the model's size shares, never across one), with several page writes to one USB exchange: between
+     * two of them the programmer itself waits the longest write cycle the parts' data sheets give, and
+     * checks each page's device byte. A page the part refused (still busy) is sent again after
+     * acknowledge polling; the call returns once the part acknowledges after the last page, as
+     * WriteEeprom does. Signature: DriverWriteEepromFn. */
+    DRIVER_ORDINAL_WRITE_EEPROM_PAGES = 107
 };
 
 /* The `format` argument of the Microwire calls: the address bits of an instruction (1 to 16) in bits 4-0,

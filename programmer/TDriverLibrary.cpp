@@ -71,6 +71,7 @@ bool TDriverLibrary::LoadDriverLibrary(const std::string& FileName) {
     DriverApi = api;
     CurrentTime = reinterpret_cast<DriverCurrentTimeUsFn>(exportByOrdinal(DRIVER_ORDINAL_CURRENT_TIME_US));
     Batch = reinterpret_cast<DriverSpiBatchFn>(exportByOrdinal(DRIVER_ORDINAL_SPI_BATCH));
+    EepromPages = reinterpret_cast<DriverWriteEepromFn>(exportByOrdinal(DRIVER_ORDINAL_WRITE_EEPROM_PAGES));
     MicrowireEntries = TMicrowireApi::Bind(exportByOrdinal);
     return true;
 }
@@ -79,6 +80,7 @@ void TDriverLibrary::FreeDriverLibrary() {
     DriverApi = TDriverApi::Unbound();
     CurrentTime = nullptr;
     Batch = nullptr;
+    EepromPages = nullptr;
     MicrowireEntries = {};
     if (Module != nullptr) {
         dlclose(Module);

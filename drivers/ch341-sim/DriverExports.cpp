@@ -49,6 +49,10 @@ int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t l
     return IsOurDevice(index) && Device().WriteEeprom(model, address, length, buffer);
 }
 
+int32_t WriteEepromPages(uint32_t index, uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer) {
+    return IsOurDevice(index) && Device().WriteEepromPages(model, address, length, buffer);
+}
+
 int32_t SpiBatch(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* steps) {
     return IsOurDevice(index) && Device().SpiBatch(chipSelect, length, steps);
 }
@@ -77,6 +81,7 @@ const TMicrowireApi MicrowireEntries{MicrowireTransfer, MicrowireWaitReady, Micr
 
 constexpr DriverCurrentTimeUsFn Clock = CurrentTimeUs;
 constexpr DriverSpiBatchFn Batch = SpiBatch;
+constexpr DriverWriteEepromFn EepromPages = WriteEepromPages;
 
 } // namespace
 
@@ -86,6 +91,8 @@ extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(un
         return reinterpret_cast<void*>(Clock);
     if (ordinal == DRIVER_ORDINAL_SPI_BATCH)
         return reinterpret_cast<void*>(Batch);
+    if (ordinal == DRIVER_ORDINAL_WRITE_EEPROM_PAGES)
+        return reinterpret_cast<void*>(EepromPages);
     if (void* microwire = MicrowireEntryByOrdinal(MicrowireEntries, ordinal))
         return microwire;
     return DriverEntryByOrdinal(EntryPoints, ordinal);

@@ -38,6 +38,10 @@ int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t l
     return Library().WriteEeprom(index, model, address, length, buffer);
 }
 
+int32_t WriteEepromPages(uint32_t index, uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer) {
+    return Library().WriteEepromPages(index, model, address, length, buffer);
+}
+
 int32_t SpiBatch(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* steps) {
     return Library().SpiBatch(index, chipSelect, length, steps);
 }
@@ -60,12 +64,15 @@ const TDriverApi EntryPoints{RegisterDeviceNotify, OpenDevice, CloseDevice, SetS
 const TMicrowireApi MicrowireEntries{MicrowireTransfer, MicrowireWaitReady, MicrowireRead};
 
 constexpr DriverSpiBatchFn Batch = SpiBatch;
+constexpr DriverWriteEepromFn EepromPages = WriteEepromPages;
 
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(unsigned ordinal) {
     if (ordinal == DRIVER_ORDINAL_SPI_BATCH)
         return reinterpret_cast<void*>(Batch);
+    if (ordinal == DRIVER_ORDINAL_WRITE_EEPROM_PAGES)
+        return reinterpret_cast<void*>(EepromPages);
     if (void* microwire = MicrowireEntryByOrdinal(MicrowireEntries, ordinal))
         return microwire;
     return DriverEntryByOrdinal(EntryPoints, ordinal);
