@@ -60,7 +60,7 @@ public:
     // as the real device takes them: per exchange one round trip, its 32-byte OUT segments, nine I2C
     // clocks per byte on the bus and the waits in the stream, then any acknowledge polls. The part
     // refuses a page whose device byte comes during a write cycle; the driver then polls, sends it
-    // again and waits longer from then on, until the device is reopened.
+    // again and waits twice as long from then on, until the device is reopened.
     [[nodiscard]] bool WriteEepromPages(uint32_t model, uint32_t address, uint32_t length,
                                         const uint8_t* buffer);
     // The Microwire entry points, clocked on the 93-series part's pins (an empty socket reads DO high).

@@ -71,7 +71,7 @@ bool TSimDevice::EepromPageRounds(uint32_t model, uint32_t address, uint32_t len
         if (refused < round.pages || !ready)
             cost.extraUs += (busyUntil > endUs ? CeilDiv(busyUntil - endUs, pollUs) + 1 : 1) * pollUs;
         if (refused < round.pages) {
-            eepromExtraWaitMs_ = std::min(eepromExtraWaitMs_ + (waitMs + 1) / 2, LongestWaitMs);
+            eepromExtraWaitMs_ = std::min(eepromExtraWaitMs_ + waitMs, LongestWaitMs);
             first += refused;
         } else {
             first += round.pages;

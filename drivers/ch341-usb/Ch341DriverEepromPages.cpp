@@ -45,8 +45,8 @@ bool TCh341Driver::WriteEepromPages(uint32_t model, uint32_t address, uint32_t l
             ++taken;
         if (taken < round.pages) {
             // Slower than its data sheet: the refused page goes again once the part is ready, and the
-            // waits grow by half for the rest of the session.
-            eepromExtraWaitMs_ = std::min(eepromExtraWaitMs_ + (waitMs + 1) / 2, longestWaitMs);
+            // waits double for the rest of the session (old parts take 10 ms where new ones take 5).
+            eepromExtraWaitMs_ = std::min(eepromExtraWaitMs_ + waitMs, longestWaitMs);
             if (!WaitWriteCycle(geometry->DeviceByte(pieces[first + taken].address)))
                 return false;
             first += taken;
