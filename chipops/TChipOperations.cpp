@@ -3,6 +3,7 @@
 #include "AddressModeScope.h"
 #include "BatchedPageProgram.h"
 #include "ChipState.h"
+#include "EepromPageWrites.h"
 #include "EraseLayout.h"
 #include "FormatText.h"
 #include "MicrowireChip.h"
@@ -514,8 +515,9 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length, const uint8
     if (MicrowireSelected())
         return MicrowireProgramChunk(Position, Length);
     if (ChipTypeIndex != ctSpiFlash25) {
-        api.WriteEeprom(DeviceIndex, ChipInfo.EepromModel(), static_cast<uint32_t>(Position),
-                        static_cast<uint32_t>(Length), TransferBuffer.data());
+        WriteEepromChunk(api, Check->WriteEepromPages(), DeviceIndex, ChipInfo.EepromModel(),
+                         static_cast<uint32_t>(Position), static_cast<uint32_t>(Length),
+                         TransferBuffer.data());
         return true;
     }
     const auto address = static_cast<uint32_t>(Position);
@@ -561,19 +563,25 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length, const uint8
 
 // Writes TransferBuffer's first Length bytes at Position; false when a page stayed busy or the link broke.
 bool TChipOperations::WriteSpiEeprom(int32_t Position, int32_t Length) {
-    const auto outcome =
-        SpiEeprom::WriteData(Check->Api(), DeviceIndex, ChipInfo, static_cast<uint32_t>(Position),
-                             std::span(TransferBuffer.data(), static_cast<size_t>(Length)));
-    if (outcome == SpiEeprom::TWriteOutcome::Failed && LinkFailure.empty())
-        LinkFailure = Link.Connected() ? Texts.sTransferFailed : Texts.sNoCH341;
+    const auto outcome = SpiEeprom::WriteData(
+        Check->Api(), DeviceIndex, ChipInfo, static_cast<uint32_t>(Position),
+        std::span(TransferBuffer.data(), static_cast<size_t>(Length)), Check->SpiBatch());
+    // A failed driver call is judged by ChunkFailed, which lets a removal's notification in first.
+    if (outcome == SpiEeprom::TWriteOutcome::Failed && LinkFailure.empty() && Check->Failures() == 0)
+        LinkFailure = Texts.sTransferFailed;
     return outcome == SpiEeprom::TWriteOutcome::Written;
 }
 
-// Block protection would make the part ignore the writes silently: it is cleared first, as the flash's
-// status register is. True for every other family.
+// Block protection would make the part ignore the writes silently: it is cleared first, and the outcome
+// says what it guarded, as for a flash. True for every other family.
 bool TChipOperations::UnprotectSpiEeprom() {
-    if (ChipTypeIndex != fmSpiEeprom25 || SpiEeprom::ClearProtection(Check->Api(), DeviceIndex))
+    if (ChipTypeIndex != fmSpiEeprom25)
         return true;
+    TWriteProtection protection(Check->Api(), ChipInfo, Texts);
+    if (protection.Prepare([] {}, true) && !ChunkFailed()) {
+        ProtectionNote = protection.RemovedNote();
+        return true;
+    }
     if (!ChunkFailed())
         LinkFailure = Texts.sStatusLocked;
     return false;
@@ -584,7 +592,7 @@ void TChipOperations::RunProgram() {
     if (!StartFrame(wsProgram))
         return;
     ReadCache.Forget();
-    TDriverCallCheck check(Link.DriverApi(), Link.Library().SpiBatch());
+    TDriverCallCheck check(Link.DriverApi(), Link.Library().SpiBatch(), Link.Library().WriteEepromPages());
     Check = &check;
     TAddressModeScope mode(check, PendingModeExit);
     if (!ModeEntered(mode))
@@ -594,8 +602,11 @@ void TChipOperations::RunProgram() {
     const bool unprotected = UnprotectForWriting(protection);
     if (unprotected && MicrowireSelected())
         MicrowireWriteEnable(true);
-    const int32_t chunk = ProgramsInBatches(check.SpiBatch(), Options.UseAAI) ? BatchedProgramChunkSize()
-                                                                              : TransferChunkSize(false);
+    const int32_t chunk =
+        ProgramsInBatches(check.SpiBatch(), Options.UseAAI)
+            ? BatchedProgramChunkSize()
+            : EepromProgramChunkSize(ChipTypeIndex == ctEeprom24 ? check.WriteEepromPages() : nullptr,
+                                     TransferChunkSize(false));
     bool programmed =
         unprotected && !ChunkFailed() && UnprotectSpiEeprom() &&
         RunChunks(chunk, [this](int32_t position, int32_t length) { return ProgramChunk(position, length); });

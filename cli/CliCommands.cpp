@@ -5,6 +5,7 @@
 #include "ChipSchema.h"
 #include "ChipState.h"
 #include "CliCompare.h"
+#include "CliDevices.h"
 #include "CliLog.h"
 #include "CliMicrowire.h"
 #include "CliOutput.h"
@@ -16,6 +17,7 @@
 #include "ConfigLocation.h"
 #include "EraseLayout.h"
 #include "FormatText.h"
+#include "LowVoltageMark.h"
 #include "SpiCommandTable.h"
 #include "SpiEepromAccess.h"
 #include "StartupLanguage.h"
@@ -108,13 +110,15 @@ std::unique_ptr<TDM> OpenDatabase(const TCliArguments& Arguments) {
                                  Arguments.Value("--db"));
 }
 
-int PrintRows(const std::vector<TChipListRow>& Rows, const TCliOutput& Output) {
+// One line per chip; a 1.8 V part gets the mark as a sixth column, so the name stays as --chip takes it.
+int PrintRows(const std::vector<TChipListRow>& Rows, const TCliOutput& Output, const TMainTexts& Texts) {
     for (const auto& row : Rows)
         if (Output.Json)
             PrintJsonLine(ChipRowJson(row));
         else
-            std::printf("%s\t%s\t%s\t%s\t%d\n", FamilyName(row.ChipType), row.Manufacture.c_str(),
-                        row.ChipName.c_str(), row.ChipSize.c_str(), row.Size);
+            std::printf("%s\t%s\t%s\t%s\t%d%s\n", FamilyName(row.ChipType), row.Manufacture.c_str(),
+                        row.ChipName.c_str(), row.ChipSize.c_str(), row.Size,
+                        IsLowVoltage(row.Voltage) ? ("\t" + Texts.sLowVoltageMark).c_str() : "");
     return Rows.empty() ? ceNothingFound : ceOk;
 }
 
@@ -214,7 +218,9 @@ bool OpenProgrammer(TCliHost& Host, const TCliArguments& Arguments) {
     Host.Link.Library().SetSearchFolders({ProgramFolder(), InstalledDriverFolder(ProgramFolder())});
     output.Detail("driver " + Driver(Arguments) + ", looked up in " + ProgramFolder() + " and " +
                   InstalledDriverFolder(ProgramFolder()));
+    Host.Link.Library().SelectDevice(DeviceOption(Arguments));
     Host.Link.OpenProgrammer(Driver(Arguments));
+    CheckChosenDevice(Host.Link.Library(), Arguments);
     if (!Host.Link.Library().Loaded())
         std::fprintf(stderr, "%s\n", Host.Link.Library().LoadError().c_str());
     else
@@ -222,6 +228,20 @@ bool OpenProgrammer(TCliHost& Host, const TCliArguments& Arguments) {
                       (Host.Link.Connected() ? "device " + std::to_string(Host.Link.DeviceHandle()) + " open"
                                              : std::string("no device")));
     return Host.Link.Connected();
+}
+
+// devices: the programmers the driver library reports, without opening any of them.
+int Devices(const TCliArguments& Arguments) {
+    if (!Arguments.Words.empty())
+        throw ECliUsage("devices takes no words");
+    TDriverLibrary library;
+    library.SetSearchFolders({ProgramFolder(), InstalledDriverFolder(ProgramFolder())});
+    if (!library.LoadDriverLibrary(Driver(Arguments))) {
+        std::fprintf(stderr, "%s\n", library.LoadError().c_str());
+        return ceNoProgrammer;
+    }
+    TCliOutput::Of(Arguments).Detail("driver library " + library.LoadedPath());
+    return PrintDevices(library.Devices(), TCliOutput::Of(Arguments).Json);
 }
 
 // The three answer bytes of the SPI command 0x9F, as hex digits ("EF4017").
@@ -620,7 +640,7 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     return exit;
 }
 
-// sr and unprotect: the status registers of the SPI flash --chip names.
+// sr and unprotect: the status registers of the SPI flash or 25-series EEPROM --chip names.
 int StatusRegisters(const TCliArguments& Arguments, const TMainTexts& Texts) {
     if (!Arguments.Words.empty())
         throw ECliUsage(Arguments.Command + " takes no words");
@@ -757,6 +777,9 @@ void PrintCliUsage(std::FILE* Stream) {
         "  info CHIP [--manufacturer NAME] [--family 24|25|25e|93]\n"
         "  search PATTERN                                 '*' matches any run of characters\n"
         "programmer (--chip NAME [--manufacturer NAME] [--family 24|25|25e|93]):\n"
+        "  devices                     the programmers present: INDEX PATH SERIAL, one per line\n"
+        "  --device N                  the programmer with device index N (default 0), on every\n"
+        "                              command that uses the programmer\n"
         "  status                      connection state and the SPI flash's JEDEC ID\n"
         "  detect [-v]                 the SPI flash in the socket: every chip that fits as MAKER NAME\n"
         "                              (--chip picks among several; -v prints the IDs read)\n"
@@ -777,14 +800,14 @@ void PrintCliUsage(std::FILE* Stream) {
         "  convert IN OUT --size N [--fill 0xFF]      raw binary, Intel HEX (.hex), S-records (.s19...)\n"
         "  checksum FILE [--size N] [--fill 0xFF]     crc32, sha256 and sum16 of the buffer FILE makes\n"
         "  compare A B [--size N]                     the differing ranges; exit 0 equal, 1 differ\n"
-        "--json: one JSON object per line (list, search, info, status, checksum, compare and the\n"
-        "chip commands);\n"
+        "--json: one JSON object per line (list, search, info, status, devices, checksum, compare and\n"
+        "the chip commands);\n"
         "--quiet: the outcome only; -v, --verbose: driver and probe details on stderr.\n"
         "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
         "programmer. Ctrl+C stops a chip operation after the current page, sector or status poll.\n"
         "Exit status: 0 done, 1 chip failure, stopped or nothing found, 2 usage, file or database\n"
-        "error, 3 no programmer, 4 several chips fit (detect). --help shows this, --version the\n"
-        "version.\n",
+        "error, 3 no programmer (or none with the --device index), 4 several chips fit (detect).\n"
+        "--help shows this, --version the version.\n",
         Stream);
 }
 
@@ -795,6 +818,8 @@ int RunCliCommand(const TCliArguments& Arguments) {
     const std::string& command = Arguments.Command;
     if (command == "status")
         return Status(Arguments, texts);
+    if (command == "devices")
+        return Devices(Arguments);
     if ((command == "convert" || command == "selftest") && TCliOutput::Of(Arguments).Json)
         throw ECliUsage(command + " has no --json output");
     if (command == "convert")
@@ -818,12 +843,12 @@ int RunCliCommand(const TCliArguments& Arguments) {
             if ((!family || FamilyOfChipType(row.ChipType) == *family) &&
                 (maker.empty() || SameText(row.Manufacture, maker)))
                 rows.push_back(row);
-        return PrintRows(rows, TCliOutput::Of(Arguments));
+        return PrintRows(rows, TCliOutput::Of(Arguments), texts);
     }
     if (command == "search") {
         auto database = OpenDatabase(Arguments);
         database->OpenChipSearch(TDM::ChipSearchFilter(Upper(RequiredWord(Arguments, "a PATTERN"))));
-        return PrintRows(database->ReadChipRows(), TCliOutput::Of(Arguments));
+        return PrintRows(database->ReadChipRows(), TCliOutput::Of(Arguments), texts);
     }
     if (command == "info") {
         auto database = OpenDatabase(Arguments);

@@ -38,6 +38,10 @@ int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t l
     return Library().WriteEeprom(index, model, address, length, buffer);
 }
 
+int32_t WriteEepromPages(uint32_t index, uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer) {
+    return Library().WriteEepromPages(index, model, address, length, buffer);
+}
+
 int32_t SpiBatch(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* steps) {
     return Library().SpiBatch(index, chipSelect, length, steps);
 }
@@ -54,18 +58,28 @@ int32_t MicrowireRead(uint32_t index, uint32_t format, uint32_t address, uint32_
     return Library().MicrowireRead(index, format, address, length, buffer);
 }
 
+uint32_t ListDevices(DriverDeviceInfo* devices, uint32_t capacity) {
+    return Library().ListDevices(devices, capacity);
+}
+
 // The signatures are checked against the ABI's function types here.
 const TDriverApi EntryPoints{RegisterDeviceNotify, OpenDevice, CloseDevice, SetStreamMode,
                              SpiTransfer,          ReadEeprom, WriteEeprom};
 const TMicrowireApi MicrowireEntries{MicrowireTransfer, MicrowireWaitReady, MicrowireRead};
 
 constexpr DriverSpiBatchFn Batch = SpiBatch;
+constexpr DriverListDevicesFn List = ListDevices;
+constexpr DriverWriteEepromFn EepromPages = WriteEepromPages;
 
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(unsigned ordinal) {
     if (ordinal == DRIVER_ORDINAL_SPI_BATCH)
         return reinterpret_cast<void*>(Batch);
+    if (ordinal == DRIVER_ORDINAL_LIST_DEVICES)
+        return reinterpret_cast<void*>(List);
+    if (ordinal == DRIVER_ORDINAL_WRITE_EEPROM_PAGES)
+        return reinterpret_cast<void*>(EepromPages);
     if (void* microwire = MicrowireEntryByOrdinal(MicrowireEntries, ordinal))
         return microwire;
     return DriverEntryByOrdinal(EntryPoints, ordinal);
