@@ -1,15 +1,17 @@
 #include "ChipState.h"
 
-TChipInfo ChipInfo;
-int ChipTypeIndex = ctEeprom24;
-int32_t BufferSize = 0;
+TSelectedChip SelectedChip;
+TChipInfo& ChipInfo = SelectedChip.ChipInfo;
+Family& ChipTypeIndex = SelectedChip.Family;
+int32_t& BufferSize = SelectedChip.BufferSize;
 TTransferBuffer TransferBuffer{};
 TTransferBuffer ScratchBuffer{};
 
 void ResetChipState() {
-    ChipInfo = TChipInfo{};
-    ChipTypeIndex = ctEeprom24;
-    BufferSize = 0;
+    // The word size stays: it is chosen again with the next 93-series part.
+    const TMicrowireSelection microwire = SelectedChip.Microwire;
+    SelectedChip = TSelectedChip{};
+    SelectedChip.Microwire = microwire;
     TransferBuffer.fill(0);
     ScratchBuffer.fill(0);
 }

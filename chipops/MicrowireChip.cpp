@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-TMicrowireSelection MicrowireSelection;
+TMicrowireSelection& MicrowireSelection = SelectedChip.Microwire;
 
 TMicrowireFormat SelectedMicrowireFormat() {
     const bool org16 = MicrowireSelection.Org == 16;

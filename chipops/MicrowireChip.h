@@ -1,16 +1,11 @@
 #pragma once
 
 #include "MicrowireCommands.h"
+#include "TMicrowireSelection.h"
 
 #include <cstdint>
 
-// The word size chosen in the chip selection for a 93-series part: fixed by parts without an ORG pin,
-// the user's choice (8 or 16) for parts with one. 16 is what an ORG pin left open selects on most parts.
-struct TMicrowireSelection {
-    int Org = 16;
-    bool HasOrgPin = true;
-};
-extern TMicrowireSelection MicrowireSelection;
+extern TMicrowireSelection& MicrowireSelection;
 
 // The selected chip's instruction format: its address bits for the chosen word size, from the row when
 // it gives them, else from the standard 93-series densities. AddressBits 0 in the result: the size fits
