@@ -4,6 +4,7 @@ TSelectedChip SelectedChip;
 TChipInfo& ChipInfo = SelectedChip.ChipInfo;
 Family& ChipTypeIndex = SelectedChip.Family;
 int32_t& BufferSize = SelectedChip.BufferSize;
+TMicrowireSelection& MicrowireSelection = SelectedChip.Microwire;
 TTransferBuffer TransferBuffer{};
 TTransferBuffer ScratchBuffer{};
 

@@ -4,15 +4,9 @@
 #include "TChipInfo.h"
 #include "TSelectedChip.h"
 
-#include <array>
+#include "TransferBuffer.h"
+
 #include <cstdint>
-
-// The first two families under their older names, which the operations still use.
-inline constexpr Family ctEeprom24 = fmEeprom24;
-inline constexpr Family ctSpiFlash25 = fmSpiFlash25;
-
-constexpr int TransferBufferSize = 4097;
-using TTransferBuffer = std::array<uint8_t, TransferBufferSize>;
 
 // The selected chip and the state every operation shares; one of each for the whole run. The names
 // below are its fields, for the code that does not take the chip as a value yet.
@@ -22,6 +16,8 @@ extern TChipInfo& ChipInfo;
 extern Family& ChipTypeIndex;
 // The length of the ChipBuffer and of every operation, file load, save and fill.
 extern int32_t& BufferSize;
+// The word size of a 93-series part.
+extern TMicrowireSelection& MicrowireSelection;
 // SPI read frames, one chunk of data to program, the EEPROM transfer area, identification answers.
 extern TTransferBuffer TransferBuffer;
 // One- and two-byte SPI command frames and comparison data.

@@ -463,7 +463,7 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
             "status register " +
             SpiEeprom::StatusText(SpiEeprom::ReadStatusRegister(Host.Link.DriverApi(), 0)));
     const TOperationOptions options = OperationOptions(Arguments);
-    TChipOperations operations(Host.Link, Host, Host, Host, options, Texts.Operation);
+    TChipOperations operations(Host.Link, Host, Host, Host, SelectedChip, options, Texts.Operation);
     operations.SetRange(Host.Range);
     const TInterruptStops interrupt(operations);
     // What write is to put in the chip, to tell afterwards where the chip differs.

@@ -1,10 +1,11 @@
 #include "CliMicrowire.h"
 
+#include "ChipState.h"
 #include "MicrowireChip.h"
 
 void SelectMicrowireOrganisation(const TCliArguments& Arguments) {
     const bool given = Arguments.Has("--org");
-    if (!MicrowireSelected()) {
+    if (!MicrowireSelected(SelectedChip)) {
         if (given)
             throw ECliUsage("--org is for 93-series (93 EEPROM) chips only");
         return;
@@ -16,6 +17,6 @@ void SelectMicrowireOrganisation(const TCliArguments& Arguments) {
             throw ECliUsage("--org takes 8 or 16");
         requested = std::stoi(org);
     }
-    if (!ChooseMicrowireOrg(requested))
+    if (!ChooseMicrowireOrg(SelectedChip, requested))
         throw ECliUsage("this chip has no " + Arguments.Value("--org") + "-bit organisation");
 }

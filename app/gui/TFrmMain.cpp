@@ -57,7 +57,7 @@ private:
 TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
     : Folder(ProgramFolder), DM(Database), Queries(std::make_unique<TDatabaseQueries>(Database)), Link(*this),
       Selection(*Queries, [this] { ChipLoaded(); }),
-      Operations(Link, *this, *this, *this, Options, MainTexts.Operation) {
+      Operations(Link, *this, *this, *this, SelectedChip, Options, MainTexts.Operation) {
     setObjectName("TFrmMain");
     Clock.start();
     setWindowTitle(Q(MainTexts.Caption));

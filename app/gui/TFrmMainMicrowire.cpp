@@ -1,4 +1,5 @@
 // The ORG choice of the chip panel: the word size a 93-series chip is wired for.
+#include "ChipState.h"
 #include "ConfigKeys.h"
 #include "MicrowireChip.h"
 #include "TFrmMain.h"
@@ -16,20 +17,20 @@ int OrgOfIndex(int Index) {
 } // namespace
 
 void TFrmMain::UpdateOrgChoice() {
-    const bool microwire = MicrowireSelected();
+    const bool microwire = MicrowireSelected(SelectedChip);
     lbOrg->setVisible(microwire);
     cbOrg->setVisible(microwire);
     if (!microwire)
         return;
     // The remembered word size where the part has it, else the part's own.
     const int remembered = ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::MicrowireOrg, 16);
-    if (!ChooseMicrowireOrg(remembered))
-        (void)ChooseMicrowireOrg(0);
+    if (!ChooseMicrowireOrg(SelectedChip, remembered))
+        (void)ChooseMicrowireOrg(SelectedChip, 0);
     cbOrg->setCurrentIndex(MicrowireSelection.Org == 8 ? 0 : 1);
 }
 
 void TFrmMain::cbOrgChange(int Index) {
-    if (!ChooseMicrowireOrg(OrgOfIndex(Index))) {
+    if (!ChooseMicrowireOrg(SelectedChip, OrgOfIndex(Index))) {
         // A part without an ORG pin keeps its one word size.
         cbOrg->setCurrentIndex(MicrowireSelection.Org == 8 ? 0 : 1);
         return;

@@ -31,12 +31,12 @@ TEST(ChipDescription, ChunkSizesFollowTheChipSizeAndFamily) {
         EXPECT_EQ(TransferChunkSize(c.ForRead, c.TypeIndex, c.Size), c.Chunk)
             << "size " << c.Size << " type " << c.TypeIndex << " read " << c.ForRead;
 
-    ResetChipState();
-    ChipInfo.Size = 255;
-    ChipTypeIndex = ctSpiFlash25;
-    EXPECT_EQ(TransferChunkSize(true), 1884);
-    ChipTypeIndex = ctEeprom24;
-    EXPECT_EQ(TransferChunkSize(true), 128);
+    TSelectedChip chip;
+    chip.ChipInfo.Size = 255;
+    chip.Family = ctSpiFlash25;
+    EXPECT_EQ(TransferChunkSize(true, chip), 1884);
+    chip.Family = ctEeprom24;
+    EXPECT_EQ(TransferChunkSize(true, chip), 128);
 }
 
 TEST(ChipDescription, TheLargestReadFrameFitsTheTransferBuffer) {

@@ -1,8 +1,8 @@
 // The main window driven as a user drives it, with the emulated programmer and a program folder of the
 // test's own (Config.ini, DataBase.Dat).
 #include "BufferFiles.h"
+#include "ChipState.h"
 #include "MainWindowFixture.h"
-#include "MicrowireChip.h"
 #include "TDM.h"
 #include "TFrmMain.h"
 #include "TFrmOperOption.h"
