@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Family.h"
+#include "TChipInfo.h"
 
 #include <string>
 #include <vector>
@@ -14,6 +15,6 @@ public:
     // The manufacturer's chips of the family: names, and each chip's ID as decimal text.
     virtual void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs,
                                  Family Family, const std::string& Manufacture) = 0;
-    // Loads the chip into ChipInfo; for the 24 EEPROM family only the fields every family has.
-    virtual void GetChipInfoList(int ID, Family Family) = 0;
+    // Loads the chip's row into Chip; for the 24 EEPROM family only the fields every family has.
+    virtual void GetChipInfoList(int ID, Family Family, TChipInfo& Chip) = 0;
 };

@@ -1,6 +1,5 @@
 // The main window's part in chip detection: the choice among several chips that fit.
 #include "ChipChoiceMemory.h"
-#include "ChipState.h"
 #include "FormatText.h"
 #include "SfdpChip.h"
 #include "TFrmChipChoice.h"
@@ -31,8 +30,8 @@ bool TFrmMain::ProceedWithOtherChip(const std::string& Text) {
 void TFrmMain::UseSfdpChip(const TChipInfo& Chip) {
     if (!MayDiscardBuffer())
         return;
-    ChipInfo = Chip;
-    ChipTypeIndex = ctSpiFlash25;
+    SelectedChip.ChipInfo = Chip;
+    SelectedChip.Family = ctSpiFlash25;
     ChipLoaded();
     lbSize->setText(QString::fromStdString(std::string(SfdpChipName) + ", " + Chip.ChipSize));
 }
@@ -40,7 +39,8 @@ void TFrmMain::UseSfdpChip(const TChipInfo& Chip) {
 // Said in the chip panel rather than in a box: it stays in view while the chip is being placed, and
 // restoring the last chip at start-up does not open a box before the window.
 void TFrmMain::ShowVoltageWarning() {
-    if (ChipTypeIndex != ctSpiFlash25 || ChipInfo.Voltage != "1.8V")
+    if (SelectedChip.Family != ctSpiFlash25 || SelectedChip.ChipInfo.Voltage != "1.8V")
         return;
-    lbInfo->setText(QString::fromStdString(FormatText(MainTexts.sLowVoltageChip, {ChipInfo.ChipName})));
+    lbInfo->setText(
+        QString::fromStdString(FormatText(MainTexts.sLowVoltageChip, {SelectedChip.ChipInfo.ChipName})));
 }

@@ -1,5 +1,4 @@
 // The ORG choice of the chip panel: the word size a 93-series chip is wired for.
-#include "ChipState.h"
 #include "ConfigKeys.h"
 #include "MicrowireChip.h"
 #include "TFrmMain.h"
@@ -26,14 +25,14 @@ void TFrmMain::UpdateOrgChoice() {
     const int remembered = ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::MicrowireOrg, 16);
     if (!ChooseMicrowireOrg(SelectedChip, remembered))
         (void)ChooseMicrowireOrg(SelectedChip, 0);
-    cbOrg->setCurrentIndex(MicrowireSelection.Org == 8 ? 0 : 1);
+    cbOrg->setCurrentIndex(SelectedChip.Microwire.Org == 8 ? 0 : 1);
 }
 
 void TFrmMain::cbOrgChange(int Index) {
     if (!ChooseMicrowireOrg(SelectedChip, OrgOfIndex(Index))) {
         // A part without an ORG pin keeps its one word size.
-        cbOrg->setCurrentIndex(MicrowireSelection.Org == 8 ? 0 : 1);
+        cbOrg->setCurrentIndex(SelectedChip.Microwire.Org == 8 ? 0 : 1);
         return;
     }
-    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::MicrowireOrg, MicrowireSelection.Org);
+    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::MicrowireOrg, SelectedChip.Microwire.Org);
 }
