@@ -2,7 +2,6 @@
 
 #include "CliCommands.h"
 #include "CliOutput.h"
-#include "FormatText.h"
 #include "StatusRegisters.h"
 #include "WriteProtection.h"
 
@@ -107,7 +106,7 @@ int WriteRegisters(const TCliArguments& Arguments, const TStatusRegisterAccess& 
         after == before) {
         const std::string range =
             RangeText(layout.ProtectedRange(after, ChipSize), ChipSize, Texts.RangeWords);
-        message += "\n" + FormatText(Texts.sWpPinLow, {layout.ProtectionBits(after), range});
+        message += "\n" + WpPinLowText(layout, after, range, Texts);
     }
     return PrintStatus(layout, after, ChipSize, Texts, Arguments, message,
                        message.empty() ? ceOk : ceChipFailure);
@@ -126,8 +125,8 @@ int Unprotect(const TCliArguments& Arguments, const TDriverApi& Api, const TChip
 
 int RunStatusRegisterCommand(const TCliArguments& Arguments, const TSelectedChip& Chip, const TDriverApi& Api,
                              const TOperationTexts& Texts) {
-    if (Chip.Family != ctSpiFlash25)
-        throw ECliUsage(Arguments.Command + " works on SPI flash (family 25) only");
+    if (Chip.Family != ctSpiFlash25 && Chip.Family != fmSpiEeprom25)
+        throw ECliUsage(Arguments.Command + " works on SPI flash and 25-series EEPROM (family 25, 25e) only");
     const TStatusRegisterAccess access(Api, Chip.ChipInfo);
     if (Arguments.Command == "unprotect")
         return Unprotect(Arguments, Api, Chip.ChipInfo, access, Texts);

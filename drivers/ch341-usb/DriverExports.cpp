@@ -54,18 +54,25 @@ int32_t MicrowireRead(uint32_t index, uint32_t format, uint32_t address, uint32_
     return Library().MicrowireRead(index, format, address, length, buffer);
 }
 
+uint32_t ListDevices(DriverDeviceInfo* devices, uint32_t capacity) {
+    return Library().ListDevices(devices, capacity);
+}
+
 // The signatures are checked against the ABI's function types here.
 const TDriverApi EntryPoints{RegisterDeviceNotify, OpenDevice, CloseDevice, SetStreamMode,
                              SpiTransfer,          ReadEeprom, WriteEeprom};
 const TMicrowireApi MicrowireEntries{MicrowireTransfer, MicrowireWaitReady, MicrowireRead};
 
 constexpr DriverSpiBatchFn Batch = SpiBatch;
+constexpr DriverListDevicesFn List = ListDevices;
 
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(unsigned ordinal) {
     if (ordinal == DRIVER_ORDINAL_SPI_BATCH)
         return reinterpret_cast<void*>(Batch);
+    if (ordinal == DRIVER_ORDINAL_LIST_DEVICES)
+        return reinterpret_cast<void*>(List);
     if (void* microwire = MicrowireEntryByOrdinal(MicrowireEntries, ordinal))
         return microwire;
     return DriverEntryByOrdinal(EntryPoints, ordinal);
