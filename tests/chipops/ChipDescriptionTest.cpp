@@ -1,4 +1,5 @@
-#include "ChipState.h"
+#include "TSelectedChip.h"
+#include "TransferBuffer.h"
 #include "TransferChunk.h"
 
 #include <gtest/gtest.h>
@@ -6,12 +7,13 @@
 namespace {
 
 TEST(ChipDescription, NothingIsSelectedAtStart) {
-    ResetChipState();
-    EXPECT_EQ(ChipInfo.Size, 0);
-    EXPECT_EQ(BufferSize, 0);
-    EXPECT_TRUE(ChipInfo.ChipName.empty());
-    EXPECT_EQ(TransferBuffer.size(), 4097u);
-    EXPECT_EQ(ScratchBuffer.size(), 4097u);
+    const TSelectedChip chip;
+    EXPECT_EQ(chip.ChipInfo.Size, 0);
+    EXPECT_EQ(chip.BufferSize, 0);
+    EXPECT_TRUE(chip.ChipInfo.ChipName.empty());
+    EXPECT_EQ(chip.Family, fmEeprom24);
+    // The type of the operations' TransferBuffer and ScratchBuffer.
+    EXPECT_EQ(TTransferBuffer{}.size(), 4097u);
 }
 
 TEST(ChipDescription, ChunkSizesFollowTheChipSizeAndFamily) {
