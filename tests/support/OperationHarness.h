@@ -1,4 +1,6 @@
 #pragma once
+// What the chip operations run against, for the tests in tests/chipops and the benchmark in bench/chipops:
+// a recording window, a byte-vector buffer, a recording catalogue, chip rows and the rig that holds them.
 
 #include "TChipOperations.h"
 #include "TProgrammerLink.h"
