@@ -89,14 +89,18 @@ std::string TDM::FamilyFilter(Family Family) {
 }
 
 void TDM::GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, Family Family,
-                          const std::string& Manufacture) {
+                          const std::string& Manufacture, std::vector<std::string>* Voltages) {
     Query(ChipSchema::ChipList,
           "(Manufacture=" + QuotedFilterText(Manufacture) + ") AND (" + FamilyFilter(Family) + ")");
     Items.clear();
     IDs.clear();
+    if (Voltages != nullptr)
+        Voltages->clear();
     for (; !Table.AtEnd(); Table.Next()) {
         Items.push_back(Table.FieldText("ChipName"));
         IDs.push_back(std::to_string(Table.FieldInteger("ID")));
+        if (Voltages != nullptr)
+            Voltages->push_back(VoltageText(Table));
     }
 }
 
@@ -239,6 +243,7 @@ std::vector<TChipListRow> TDM::ReadChipRows() {
         row.Manufacture = Table.FieldText("Manufacture");
         row.Size = Table.FieldInteger("Size");
         row.ChipType = Table.FieldInteger("ChipType");
+        row.Voltage = VoltageText(Table);
         rows.push_back(std::move(row));
     }
     return rows;

@@ -17,6 +17,7 @@ struct TChipListRow {
     std::string Manufacture;
     int32_t Size = 0;
     int32_t ChipType = 0; // see ChipTypeCode
+    std::string Voltage;  // "1.8V", "3.3V", "wide"; empty when the database does not say
 };
 
 // The chip database module: the one connection to DataBase.Dat and the one table cursor every query
@@ -39,9 +40,10 @@ public:
 
     // Manufacturers of a family, in table order.
     void GetManuNameList(std::vector<std::string>& Items, Family Family);
-    // The manufacturer's chips of the family; IDs holds each chip's ID as decimal text.
+    // The manufacturer's chips of the family; IDs holds each chip's ID as decimal text, Voltages (when
+    // asked for) each chip's supply voltage as ChipListRow::Voltage.
     void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, Family Family,
-                         const std::string& Manufacture);
+                         const std::string& Manufacture, std::vector<std::string>* Voltages = nullptr);
     // Copies the chip's row into Info: the first six fields always, the rest for every family but the
     // 24 EEPROMs. An ID without a row leaves Info as it was.
     void GetChipInfoList(int ID, Family Family, TChipInfo& Info);

@@ -140,17 +140,4 @@ std::string StatusText(int Status) {
     return text + (bits.empty() ? "not protected" : bits) + ")";
 }
 
-bool ClearProtection(const TDriverApi& Api, uint32_t Index) {
-    const int status = ReadStatusRegister(Api, Index);
-    if (status < 0)
-        return false;
-    if ((status & ProtectionBits) == 0)
-        return true;
-    std::array<uint8_t, 2> frame{WriteStatus, 0x00};
-    if (!SendOpcode(Api, Index, WriteEnable) || !Send(Api, Index, frame) || !WaitReady(Api, Index))
-        return false;
-    const int after = ReadStatusRegister(Api, Index);
-    return after >= 0 && (after & ProtectionBits) == 0;
-}
-
 } // namespace SpiEeprom

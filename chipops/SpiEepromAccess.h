@@ -50,9 +50,6 @@ TWriteOutcome WriteData(const TDriverApi& Api, uint32_t Index, const TChipInfo& 
 
 // The status register, or -1 when the transfer failed.
 [[nodiscard]] int ReadStatusRegister(const TDriverApi& Api, uint32_t Index);
-// Clears BP0, BP1 and WPEN when any is set; false when they stay set (WPEN with the WP pin low locks
-// the register) or the chip stays busy.
-bool ClearProtection(const TDriverApi& Api, uint32_t Index);
 // Polls the status register until the write cycle has ended; false after SpiWaitReadyLimit reads.
 bool WaitReady(const TDriverApi& Api, uint32_t Index);
 void SendWriteDisable(const TDriverApi& Api, uint32_t Index);

@@ -17,8 +17,8 @@ struct TLayoutName {
     const char* Name;
 };
 constexpr TLayoutName LayoutNames[] = {
-    {slCommon, "common"},     {slWinbond, "winbond"}, {slWinbondBp3, "winbond-bp3"},
-    {slMacronix, "macronix"}, {slSst25, "sst25"},     {slSst26, "sst26"}};
+    {slCommon, "common"}, {slWinbond, "winbond"}, {slWinbondBp3, "winbond-bp3"}, {slMacronix, "macronix"},
+    {slSst25, "sst25"},   {slSst26, "sst26"},     {slSpiEeprom, "spi-eeprom"}};
 
 const TStatusRegisterInfo Sr1Common{
     "SR1", 0x05, 0x01, {"BUSY", "WEL", "BP0", "BP1", "BP2", nullptr, nullptr, "SRWD"}, 0x00, 0x03};
@@ -47,6 +47,9 @@ const TStatusRegisterInfo SrSst25{"SR", 0x05, 0x01, {"BUSY", "WEL", "BP0", "BP1"
 // register.
 const TStatusRegisterInfo SrSst26{
     "SR", 0x05, 0x00, {"BUSY", "WEL", "WSE", "WSP", "WPLD", "SEC", nullptr, "BUSY"}, 0x00, 0xFF};
+// 25-series EEPROMs: the same four settable bits on every maker's part; WIP and WEL are the chip's own.
+const TStatusRegisterInfo SrSpiEeprom{
+    "SR", 0x05, 0x01, {"WIP", "WEL", "BP0", "BP1", nullptr, nullptr, nullptr, "WPEN"}, 0x00, 0x03};
 const TStatusRegisterInfo CrSst26{
     "CR", 0x35, 0x00, {nullptr, "IOC", nullptr, "BPNV", nullptr, nullptr, nullptr, "WPEN"}, 0x00, 0x00};
 
@@ -122,6 +125,13 @@ struct TStatusLayoutTable {
             layout.BpCount = 0;
             layout.BlockProtectionRegister = true;
             break;
+        case slSpiEeprom:
+            layout.Registers = {SrSpiEeprom};
+            layout.BpCount = 2;
+            layout.Unit = TStatusLayout::TUnit::Quarters;
+            layout.Srp0 = {0, 7};
+            layout.ProtectionMask = {0x8C, 0, 0};
+            break;
         default:
             layout.Id = slUnknown;
             layout.Registers = {Sr1Raw};
@@ -183,7 +193,9 @@ TProtectedRange TStatusLayout::ProtectedRange(const TStatusValues& Values, uint3
     if (level == top && level != 0) {
         guarded = Size;
     } else if (level != 0) {
-        uint64_t unit = Unit == TUnit::Blocks64K ? Block64K : std::max<uint32_t>(Block64K, Size / 64);
+        uint64_t unit = Unit == TUnit::Blocks64K  ? Block64K
+                        : Unit == TUnit::Quarters ? Size / 4
+                                                  : std::max<uint32_t>(Block64K, Size / 64);
         if (Flag(Values, Sec))
             unit = uint64_t{Sector4K} << std::min(level - 1, 3u);
         else

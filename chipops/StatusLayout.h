@@ -16,6 +16,7 @@ enum TStatusLayoutId : int32_t {
     slMacronix = 3,   // MX25L: BP0..BP3 and QE in SR, TB in the configuration register
     slSst25 = 4,      // SST25VF: BP0..BP3 and BPL in SR, EWSR before WRSR
     slSst26 = 5,      // SST26VF: a block-protection register, cleared by the global unlock 0x98
+    slSpiEeprom = 6,  // 25-series SPI EEPROM: BP0/BP1 guard quarters from the top, WPEN hands SR to WP
     slUnknown = -1,   // a value no layout has: raw bits only
 };
 
@@ -109,7 +110,7 @@ private:
         int Register = -1;
         int Bit = 0;
     };
-    enum class TUnit { FractionOf64, WinbondBlocks, Blocks64K };
+    enum class TUnit { FractionOf64, WinbondBlocks, Blocks64K, Quarters };
 
     [[nodiscard]] unsigned Level(const TStatusValues& Values) const;
     [[nodiscard]] bool Flag(const TStatusValues& Values, TBitPlace Place) const;

@@ -1,5 +1,6 @@
 #include "StatusRegisters.h"
 
+#include "Family.h"
 #include "SpiCommands.h"
 
 #include <algorithm>
@@ -18,10 +19,20 @@ uint8_t Low(uint16_t Field) {
     return static_cast<uint8_t>(Field & 0xFF);
 }
 
+// A row without the opcode (every 25-series EEPROM row) uses the command all these parts share.
+uint8_t Opcode(uint16_t Field, uint8_t Common) {
+    return Low(Field) != 0 ? Low(Field) : Common;
+}
+
 } // namespace
 
+const TStatusLayout& StatusLayoutOf(const TChipInfo& Chip) {
+    return TStatusLayout::Of(FamilyOfChipType(Chip.ChipType) == fmSpiEeprom25 ? slSpiEeprom
+                                                                              : Chip.StatusLayout);
+}
+
 TStatusRegisterAccess::TStatusRegisterAccess(const TDriverApi& Api, const TChipInfo& Chip)
-    : Api(Api), Chip(Chip), StatusLayout(TStatusLayout::Of(Chip.StatusLayout)) {}
+    : Api(Api), Chip(Chip), StatusLayout(StatusLayoutOf(Chip)) {}
 
 void TStatusRegisterAccess::Send(std::initializer_list<uint8_t> Frame) const {
     std::vector<uint8_t> bytes(Frame);
@@ -35,7 +46,7 @@ uint8_t TStatusRegisterAccess::ReadRegister(uint8_t Opcode) const {
 }
 
 bool TStatusRegisterAccess::WaitReady() const {
-    return SpiWaitReady(Api, DeviceIndex, Low(Chip.RDSR) != 0 ? Low(Chip.RDSR) : 0x05);
+    return SpiWaitReady(Api, DeviceIndex, Opcode(Chip.RDSR, 0x05));
 }
 
 void TStatusRegisterAccess::CountBlockProtection(TStatusValues& Values) const {
@@ -68,8 +79,9 @@ TStatusValues TStatusRegisterAccess::Read() const {
 
 bool TStatusRegisterAccess::Write(const TStatusValues& Values) const {
     const auto& registers = StatusLayout.Registers;
-    const uint8_t enable = StatusLayout.Ewsr && Low(Chip.EWSR) != 0 ? Low(Chip.EWSR) : Low(Chip.WREN);
-    const uint8_t wrsr = Low(Chip.WRSR) != 0 ? Low(Chip.WRSR) : 0x01;
+    const uint8_t enable =
+        StatusLayout.Ewsr && Low(Chip.EWSR) != 0 ? Low(Chip.EWSR) : Opcode(Chip.WREN, 0x06);
+    const uint8_t wrsr = Opcode(Chip.WRSR, 0x01);
     bool ready = true;
     if (registers.front().WriteOpcode != 0) {
         Send({enable});
@@ -77,25 +89,25 @@ bool TStatusRegisterAccess::Write(const TStatusValues& Values) const {
             Send({wrsr, Values.Registers[0], Values.Registers[1]});
         else
             Send({wrsr, Values.Registers[0]});
-        Send({Low(Chip.WRDI)});
+        Send({Opcode(Chip.WRDI, 0x04)});
         ready = WaitReady();
     }
     // Registers after the second have a write command of their own (SR3 with 0x11).
     for (size_t i = 2; i < registers.size(); ++i) {
         if (registers[i].WriteOpcode == 0 || (Values.Answered & (1u << i)) == 0)
             continue;
-        Send({Low(Chip.WREN)});
+        Send({Opcode(Chip.WREN, 0x06)});
         Send({registers[i].WriteOpcode, Values.Registers[i]});
-        Send({Low(Chip.WRDI)});
+        Send({Opcode(Chip.WRDI, 0x04)});
         ready = WaitReady() && ready;
     }
     return ready;
 }
 
 bool TStatusRegisterAccess::GlobalUnlock() const {
-    Send({Low(Chip.WREN)});
+    Send({Opcode(Chip.WREN, 0x06)});
     Send({GlobalBlockUnlock});
-    Send({Low(Chip.WRDI)});
+    Send({Opcode(Chip.WRDI, 0x04)});
     return WaitReady();
 }
 

@@ -4,9 +4,13 @@
 #include "TChipInfo.h"
 #include "TDriverApi.h"
 
-// Reads and writes the status registers of the selected SPI flash as its layout says: one read command
-// per register, WRSR with one or two value bytes, EWSR where the family wants it, the separate SR3
-// write, and the global unlock of parts with a block-protection register. Nothing here judges what it
+// The layout a chip's status register follows: a 25-series EEPROM has the one every maker's part
+// shares, an SPI flash the one its row names.
+[[nodiscard]] const TStatusLayout& StatusLayoutOf(const TChipInfo& Chip);
+
+// Reads and writes the status registers of the selected SPI flash or 25-series EEPROM as its layout says: one
+// read command per register, WRSR with one or two value bytes, EWSR where the family wants it, the separate
+// SR3 write, and the global unlock of parts with a block-protection register. Nothing here judges what it
 // reads; the callers compare.
 class TStatusRegisterAccess {
 public:

@@ -572,11 +572,16 @@ bool TChipOperations::WriteSpiEeprom(int32_t Position, int32_t Length) {
     return outcome == SpiEeprom::TWriteOutcome::Written;
 }
 
-// Block protection would make the part ignore the writes silently: it is cleared first, as the flash's
-// status register is. True for every other family.
+// Block protection would make the part ignore the writes silently: it is cleared first, and the outcome
+// says what it guarded, as for a flash. True for every other family.
 bool TChipOperations::UnprotectSpiEeprom() {
-    if (ChipTypeIndex != fmSpiEeprom25 || SpiEeprom::ClearProtection(Check->Api(), DeviceIndex))
+    if (ChipTypeIndex != fmSpiEeprom25)
         return true;
+    TWriteProtection protection(Check->Api(), ChipInfo, Texts);
+    if (protection.Prepare([] {}, true) && !ChunkFailed()) {
+        ProtectionNote = protection.RemovedNote();
+        return true;
+    }
     if (!ChunkFailed())
         LinkFailure = Texts.sStatusLocked;
     return false;

@@ -17,6 +17,14 @@ std::string TWriteProtection::Hex(uint8_t Value) const {
     return text;
 }
 
+std::string WpPinLowText(const TStatusLayout& Layout, const TStatusValues& Values, const std::string& Range,
+                         const TOperationTexts& Texts) {
+    // WPEN of a 25-series EEPROM plays SRP0's part, but the flash's message names flash bits.
+    if (Layout.Id == slSpiEeprom)
+        return Texts.sStatusLocked + " (" + Range + ")";
+    return FormatText(Texts.sWpPinLow, {Layout.ProtectionBits(Values), Range});
+}
+
 bool TWriteProtection::Prepare(const std::function<void()>& RowStatusWrite, bool Unprotect) {
     const TStatusLayout& layout = Access.Layout();
     const auto size = static_cast<uint32_t>(std::max(Chip.Size, 0));
@@ -55,7 +63,7 @@ void TWriteProtection::Explain(const TStatusValues& After, const TProtectedRange
     const bool unchanged = (After.Registers[0] & settable) == (Before.Registers[0] & settable);
     const bool differs = Written && (After.Registers[0] & settable) != (*Written & settable);
     if (differs && unchanged && layout.WriteProtectPinEnabled(Before) && !layout.LockedForGood(Before)) {
-        FailureText = FormatText(Texts.sWpPinLow, {layout.ProtectionBits(After), range});
+        FailureText = WpPinLowText(layout, After, range, Texts);
         return;
     }
     if (differs) {

@@ -38,3 +38,8 @@ private:
     std::string FailureText;
     std::string Note;
 };
+
+// Why a status write did not take: the WP pin is low while SRP0 (WPEN on a 25-series EEPROM) hands the
+// register to it. Range is the guarded range in words.
+[[nodiscard]] std::string WpPinLowText(const TStatusLayout& Layout, const TStatusValues& Values,
+                                       const std::string& Range, const TOperationTexts& Texts);

@@ -16,6 +16,7 @@
 #include "ConfigLocation.h"
 #include "EraseLayout.h"
 #include "FormatText.h"
+#include "LowVoltageMark.h"
 #include "SpiCommandTable.h"
 #include "SpiEepromAccess.h"
 #include "StartupLanguage.h"
@@ -108,13 +109,15 @@ std::unique_ptr<TDM> OpenDatabase(const TCliArguments& Arguments) {
                                  Arguments.Value("--db"));
 }
 
-int PrintRows(const std::vector<TChipListRow>& Rows, const TCliOutput& Output) {
+// One line per chip; a 1.8 V part gets the mark as a sixth column, so the name stays as --chip takes it.
+int PrintRows(const std::vector<TChipListRow>& Rows, const TCliOutput& Output, const TMainTexts& Texts) {
     for (const auto& row : Rows)
         if (Output.Json)
             PrintJsonLine(ChipRowJson(row));
         else
-            std::printf("%s\t%s\t%s\t%s\t%d\n", FamilyName(row.ChipType), row.Manufacture.c_str(),
-                        row.ChipName.c_str(), row.ChipSize.c_str(), row.Size);
+            std::printf("%s\t%s\t%s\t%s\t%d%s\n", FamilyName(row.ChipType), row.Manufacture.c_str(),
+                        row.ChipName.c_str(), row.ChipSize.c_str(), row.Size,
+                        IsLowVoltage(row.Voltage) ? ("\t" + Texts.sLowVoltageMark).c_str() : "");
     return Rows.empty() ? ceNothingFound : ceOk;
 }
 
@@ -620,7 +623,7 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     return exit;
 }
 
-// sr and unprotect: the status registers of the SPI flash --chip names.
+// sr and unprotect: the status registers of the SPI flash or 25-series EEPROM --chip names.
 int StatusRegisters(const TCliArguments& Arguments, const TMainTexts& Texts) {
     if (!Arguments.Words.empty())
         throw ECliUsage(Arguments.Command + " takes no words");
@@ -818,12 +821,12 @@ int RunCliCommand(const TCliArguments& Arguments) {
             if ((!family || FamilyOfChipType(row.ChipType) == *family) &&
                 (maker.empty() || SameText(row.Manufacture, maker)))
                 rows.push_back(row);
-        return PrintRows(rows, TCliOutput::Of(Arguments));
+        return PrintRows(rows, TCliOutput::Of(Arguments), texts);
     }
     if (command == "search") {
         auto database = OpenDatabase(Arguments);
         database->OpenChipSearch(TDM::ChipSearchFilter(Upper(RequiredWord(Arguments, "a PATTERN"))));
-        return PrintRows(database->ReadChipRows(), TCliOutput::Of(Arguments));
+        return PrintRows(database->ReadChipRows(), TCliOutput::Of(Arguments), texts);
     }
     if (command == "info") {
         auto database = OpenDatabase(Arguments);

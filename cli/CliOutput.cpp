@@ -86,7 +86,9 @@ TJsonObject ChipJson(int32_t ChipType, const std::string& Manufacture, const std
 } // namespace
 
 TJsonObject ChipRowJson(const TChipListRow& Row) {
-    return ChipJson(Row.ChipType, Row.Manufacture, Row.ChipName, Row.ChipSize, Row.Size);
+    TJsonObject chip = ChipJson(Row.ChipType, Row.Manufacture, Row.ChipName, Row.ChipSize, Row.Size);
+    chip.Add("voltage", Row.Voltage);
+    return chip;
 }
 
 TJsonObject ChipInfoJson(const TChipInfo& Info) {

@@ -3,7 +3,6 @@
 #include "ChipState.h"
 #include "CliCommands.h"
 #include "CliOutput.h"
-#include "FormatText.h"
 #include "StatusRegisters.h"
 #include "WriteProtection.h"
 
@@ -107,7 +106,7 @@ int WriteRegisters(const TCliArguments& Arguments, const TStatusRegisterAccess& 
         after == before) {
         const std::string range =
             RangeText(layout.ProtectedRange(after, ChipSize()), ChipSize(), Texts.RangeWords);
-        message += "\n" + FormatText(Texts.sWpPinLow, {layout.ProtectionBits(after), range});
+        message += "\n" + WpPinLowText(layout, after, range, Texts);
     }
     return PrintStatus(layout, after, Texts, Arguments, message, message.empty() ? ceOk : ceChipFailure);
 }
@@ -125,8 +124,8 @@ int Unprotect(const TCliArguments& Arguments, const TDriverApi& Api, const TStat
 
 int RunStatusRegisterCommand(const TCliArguments& Arguments, const TDriverApi& Api,
                              const TOperationTexts& Texts) {
-    if (ChipTypeIndex != ctSpiFlash25)
-        throw ECliUsage(Arguments.Command + " works on SPI flash (family 25) only");
+    if (ChipTypeIndex != ctSpiFlash25 && ChipTypeIndex != fmSpiEeprom25)
+        throw ECliUsage(Arguments.Command + " works on SPI flash and 25-series EEPROM (family 25, 25e) only");
     const TStatusRegisterAccess access(Api, ChipInfo);
     if (Arguments.Command == "unprotect")
         return Unprotect(Arguments, Api, access, Texts);

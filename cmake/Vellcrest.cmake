@@ -18,6 +18,14 @@ function(vellcrest_subdirectories)
     if(VELLCREST_ONLY AND NOT dir IN_LIST VELLCREST_ONLY)
       continue()
     endif()
+    vellcrest_parts(${dir})
+  endforeach()
+endfunction()
+
+# Adds folders that are parts of one subsystem, built whenever the subsystem is (VELLCREST_ONLY selects
+# subsystems, not their parts). A missing part stops the configuration like a missing subsystem.
+function(vellcrest_parts)
+  foreach(dir IN LISTS ARGN)
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
       message(FATAL_ERROR "Subsystem folder ${CMAKE_CURRENT_SOURCE_DIR}/${dir} has no CMakeLists.txt")
     endif()

@@ -2,7 +2,7 @@
 // Parses random filter text and evaluates it against a few rows holding extreme values of every kind.
 // Only a clean EFilterError may come out of a bad text; anything else is a finding.
 
-#include "../tests/tabledb-filter/TMemoryRecord.h"
+#include "../tests/tabledb/filter/TMemoryRecord.h"
 #include "EFilterError.h"
 #include "TFilterParser.h"
 

@@ -49,6 +49,9 @@ enum {
     /* Reads `length` bytes from byte `address` (both whole words) with one READ instruction per word,
      * in as few exchanges as the programmer takes. */
     DRIVER_ORDINAL_MICROWIRE_READ = 104,
+    /* ListDevices: the programmers present, so a user with several can pick one by its device index.
+     * A library without it serves one programmer, device index 0. */
+    DRIVER_ORDINAL_LIST_DEVICES = 105,
     /* WriteEepromPages: WriteEeprom's arguments, result and page pieces (the largest page every part of
      * the model's size shares, never across one), with several page writes to one USB exchange: between
      * two of them the programmer itself waits the longest write cycle the parts' data sheets give, and
@@ -57,6 +60,18 @@ enum {
      * WriteEeprom does. Signature: DriverWriteEepromFn. */
     DRIVER_ORDINAL_WRITE_EEPROM_PAGES = 107
 };
+
+/* One programmer in the answer of ListDevices. `path` says where it is plugged in (for USB the bus and
+ * port path, "1-2.3"); `serial` is its serial number, "" when it has none. Both NUL-terminated. */
+#define DRIVER_DEVICE_PATH_SIZE 64u
+#define DRIVER_DEVICE_SERIAL_SIZE 64u
+typedef struct DriverDeviceInfo {
+    uint32_t index;
+    char path[DRIVER_DEVICE_PATH_SIZE];
+    char serial[DRIVER_DEVICE_SERIAL_SIZE];
+} DriverDeviceInfo;
+/* The most devices the program asks about. */
+#define DRIVER_MAX_DEVICES 32u
 
 /* The `format` argument of the Microwire calls: the address bits of an instruction (1 to 16) in bits 4-0,
  * and DRIVER_MICROWIRE_ORG16 for a part organised in 16-bit words (else 8-bit words). A 16-bit word sits
@@ -124,6 +139,10 @@ typedef int32_t (*DriverMicrowireReadFn)(uint32_t index, uint32_t format, uint32
 typedef int32_t (*DriverWriteEepromFn)(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
                                        uint8_t* buffer);
 typedef int32_t (*DriverSpiBatchFn)(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* steps);
+/* Fills up to `capacity` entries, in index order, and returns how many programmers are present (which
+ * may be more than it filled). The device index is what OpenDevice takes; it stays the same while the
+ * programmers stay plugged where they are. */
+typedef uint32_t (*DriverListDevicesFn)(DriverDeviceInfo* devices, uint32_t capacity);
 
 /* The largest SPI transfer the program ever makes: one USB write of 4096 bytes carries 3937 data bytes. */
 #define DRIVER_MAX_SPI_TRANSFER 3937u

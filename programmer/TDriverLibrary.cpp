@@ -68,12 +68,31 @@ bool TDriverLibrary::LoadDriverLibrary(const std::string& FileName) {
         return false;
     }
     Module = module;
-    DriverApi = api;
     CurrentTime = reinterpret_cast<DriverCurrentTimeUsFn>(exportByOrdinal(DRIVER_ORDINAL_CURRENT_TIME_US));
-    Batch = reinterpret_cast<DriverSpiBatchFn>(exportByOrdinal(DRIVER_ORDINAL_SPI_BATCH));
-    EepromPages = reinterpret_cast<DriverWriteEepromFn>(exportByOrdinal(DRIVER_ORDINAL_WRITE_EEPROM_PAGES));
-    MicrowireEntries = TMicrowireApi::Bind(exportByOrdinal);
+    LibraryEntries = {api, reinterpret_cast<DriverSpiBatchFn>(exportByOrdinal(DRIVER_ORDINAL_SPI_BATCH)),
+                      TMicrowireApi::Bind(exportByOrdinal)};
+    LibraryEntries.EepromPages =
+        reinterpret_cast<DriverWriteEepromFn>(exportByOrdinal(DRIVER_ORDINAL_WRITE_EEPROM_PAGES));
+    ListDevices = reinterpret_cast<DriverListDevicesFn>(exportByOrdinal(DRIVER_ORDINAL_LIST_DEVICES));
+    SelectDevice(Device);
     return true;
+}
+
+void TDriverLibrary::SelectDevice(uint32_t Index) {
+    Device = Index;
+    if (Module == nullptr)
+        return;
+    const TDeviceEntries entries = EntriesForDevice(LibraryEntries, Index);
+    DriverApi = entries.Api;
+    Batch = entries.Batch;
+    EepromPages = entries.EepromPages;
+    MicrowireEntries = entries.Microwire;
+}
+
+std::vector<TProgrammerDevice> TDriverLibrary::Devices() const {
+    if (Module == nullptr)
+        return {};
+    return ListProgrammerDevices(ListDevices);
 }
 
 void TDriverLibrary::FreeDriverLibrary() {
@@ -82,6 +101,8 @@ void TDriverLibrary::FreeDriverLibrary() {
     Batch = nullptr;
     EepromPages = nullptr;
     MicrowireEntries = {};
+    LibraryEntries = {};
+    ListDevices = nullptr;
     if (Module != nullptr) {
         dlclose(Module);
         Module = nullptr;

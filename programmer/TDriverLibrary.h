@@ -1,7 +1,9 @@
 #pragma once
 
+#include "DeviceEntries.h"
 #include "TDriverApi.h"
 #include "TMicrowireApi.h"
+#include "TProgrammerDevice.h"
 
 #include <string>
 #include <vector>
@@ -45,6 +47,14 @@ public:
     [[nodiscard]] DriverWriteEepromFn WriteEepromPages() const { return EepromPages; }
     // The library's Microwire entry points (optional); none bound when it lacks any of them.
     [[nodiscard]] const TMicrowireApi& Microwire() const { return MicrowireEntries; }
+
+    // Several programmers. The entry points above address the chosen device whatever index the caller
+    // passes (the program passes 0); device 0 unless chosen otherwise. The choice outlasts a reload.
+    void SelectDevice(uint32_t Index);
+    [[nodiscard]] uint32_t SelectedDevice() const { return Device; }
+    // The programmers present (ListDevices, optional): without it, one programmer, device index 0;
+    // nothing while no library is loaded.
+    [[nodiscard]] std::vector<TProgrammerDevice> Devices() const;
     [[nodiscard]] bool Loaded() const { return Module != nullptr; }
     [[nodiscard]] const std::string& LoadedPath() const { return Path; }
     [[nodiscard]] const std::string& LoadError() const { return Error; }
@@ -62,6 +72,9 @@ private:
     DriverSpiBatchFn Batch = nullptr;
     DriverWriteEepromFn EepromPages = nullptr;
     TMicrowireApi MicrowireEntries;
+    TDeviceEntries LibraryEntries; // as the library exports them, for every device index
+    DriverListDevicesFn ListDevices = nullptr;
+    uint32_t Device = 0;
     std::string Path;
     std::string Error;
     TDriverLoadFailure FailureKind = TDriverLoadFailure::None;

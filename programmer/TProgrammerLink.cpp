@@ -2,6 +2,7 @@
 
 namespace {
 
+// The library's entry points reach the chosen device through this index (TDriverLibrary::SelectDevice).
 constexpr uint32_t DeviceIndex = 0;
 constexpr uint32_t StreamModeMsbFirst = 0x81;
 
@@ -28,6 +29,26 @@ bool TProgrammerLink::OpenProgrammer(const std::string& FileName) {
     }
     DriverApi().RegisterDeviceNotify(DeviceIndex, "", &TProgrammerLink::NotifyRoutine);
     NotifyRegistered = true;
+    return Connected();
+}
+
+bool TProgrammerLink::SwitchDevice(uint32_t Index) {
+    if (NotifyRegistered)
+        DriverApi().RegisterDeviceNotify(DeviceIndex, "", nullptr);
+    if (Handle != -1) {
+        DriverApi().CloseDevice(DeviceIndex);
+        Handle = -1;
+    }
+    {
+        // Events of the device left behind mean nothing for the new one.
+        std::lock_guard<std::mutex> guard(QueueLock);
+        Pending.clear();
+    }
+    DriverLibrary.SelectDevice(Index);
+    OpenDevice();
+    View.ShowConnectionStatus(Handle);
+    if (NotifyRegistered)
+        DriverApi().RegisterDeviceNotify(DeviceIndex, "", &TProgrammerLink::NotifyRoutine);
     return Connected();
 }
 

@@ -9,8 +9,9 @@
 #include <mutex>
 #include <string>
 
-// The one connection to the programmer (device index 0): loads the driver library, opens the device,
-// follows plug and unplug, and tells its view about every change.
+// The one connection to the programmer (device index 0, or the one chosen among several with
+// Library().SelectDevice before OpenProgrammer, or SwitchDevice after): loads the driver library, opens
+// the device, follows plug and unplug, and tells its view about every change.
 //
 // The driver calls the notification routine on a thread of its own. The link never acts there: it
 // hands the event to PostToOwnerThread (the GUI posts it into its event loop) or, when no poster is
@@ -36,6 +37,10 @@ public:
     // Start-up: load the library, open device 0, set the stream mode, show the state, register for
     // plug and unplug notifications. Returns whether a programmer is connected.
     bool OpenProgrammer(const std::string& FileName);
+
+    // Another of several programmers: closes the one in use, opens device Index in its place and
+    // follows its notifications from then on. Returns whether it is connected.
+    bool SwitchDevice(uint32_t Index);
 
     // Acts on one device notification: 0 = removed, 3 = arrived; other codes only refresh the view.
     void DeviceNotifyCallback(uint32_t Event);

@@ -28,6 +28,9 @@ struct TBufferToolTexts {
     std::string sChecksumsOf = "0x%s-0x%s (%d 字节)";
     std::string sCopy = "复制(&C)";
     std::string sCloseButton = "关闭";
+    // Stopping the sums of a large buffer before they are done, and what the dialog then says.
+    std::string sChecksumsStop = "停止(&S)";
+    std::string sChecksumsStopped = "已停止: 校验和没有算完.";
     // Compare with a file: the file dialog's caption, the results panel's caption and columns, the
     // outcome lines (file name; differing bytes, ranges; buffer size, file size; ranges listed).
     std::string sCompareCaption = "与文件比较";

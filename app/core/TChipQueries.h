@@ -11,9 +11,11 @@ public:
     virtual ~TChipQueries() = default;
     // Manufacturers of the family, in table order.
     virtual void GetManuNameList(std::vector<std::string>& Items, Family Family) = 0;
-    // The manufacturer's chips of the family: names, and each chip's ID as decimal text.
+    // The manufacturer's chips of the family: names, each chip's ID as decimal text and its supply
+    // voltage ("1.8V", "3.3V", "wide", empty when unknown).
     virtual void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs,
-                                 Family Family, const std::string& Manufacture) = 0;
+                                 Family Family, const std::string& Manufacture,
+                                 std::vector<std::string>& Voltages) = 0;
     // Loads the chip into ChipInfo; for the 24 EEPROM family only the fields every family has.
     virtual void GetChipInfoList(int ID, Family Family) = 0;
 };

@@ -47,18 +47,24 @@ void TChipSelection::cbChipTypeChange(int FamilyIndex) {
     cbManufactureChange(ManuIndex);
 }
 
+void TChipSelection::ClearChips() {
+    ChipItems.clear();
+    ChipValues.clear();
+    ChipVoltageItems.clear();
+}
+
 void TChipSelection::FillChips(const std::string& Manufacture) {
-    Queries.GetChipNameList(ChipItems, ChipValues, FamilyFromIndex(Chosen), Manufacture);
+    Queries.GetChipNameList(ChipItems, ChipValues, FamilyFromIndex(Chosen), Manufacture, ChipVoltageItems);
     if (ChipValues.size() != ChipItems.size())
         ChipValues.resize(ChipItems.size());
+    ChipVoltageItems.resize(ChipItems.size());
 }
 
 void TChipSelection::cbManufactureChange(int Position) {
     if (Position < 0 || static_cast<size_t>(Position) >= ManuItems.size()) {
         // No manufacturer of this family: no chip to choose.
         ManuIndex = -1;
-        ChipItems.clear();
-        ChipValues.clear();
+        ClearChips();
         ChipPosition = -1;
         return;
     }
@@ -94,8 +100,7 @@ void TChipSelection::SelectChip(int ChipType, const std::string& Manufacture, co
         ChipTypeIndex = family;
         Queries.GetManuNameList(ManuItems, family);
         ManuIndex = -1;
-        ChipItems.clear();
-        ChipValues.clear();
+        ClearChips();
         ChipPosition = -1;
     }
     const int m = PositionOf(ManuItems, Manufacture);
@@ -105,8 +110,7 @@ void TChipSelection::SelectChip(int ChipType, const std::string& Manufacture, co
         if (m >= 0) {
             FillChips(ManuItems[static_cast<size_t>(m)]); // the list's spelling, which the database holds
         } else {
-            ChipItems.clear();
-            ChipValues.clear();
+            ClearChips();
         }
         ChipPosition = -1;
     }

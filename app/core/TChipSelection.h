@@ -42,10 +42,13 @@ public:
     [[nodiscard]] int ManufactureIndex() const { return ManuIndex; }
     [[nodiscard]] const std::vector<std::string>& ChipNames() const { return ChipItems; }
     [[nodiscard]] const std::vector<std::string>& ChipIDs() const { return ChipValues; }
+    // Each listed chip's supply voltage, as the database gives it (empty when unknown).
+    [[nodiscard]] const std::vector<std::string>& ChipVoltages() const { return ChipVoltageItems; }
     [[nodiscard]] int ChipIndex() const { return ChipPosition; }
 
 private:
     void FillChips(const std::string& Manufacture);
+    void ClearChips();
 
     TChipQueries& Queries;
     TChipLoaded OnChipLoaded;
@@ -55,5 +58,6 @@ private:
     int ManuIndex = -1;
     std::vector<std::string> ChipItems;
     std::vector<std::string> ChipValues;
+    std::vector<std::string> ChipVoltageItems;
     int ChipPosition = -1;
 };

@@ -49,6 +49,8 @@ struct TMainTexts {
     // A 1.8 V chip selected (its name): the programmer's 3.3 V would harm it.
     std::string sLowVoltageChip =
         "%s 是 1.8V 芯片: CH341A 编程器输出 3.3V, 需要 1.8V 转接座, 否则可能损坏芯片.";
+    // After a 1.8 V chip's name in the chip lists and `vellcrest-cli list`.
+    std::string sLowVoltageMark = "1.8V";
     // Going on with a chip that is not the selected one.
     std::string sGoOn = "继续";
     // Texts of the chip operations (shared with them), and their busy texts.

@@ -22,6 +22,8 @@ struct TStatusRegisterTexts {
     std::string sTipComplement = "CMP: 保护 BP 位所指区域以外的部分";
     std::string sTipStatusProtect = "SRP0/SRWD/BPL: 置位时, WP# 引脚为低电平就不能写状态寄存器";
     std::string sTipStatusProtect1 = "SRP1: 与 SRP0 一起可以永久锁定状态寄存器";
+    std::string sTipEepromBlockProtect = "BP0/BP1: 保护 EEPROM 的高 1/4 (01), 高 1/2 (10) 或全部 (11)";
+    std::string sTipWriteProtectEnable = "WPEN: 置位时, WP 引脚为低电平就不能写状态寄存器";
     std::string sTipQuad = "QE: 四线模式; 清除它会改变 WP#/HOLD# 引脚的用途";
     std::string sTipOneTime = "一次性位: 置位后永远无法清除";
     std::string sTipChipOwn = "由芯片自己设置, 不能写入";

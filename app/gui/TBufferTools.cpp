@@ -1,26 +1,21 @@
 #include "TBufferTools.h"
 
-#include "BufferChecksums.h"
 #include "BufferFileName.h"
 #include "BufferFiles.h"
 #include "FormTranslation.h"
 #include "FormatText.h"
 #include "TChipMap.h"
+#include "TFrmChecksums.h"
 #include "TFrmMain.h"
 #include "THexEditorEx.h"
 
-#include <QApplication>
 #include <QBoxLayout>
-#include <QClipboard>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
 
@@ -290,40 +285,15 @@ void TBufferTools::ShowCrc() {
 // --- Checksums ---
 
 void TBufferTools::mChecksumsClick() {
-    const TBufferToolTexts& texts = Texts();
     const THexEditorCore& core = Window.Editor().Core();
     const bool selection = core.SelectionAvailable();
     const auto begin = static_cast<uint64_t>(selection ? core.SelectionLow() : 0);
     const auto end = static_cast<uint64_t>(selection ? core.SelectionHigh() + 1 : core.DataLength());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TBufferChecksums sums = ComputeChecksums(core.Data() + begin, end - begin);
-    QApplication::restoreOverrideCursor();
     const std::string range =
-        FormatText(texts.sChecksumsOf,
+        FormatText(Texts().sChecksumsOf,
                    {Hex8(begin), Hex8(end > begin ? end - 1 : begin), static_cast<int64_t>(end - begin)});
-    const QString lines = Q(ChecksumLines(sums)).trimmed();
-
-    QDialog dialog(&Window);
-    dialog.setObjectName("TFrmChecksums");
+    TFrmChecksums dialog(&Window, core, begin, end, Q(range), Texts(), Window.Editor().font());
     SetComponentTag(dialog, NoTranslateTag);
-    dialog.setWindowTitle(Q(texts.sChecksumsCaption));
-    auto* what = new QLabel(Q(range), &dialog);
-    auto* text = new QPlainTextEdit(lines, &dialog);
-    text->setObjectName("ChecksumText");
-    text->setReadOnly(true);
-    text->setFont(Window.Editor().font());
-    text->setMinimumSize(QFontMetrics(text->font()).horizontalAdvance(QString(72, 'W')) / 1, 90);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    auto* copy = buttons->addButton(Q(texts.sCopy), QDialogButtonBox::ActionRole);
-    copy->setObjectName("BtnCopy");
-    buttons->addButton(Q(texts.sCloseButton), QDialogButtonBox::RejectRole)->setObjectName("BtnClose");
-    connect(copy, &QPushButton::clicked, &dialog,
-            [range, lines] { QGuiApplication::clipboard()->setText(Q(range) + "\n" + lines + "\n"); });
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(what);
-    layout->addWidget(text);
-    layout->addWidget(buttons);
     dialog.exec();
 }
 

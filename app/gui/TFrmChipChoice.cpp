@@ -1,11 +1,12 @@
 #include "TFrmChipChoice.h"
 
+#include "DialogButtons.h"
 #include "FormTranslation.h"
+#include "LowVoltageMark.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -21,7 +22,8 @@ QString Q(const std::string& Text) {
 
 } // namespace
 
-TFrmChipChoice::TFrmChipChoice(QWidget* Parent, const std::vector<TChipIdRow>& Candidates, int Preselected)
+TFrmChipChoice::TFrmChipChoice(QWidget* Parent, const std::vector<TChipIdRow>& Candidates, int Preselected,
+                               const TMainTexts& Texts)
     : QDialog(Parent) {
     setObjectName("TFrmChipChoice");
     setWindowTitle(Text("选择芯片"));
@@ -41,7 +43,9 @@ TFrmChipChoice::TFrmChipChoice(QWidget* Parent, const std::vector<TChipIdRow>& C
     Grid->setMinimumSize(460, 160);
     for (int row = 0; row < Grid->rowCount(); ++row) {
         const TChipIdRow& chip = Candidates[static_cast<size_t>(row)];
-        const QString cells[] = {Q(chip.Manufacture), Q(chip.ChipName), Q(chip.ChipSize), Q(chip.Voltage)};
+        const QString cells[] = {Q(chip.Manufacture),
+                                 Q(WithLowVoltageMark(chip.ChipName, chip.Voltage, Texts)), Q(chip.ChipSize),
+                                 Q(chip.Voltage)};
         for (int column = 0; column < 4; ++column)
             Grid->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
@@ -50,15 +54,7 @@ TFrmChipChoice::TFrmChipChoice(QWidget* Parent, const std::vector<TChipIdRow>& C
         Grid->selectRow(Preselected >= 0 && Preselected < Grid->rowCount() ? Preselected : 0);
     connect(Grid, &QTableWidget::cellDoubleClicked, this, [this] { accept(); });
 
-    auto* Btns = new QDialogButtonBox(this);
-    Btns->setObjectName("Btns");
-    auto* ok = Btns->addButton(Text("选择(&S)"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName("BtnSelect");
-    ok->setDefault(true);
-    auto* cancel = Btns->addButton(Text("取消(&C)"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName("BtnCancel");
-    connect(Btns, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(Btns, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* Btns = AcceptCancelButtons(*this, Text("选择(&S)"), "BtnSelect");
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(prompt);

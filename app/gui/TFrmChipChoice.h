@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChipMatching.h"
+#include "TMainTexts.h"
 
 #include <QDialog>
 
@@ -16,7 +17,8 @@ class TFrmChipChoice : public QDialog {
 
 public:
     // Preselected: the line selected at the start (the choice remembered for this ID), -1 for the first.
-    TFrmChipChoice(QWidget* Parent, const std::vector<TChipIdRow>& Candidates, int Preselected);
+    TFrmChipChoice(QWidget* Parent, const std::vector<TChipIdRow>& Candidates, int Preselected,
+                   const TMainTexts& Texts);
 
     // The line picked, -1 when none is selected.
     [[nodiscard]] int Chosen() const;

@@ -1,7 +1,9 @@
 #include "TFrmChipSel.h"
 
+#include "DialogButtons.h"
 #include "FormTranslation.h"
 #include "FormatText.h"
+#include "LowVoltageMark.h"
 #include "TMainTexts.h"
 
 #include <QApplication>
@@ -9,7 +11,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -40,25 +41,18 @@ TFrmChipSel::TFrmChipSel(QWidget* Parent, TDM& Database, const TMainTexts& Texts
     DBGrid = new QTableWidget(0, 4, this);
     DBGrid->setObjectName("DBGrid");
     DBGrid->setHorizontalHeaderLabels({Text("芯片名称"), Text("容量"), Text("厂商"), Text("类型")});
-    const int widths[] = {120, 100, 100, 100};
+    // The name column fits a name with the 1.8 V mark after it.
+    const int widths[] = {160, 100, 100, 100};
     for (int i = 0; i < 4; ++i)
         DBGrid->setColumnWidth(i, widths[i]);
     DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid->verticalHeader()->setVisible(false);
-    DBGrid->setMinimumSize(440, 300);
+    DBGrid->setMinimumSize(480, 300);
     connect(DBGrid, &QTableWidget::cellDoubleClicked, this, [this] { accept(); });
 
-    auto* Btns = new QDialogButtonBox(this);
-    Btns->setObjectName("Btns");
-    auto* ok = Btns->addButton(Text("选择(&S)"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName("BtnSelect");
-    ok->setDefault(true);
-    auto* cancel = Btns->addButton(Text("取消(&C)"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName("BtnCancel");
-    connect(Btns, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(Btns, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* Btns = AcceptCancelButtons(*this, Text("选择(&S)"), "BtnSelect");
 
     // Letters become upper case while typing, so the search does not depend on the case typed.
     connect(TxtChipFind, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -95,7 +89,8 @@ void TFrmChipSel::TxtChipFindChange() {
     DBGrid->setRowCount(static_cast<int>(Rows.size()));
     for (int r = 0; r < static_cast<int>(Rows.size()); ++r) {
         const TChipListRow& row = Rows[static_cast<size_t>(r)];
-        const QString cells[] = {QString::fromStdString(row.ChipName), QString::fromStdString(row.ChipSize),
+        const QString cells[] = {QString::fromStdString(WithLowVoltageMark(row.ChipName, row.Voltage, Texts)),
+                                 QString::fromStdString(row.ChipSize),
                                  QString::fromStdString(row.Manufacture),
                                  QString::fromStdString(Texts.sFamily[FamilyOfChipType(row.ChipType)])};
         for (int c = 0; c < 4; ++c)

@@ -1,5 +1,6 @@
 #include "TFrmFill.h"
 
+#include "DialogButtons.h"
 #include "EFillInputError.h"
 #include "FormTranslation.h"
 #include "TMainTexts.h"
@@ -11,7 +12,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -75,15 +75,7 @@ TFrmFill::TFrmFill(QWidget* Parent, const TMainTexts& Texts, uint32_t BufferSize
             txtEnd->setText(QString::fromStdString(AddressText(MaxAddress)));
     });
 
-    auto* Btns = new QDialogButtonBox(this);
-    Btns->setObjectName("Btns");
-    auto* ok = Btns->addButton(Text("确定(&O)"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName("BtnOK");
-    ok->setDefault(true);
-    auto* cancel = Btns->addButton(Text("取消(&C)"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName("BtnCancel");
-    connect(Btns, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(Btns, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* Btns = AcceptCancelButtons(*this, Text("确定(&O)"), "BtnOK");
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GB1);

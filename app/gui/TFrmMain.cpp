@@ -4,6 +4,7 @@
 #include "ConfigKeys.h"
 #include "ConfigLocation.h"
 #include "FormatText.h"
+#include "LowVoltageMark.h"
 #include "OperationOptionsIni.h"
 #include "SocketPicture.h"
 #include "TBufferTools.h"
@@ -43,8 +44,8 @@ public:
         DM.GetManuNameList(Items, Family);
     }
     void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, Family Family,
-                         const std::string& Manufacture) override {
-        DM.GetChipNameList(Items, IDs, Family, Manufacture);
+                         const std::string& Manufacture, std::vector<std::string>& Voltages) override {
+        DM.GetChipNameList(Items, IDs, Family, Manufacture, &Voltages);
     }
     void GetChipInfoList(int ID, Family Family) override { DM.GetChipInfoList(ID, Family, ChipInfo); }
 
@@ -244,7 +245,9 @@ void TFrmMain::ApplyEnabledState() {
         control->setProperty("enabled", editing);
     // Detection asks the identification commands only SPI flash answers.
     mDetect->setEnabled(operations && Selection.FamilyIndex() == ctSpiFlash25);
-    mStatusReg->setEnabled(operations && Selection.FamilyIndex() == ctSpiFlash25);
+    // A 25-series EEPROM has a status register with block protection too; the other families have none.
+    mStatusReg->setEnabled(
+        operations && (Selection.FamilyIndex() == ctSpiFlash25 || Selection.FamilyIndex() == fmSpiEeprom25));
     for (QObject* control : StopControls)
         control->setProperty("enabled", OperationRunning);
     if (BtnStopPlace != nullptr)
@@ -398,11 +401,15 @@ void TFrmMain::SyncChipLists() {
         cbManufacture->addItem(Q(name));
     cbManufacture->setCurrentIndex(Selection.ManufactureIndex());
     cbChipName->clear();
-    for (const auto& name : Selection.ChipNames())
-        cbChipName->addItem(Q(name));
+    for (size_t i = 0; i < Selection.ChipNames().size(); ++i)
+        cbChipName->addItem(ChipNameText(i));
     cbChipName->setCurrentIndex(Selection.ChipIndex());
     if (Selection.PictureFamily() >= 0)
         Image->setPixmap(SocketPicture(Selection.PictureFamily(), palette().color(QPalette::Window)));
+}
+
+QString TFrmMain::ChipNameText(size_t Index) const {
+    return Q(WithLowVoltageMark(Selection.ChipNames()[Index], Selection.ChipVoltages()[Index], MainTexts));
 }
 
 void TFrmMain::ChangeSelection(const std::function<void()>& Change) {
@@ -451,6 +458,7 @@ std::vector<TDetectCandidate> TFrmMain::FindChipsByIds(uint8_t ManufactureID, ui
 
 void TFrmMain::ShowChipInfo(const std::string& Text) {
     lbInfo->setText(Q(Text));
+    ShowVoltageWarning();
 }
 
 void TFrmMain::ShowException(const std::exception& Error) {

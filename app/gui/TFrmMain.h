@@ -196,6 +196,8 @@ private:
     void EditorSelectionChanged();
     void ChipLoaded();
     void SyncChipLists();
+    // The chip list's entry Index: the name, with the 1.8 V mark where it applies.
+    [[nodiscard]] QString ChipNameText(size_t Index) const;
     void cbChipTypeChange(int Index);
     void cbManufactureChange(int Index);
     void cbChipNameChange(int Index);

@@ -10,7 +10,7 @@
 #include <QLabel>
 
 int TFrmMain::ChooseChip(const std::vector<TChipIdRow>& Candidates) {
-    TFrmChipChoice dialog(this, Candidates, RememberedChipChoice(*ConfigIni, Candidates));
+    TFrmChipChoice dialog(this, Candidates, RememberedChipChoice(*ConfigIni, Candidates), MainTexts);
     if (dialog.exec() != QDialog::Accepted)
         return -1;
     const int chosen = dialog.Chosen();
@@ -38,9 +38,12 @@ void TFrmMain::UseSfdpChip(const TChipInfo& Chip) {
 }
 
 // Said in the chip panel rather than in a box: it stays in view while the chip is being placed, and
-// restoring the last chip at start-up does not open a box before the window.
+// restoring the last chip at start-up does not open a box before the window. After what detection
+// says, since a chip detection selected needs the adapter as much as one chosen by hand.
 void TFrmMain::ShowVoltageWarning() {
     if (ChipTypeIndex != ctSpiFlash25 || ChipInfo.Voltage != "1.8V")
         return;
-    lbInfo->setText(QString::fromStdString(FormatText(MainTexts.sLowVoltageChip, {ChipInfo.ChipName})));
+    const QString warning =
+        QString::fromStdString(FormatText(MainTexts.sLowVoltageChip, {ChipInfo.ChipName}));
+    lbInfo->setText(lbInfo->text().isEmpty() ? warning : lbInfo->text() + "\n" + warning);
 }

@@ -38,6 +38,9 @@ void TFrmMain::RefreshTexts() {
     for (int family = 0; family < FamilyCount && family < cbChipType->count(); ++family)
         cbChipType->setItemText(family,
                                 QString::fromStdString(MainTexts.sFamily[static_cast<size_t>(family)]));
+    // The chip names carry the 1.8 V mark in the language chosen.
+    for (int i = 0; i < cbChipName->count() && static_cast<size_t>(i) < Selection.ChipNames().size(); ++i)
+        cbChipName->setItemText(i, ChipNameText(static_cast<size_t>(i)));
     spUseTime->clear();
     EditorSelectionChanged();
     Tools->RefreshTexts();

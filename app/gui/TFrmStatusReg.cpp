@@ -37,7 +37,7 @@ bool Starts(const char* Name, const char* Prefix) {
 } // namespace
 
 TFrmStatusReg::TFrmStatusReg(QWidget* Parent, TProgrammerLink& Link, const TMainTexts& Texts)
-    : QDialog(Parent), Link(Link), Texts(Texts), Layout(TStatusLayout::Of(ChipInfo.StatusLayout)) {
+    : QDialog(Parent), Link(Link), Texts(Texts), Layout(StatusLayoutOf(ChipInfo)) {
     setObjectName("TFrmStatusReg");
     setWindowTitle(QString::fromUtf8("状态寄存器"));
     auto* layout = new QVBoxLayout(this);
@@ -114,10 +114,18 @@ QString TFrmStatusReg::ToolTip(int Register, int Bit) const {
         return Utf8(t.sTipChipOwn);
     if (name == nullptr)
         return Utf8(FormatText(t.sTipOther, {"bit" + std::to_string(Bit)}));
-    const std::pair<const char*, const std::string*> tips[] = {
-        {"BP", &t.sTipBlockProtect},   {"TB", &t.sTipTopBottom},        {"SEC", &t.sTipSector},
-        {"CMP", &t.sTipComplement},    {"SRP0", &t.sTipStatusProtect},  {"SRWD", &t.sTipStatusProtect},
-        {"BPL", &t.sTipStatusProtect}, {"SRP1", &t.sTipStatusProtect1}, {"QE", &t.sTipQuad}};
+    if (Layout.Id == slSpiEeprom && Starts(name, "BP"))
+        return Utf8(t.sTipEepromBlockProtect);
+    const std::pair<const char*, const std::string*> tips[] = {{"WPEN", &t.sTipWriteProtectEnable},
+                                                               {"BP", &t.sTipBlockProtect},
+                                                               {"TB", &t.sTipTopBottom},
+                                                               {"SEC", &t.sTipSector},
+                                                               {"CMP", &t.sTipComplement},
+                                                               {"SRP0", &t.sTipStatusProtect},
+                                                               {"SRWD", &t.sTipStatusProtect},
+                                                               {"BPL", &t.sTipStatusProtect},
+                                                               {"SRP1", &t.sTipStatusProtect1},
+                                                               {"QE", &t.sTipQuad}};
     for (const auto& [prefix, tip] : tips)
         if (Starts(name, prefix))
             return Utf8(*tip);

@@ -13,7 +13,7 @@ namespace {
 thread_local std::string lastError;
 
 TSimDevice& Device() {
-    return TSimLibrary::Instance().Device();
+    return TSimLibrary::Instance().Controlled();
 }
 
 } // namespace
@@ -43,7 +43,13 @@ CH341SIM_EXPORT int ch341sim_is_plugged(void) {
     return Device().Plugged();
 }
 CH341SIM_EXPORT void ch341sim_flush_events(void) {
-    TSimLibrary::Instance().Notifier().Flush();
+    for (uint32_t index = 0; index < MaxSimDevices; ++index)
+        if (TSimNotifier* notifier = TSimLibrary::Instance().NotifierAt(index))
+            notifier->Flush();
+}
+
+CH341SIM_EXPORT int ch341sim_control_device(uint32_t index) {
+    return TSimLibrary::Instance().ControlDevice(index);
 }
 
 CH341SIM_EXPORT uint32_t ch341sim_flash_size(void) {

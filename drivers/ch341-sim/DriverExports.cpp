@@ -6,71 +6,88 @@
 
 namespace {
 
-// The emulation has one programmer: device index 0.
-bool IsOurDevice(uint32_t index) {
-    return index == 0;
+TSimLibrary& Library() {
+    return TSimLibrary::Instance();
 }
 
-TSimDevice& Device() {
-    return TSimLibrary::Instance().Device();
+// Runs a call on device `index`; false when the configuration offers no such device.
+template <typename TCall>
+bool OnDevice(uint32_t index, TCall call) {
+    TSimDevice* device = Library().DeviceAt(index);
+    return device != nullptr && call(*device);
 }
 
 int32_t RegisterDeviceNotify(uint32_t index, const char* /*name*/, DriverNotifyRoutine routine) {
-    if (!IsOurDevice(index))
+    TSimNotifier* notifier = Library().NotifierAt(index);
+    if (notifier == nullptr)
         return 0;
-    TSimLibrary::Instance().Notifier().SetRoutine(routine);
+    notifier->SetRoutine(routine);
     return 1;
 }
 
 int32_t OpenDevice(uint32_t index) {
-    if (!IsOurDevice(index) || !TSimLibrary::Instance().RefreshConfiguration())
+    if (!Library().RefreshConfiguration(index))
         return -1;
-    return Device().Open();
+    TSimDevice* device = Library().DeviceAt(index);
+    return device != nullptr ? device->Open() : -1;
 }
 
 void CloseDevice(uint32_t index) {
-    if (IsOurDevice(index))
-        Device().Close();
+    (void)OnDevice(index, [](TSimDevice& device) {
+        device.Close();
+        return true;
+    });
 }
 
 int32_t SetStreamMode(uint32_t index, uint32_t mode) {
-    return IsOurDevice(index) && Device().SetStreamMode(mode);
+    return OnDevice(index, [&](TSimDevice& device) { return device.SetStreamMode(mode); });
 }
 
 int32_t SpiTransfer(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* buffer) {
-    return IsOurDevice(index) && Device().SpiTransfer(chipSelect, length, buffer);
+    return OnDevice(index,
+                    [&](TSimDevice& device) { return device.SpiTransfer(chipSelect, length, buffer); });
 }
 
 int32_t ReadEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer) {
-    return IsOurDevice(index) && Device().ReadEeprom(model, address, length, buffer);
+    return OnDevice(index,
+                    [&](TSimDevice& device) { return device.ReadEeprom(model, address, length, buffer); });
 }
 
 int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer) {
-    return IsOurDevice(index) && Device().WriteEeprom(model, address, length, buffer);
+    return OnDevice(index,
+                    [&](TSimDevice& device) { return device.WriteEeprom(model, address, length, buffer); });
 }
 
 int32_t WriteEepromPages(uint32_t index, uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer) {
-    return IsOurDevice(index) && Device().WriteEepromPages(model, address, length, buffer);
+    return OnDevice(
+        index, [&](TSimDevice& device) { return device.WriteEepromPages(model, address, length, buffer); });
 }
 
 int32_t SpiBatch(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* steps) {
-    return IsOurDevice(index) && Device().SpiBatch(chipSelect, length, steps);
+    return OnDevice(index, [&](TSimDevice& device) { return device.SpiBatch(chipSelect, length, steps); });
 }
 
 int32_t MicrowireTransfer(uint32_t index, uint32_t format, uint32_t opcode, uint32_t address, uint8_t* word) {
-    return IsOurDevice(index) && Device().MicrowireTransfer(format, opcode, address, word);
+    return OnDevice(
+        index, [&](TSimDevice& device) { return device.MicrowireTransfer(format, opcode, address, word); });
 }
 
 int32_t MicrowireWaitReady(uint32_t index, uint32_t timeoutMs) {
-    return IsOurDevice(index) && Device().MicrowireWaitReady(timeoutMs);
+    return OnDevice(index, [&](TSimDevice& device) { return device.MicrowireWaitReady(timeoutMs); });
 }
 
 int32_t MicrowireRead(uint32_t index, uint32_t format, uint32_t address, uint32_t length, uint8_t* buffer) {
-    return IsOurDevice(index) && Device().MicrowireRead(format, address, length, buffer);
+    return OnDevice(
+        index, [&](TSimDevice& device) { return device.MicrowireRead(format, address, length, buffer); });
 }
 
+uint32_t ListDevices(DriverDeviceInfo* devices, uint32_t capacity) {
+    return Library().ListDevices(devices, capacity);
+}
+
+// The clock of the device opened last: the one the program drives.
 uint64_t CurrentTimeUs() {
-    return Device().NowUs();
+    return Library().Current().NowUs();
 }
 
 // The signatures are checked against the ABI's function types here.
@@ -82,6 +99,7 @@ const TMicrowireApi MicrowireEntries{MicrowireTransfer, MicrowireWaitReady, Micr
 constexpr DriverCurrentTimeUsFn Clock = CurrentTimeUs;
 constexpr DriverSpiBatchFn Batch = SpiBatch;
 constexpr DriverWriteEepromFn EepromPages = WriteEepromPages;
+constexpr DriverListDevicesFn List = ListDevices;
 
 } // namespace
 
@@ -93,6 +111,8 @@ extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(un
         return reinterpret_cast<void*>(Batch);
     if (ordinal == DRIVER_ORDINAL_WRITE_EEPROM_PAGES)
         return reinterpret_cast<void*>(EepromPages);
+    if (ordinal == DRIVER_ORDINAL_LIST_DEVICES)
+        return reinterpret_cast<void*>(List);
     if (void* microwire = MicrowireEntryByOrdinal(MicrowireEntries, ordinal))
         return microwire;
     return DriverEntryByOrdinal(EntryPoints, ordinal);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -243,6 +244,14 @@ const std::map<std::string, std::map<std::string, TKeyHandler>>& KeyTable() {
                                          TSimConfig& c) { c.programmer.usbRoundtripUs = r.U32(0, 1000000); }},
                  {"usb_packet_us", [](const TConfigReader& r,
                                       TSimConfig& c) { c.programmer.usbPacketUs = r.U32(0, 1000000); }},
+                 {"devices", [](const TConfigReader& r,
+                                TSimConfig& c) { c.programmer.devices = r.U32(1, MaxSimDevices); }},
+                 {"serial",
+                  [](const TConfigReader& r, TSimConfig& c) {
+                      if (r.Text().size() > 63)
+                          r.Reject("longer than 63 characters");
+                      c.programmer.serial = r.Text();
+                  }},
                  {"timing",
                   [](const TConfigReader& r, TSimConfig& c) {
                       const auto profile = TimingProfileNamed(r.Text());
@@ -423,14 +432,17 @@ void ApplyTimingProfile(TTimingProfile profile, uint32_t flashSize, TSpiConfig& 
     eeprom.writeCycleMs = max ? 10 : 5;
 }
 
-TSimConfig ParseSimConfig(const std::string& text, const std::string& baseDir,
-                          TTimingProfile fallbackProfile) {
-    const TIniText ini(text);
+namespace {
+
+using TSections = std::map<std::string, std::map<std::string, std::string>>;
+
+TSimConfig ParseSections(const TSections& sections, const std::string& baseDir,
+                         TTimingProfile fallbackProfile) {
     TSimConfig config;
     config.programmer.timing = fallbackProfile;
     std::set<std::string> given;
     const auto& table = KeyTable();
-    for (const auto& [section, keys] : ini.Sections()) {
+    for (const auto& [section, keys] : sections) {
         const auto knownSection = table.find(section);
         if (knownSection == table.end())
             throw std::runtime_error("unknown section [" + section + "]");
@@ -477,4 +489,86 @@ TSimConfig ParseSimConfig(const std::string& text, const std::string& baseDir,
     config.spiEeprom.stuckBusy = config.spi.stuckBusy;
     config.spiEeprom.stuckBits = config.spi.stuckBits;
     return config;
+}
+
+// "device<n>.<section>": n and the section; nothing for a plain section name.
+std::optional<std::pair<uint32_t, std::string>> DeviceSection(const std::string& name) {
+    constexpr std::string_view prefix = "device";
+    const auto dot = name.find('.');
+    if (!name.starts_with(prefix) || dot == std::string::npos || dot == prefix.size() ||
+        dot > prefix.size() + 2)
+        return std::nullopt;
+    uint32_t index = 0;
+    for (std::size_t i = prefix.size(); i < dot; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return std::nullopt;
+        index = index * 10 + static_cast<uint32_t>(name[i] - '0');
+    }
+    return std::pair{index, name.substr(dot + 1)};
+}
+
+// Two emulated chips writing one file would corrupt each other's content.
+void CheckImagesApart(const std::vector<TSimConfig>& configs) {
+    std::map<std::string, std::size_t> owners;
+    for (std::size_t index = 0; index < configs.size(); ++index) {
+        const TSimConfig& config = configs[index];
+        for (const std::string* image :
+             {&config.spi.image, &config.eeprom.image, &config.spiEeprom.image, &config.microwire.image}) {
+            if (image->empty())
+                continue;
+            const auto [owner, fresh] = owners.emplace(*image, index);
+            if (!fresh && owner->second != index)
+                throw std::runtime_error("devices " + std::to_string(owner->second) + " and " +
+                                         std::to_string(index) + " both name the image '" + *image +
+                                         "': each device needs its own");
+        }
+    }
+}
+
+} // namespace
+
+std::vector<TSimConfig> ParseSimDevices(const std::string& text, const std::string& baseDir,
+                                        TTimingProfile fallbackProfile) {
+    const TIniText ini(text);
+    TSections own;
+    std::map<uint32_t, TSections> others;
+    for (const auto& [name, keys] : ini.Sections()) {
+        if (const auto device = DeviceSection(name))
+            others[device->first][device->second] = keys;
+        else
+            own[name] = keys;
+    }
+    std::vector<TSimConfig> configs{ParseSections(own, baseDir, fallbackProfile)};
+    const uint32_t count = configs.front().programmer.devices;
+    for (const auto& [index, sections] : others)
+        if (index == 0 || index >= count)
+            throw std::runtime_error("sections [device" + std::to_string(index) +
+                                     ".*]: [programmer] devices = " + std::to_string(count) +
+                                     " offers device" +
+                                     (count == 1 ? " 0 only" : "s 1 to " + std::to_string(count - 1)) +
+                                     " with sections of their own");
+    const auto shared = own.find("programmer");
+    for (uint32_t index = 1; index < count; ++index) {
+        TSections sections = others[index];
+        if (sections["programmer"].contains("devices"))
+            throw std::runtime_error("[device" + std::to_string(index) +
+                                     ".programmer] devices: the number of devices belongs to [programmer]");
+        if (shared != own.end())
+            for (const auto& [key, value] : shared->second)
+                if (key != "devices" && key != "serial")
+                    sections["programmer"].try_emplace(key, value);
+        try {
+            configs.push_back(ParseSections(sections, baseDir, fallbackProfile));
+        } catch (const std::exception& error) {
+            throw std::runtime_error("device " + std::to_string(index) + ": " + error.what());
+        }
+        configs.back().programmer.devices = count;
+    }
+    CheckImagesApart(configs);
+    return configs;
+}
+
+TSimConfig ParseSimConfig(const std::string& text, const std::string& baseDir,
+                          TTimingProfile fallbackProfile) {
+    return ParseSimDevices(text, baseDir, fallbackProfile).front();
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Everything the emulated programmer can be told by its INI file. Defaults are those of a programmer
 // with an 8 MiB W25Q64-class flash and a 24C02 in its socket, with the typical busy times of their data
@@ -28,6 +29,10 @@ struct TProgrammerConfig {
     // 127 KB/s, as measured on real CH341A boards.
     uint32_t usbPacketUs = 70;
     TTimingProfile timing = TTimingProfile::Typical;
+    // How many programmers the library offers (device indices 0 to devices - 1), and this one's serial
+    // number as the device list shows it ("" for none).
+    uint32_t devices = 1;
+    std::string serial;
 };
 
 // How a flash's status register guards its memory.
@@ -146,3 +151,15 @@ void ApplyTimingProfile(TTimingProfile profile, uint32_t flashSize, TSpiConfig& 
 // or keys and out-of-range values throw std::runtime_error with a message naming the key and value.
 [[nodiscard]] TSimConfig ParseSimConfig(const std::string& text, const std::string& baseDir = {},
                                         TTimingProfile fallbackProfile = TTimingProfile::Typical);
+
+// The most programmers one library offers.
+constexpr uint32_t MaxSimDevices = 16;
+
+// Every programmer the INI text offers, device 0 first. [programmer] devices = N offers N of them;
+// device 0 is what the plain sections describe, device n >= 1 what its [device<n>.<section>] sections
+// describe on top of the built-in defaults, with the [programmer] keys of device 0 (but devices and
+// serial) unless [device<n>.programmer] says otherwise. Two devices never share an image file. Throws
+// like ParseSimConfig; a fault in a device's sections names the device.
+[[nodiscard]] std::vector<TSimConfig>
+ParseSimDevices(const std::string& text, const std::string& baseDir = {},
+                TTimingProfile fallbackProfile = TTimingProfile::Typical);

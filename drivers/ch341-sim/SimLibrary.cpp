@@ -57,16 +57,16 @@ TTimingProfile TimingFromEnvironment() {
     return *profile;
 }
 
-TSimConfig LoadConfigFromFile() {
+std::vector<TSimConfig> LoadConfigsFromFile() {
     std::string path;
     if (const char* named = std::getenv("CH341SIM_CONFIG"); named != nullptr && *named != '\0')
         path = named;
     else if (const std::string beside = LibraryFolder() + "/ch341sim.ini"; FileExists(beside))
         path = beside;
     else
-        return ParseSimConfig("", {}, TimingFromEnvironment());
+        return ParseSimDevices("", {}, TimingFromEnvironment());
     try {
-        return ParseSimConfig(ReadConfigFile(path), FolderOf(path), TimingFromEnvironment());
+        return ParseSimDevices(ReadConfigFile(path), FolderOf(path), TimingFromEnvironment());
     } catch (const std::exception& error) {
         if (std::string(error.what()).find(path) != std::string::npos)
             throw;
@@ -86,34 +86,149 @@ TSimLibrary& TSimLibrary::Instance() {
 }
 
 TSimLibrary::TSimLibrary() {
-    auto sink = [this](uint32_t event) { notifier_.Post(event); };
     try {
-        device_ = std::make_unique<TSimDevice>(LoadConfigFromFile(), sink);
+        configs_ = LoadConfigsFromFile();
     } catch (const std::exception& error) {
         // The faulty file is read again at each open, which fails until it is mended.
         Report(error);
-        device_ = std::make_unique<TSimDevice>(TSimConfig{}, sink);
+        configs_ = {TSimConfig{}};
+    }
+    std::lock_guard lock(mutex_);
+    if (BuildLocked(0) == nullptr) {
+        configs_.front() = TSimConfig{};
+        (void)BuildLocked(0);
     }
 }
 
-bool TSimLibrary::RefreshConfiguration() {
-    std::lock_guard lock(configMutex_);
-    if (ownText_)
-        return true;
-    try {
-        device_->Refresh(LoadConfigFromFile());
-        return true;
-    } catch (const std::exception& error) {
-        Report(error);
+TSimDevice* TSimLibrary::BuildLocked(uint32_t index) {
+    if (index >= configs_.size())
+        return nullptr;
+    std::unique_ptr<TSlot>& slot = slots_[index];
+    if (!slot)
+        slot = std::make_unique<TSlot>();
+    if (!slot->device) {
+        TSlot* events = slot.get();
+        try {
+            slot->device = std::make_unique<TSimDevice>(
+                configs_[index], [events](uint32_t event) { events->notifier.Post(event); });
+        } catch (const std::exception& error) {
+            Report(error);
+            return nullptr;
+        }
+    }
+    return slot->device.get();
+}
+
+TSimDevice* TSimLibrary::DeviceAt(uint32_t index) {
+    if (index == 0)
+        return &Device();
+    std::lock_guard lock(mutex_);
+    return BuildLocked(index);
+}
+
+TSimNotifier* TSimLibrary::NotifierAt(uint32_t index) {
+    std::lock_guard lock(mutex_);
+    if (index >= configs_.size())
+        return nullptr;
+    if (!slots_[index])
+        slots_[index] = std::make_unique<TSlot>();
+    return &slots_[index]->notifier;
+}
+
+bool TSimLibrary::ControlDevice(uint32_t index) {
+    if (DeviceAt(index) == nullptr)
+        return false;
+    std::lock_guard lock(mutex_);
+    controlled_ = index;
+    return true;
+}
+
+TSimDevice& TSimLibrary::Controlled() {
+    TSimDevice* device = DeviceAt(controlled_);
+    return device != nullptr ? *device : Device();
+}
+
+TSimDevice& TSimLibrary::Current() {
+    TSimDevice* device = DeviceAt(current_);
+    return device != nullptr ? *device : Device();
+}
+
+bool TSimLibrary::RefreshConfiguration(uint32_t index) {
+    std::lock_guard configLock(configMutex_);
+    std::vector<TSimConfig> configs;
+    if (!ownText_) {
+        try {
+            configs = LoadConfigsFromFile();
+        } catch (const std::exception& error) {
+            Report(error);
+            return false;
+        }
+    }
+    std::lock_guard lock(mutex_);
+    if (!ownText_)
+        configs_ = std::move(configs);
+    if (index >= configs_.size()) {
+        Report(std::runtime_error("no device " + std::to_string(index) + ": the configuration offers " +
+                                  std::to_string(configs_.size())));
         return false;
     }
+    const bool built = slots_[index] && slots_[index]->device;
+    if (!built) {
+        if (BuildLocked(index) == nullptr)
+            return false;
+    } else {
+        try {
+            slots_[index]->device->Refresh(configs_[index]);
+        } catch (const std::exception& error) {
+            Report(error);
+            return false;
+        }
+    }
+    current_ = index;
+    return true;
 }
 
 void TSimLibrary::Configure(const char* text) {
-    std::lock_guard lock(configMutex_);
-    device_->Reconfigure(text != nullptr ? ParseSimConfig(text, {}, TimingFromEnvironment())
-                                         : LoadConfigFromFile());
+    std::lock_guard configLock(configMutex_);
+    std::vector<TSimConfig> configs =
+        text != nullptr ? ParseSimDevices(text, {}, TimingFromEnvironment()) : LoadConfigsFromFile();
+    std::lock_guard lock(mutex_);
+    for (uint32_t index = 0; index < MaxSimDevices; ++index) {
+        std::unique_ptr<TSlot>& slot = slots_[index];
+        if (!slot || !slot->device)
+            continue;
+        if (index < configs.size())
+            slot->device->Reconfigure(configs[index]);
+        else
+            slot->device.reset(); // no longer offered: built afresh should it come back
+    }
+    configs_ = std::move(configs);
     ownText_ = text != nullptr;
+    if (controlled_ >= configs_.size())
+        controlled_ = 0;
+    if (current_ >= configs_.size())
+        current_ = 0;
+}
+
+uint32_t TSimLibrary::ListDevices(DriverDeviceInfo* devices, uint32_t capacity) {
+    std::lock_guard lock(mutex_);
+    uint32_t present = 0;
+    for (uint32_t index = 0; index < configs_.size(); ++index) {
+        const TSlot* slot = slots_[index].get();
+        const bool plugged =
+            slot != nullptr && slot->device ? slot->device->Plugged() : configs_[index].programmer.present;
+        if (!plugged)
+            continue;
+        if (devices != nullptr && present < capacity) {
+            DriverDeviceInfo& info = devices[present];
+            info = DriverDeviceInfo{};
+            info.index = index;
+            std::snprintf(info.path, sizeof info.path, "sim:%u", index);
+            std::snprintf(info.serial, sizeof info.serial, "%s", configs_[index].programmer.serial.c_str());
+        }
+        ++present;
+    }
+    return present;
 }
 
 // Reads the configuration as the library is loaded, not at the first call.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 // One bulk transfer of an exchange with the programmer. OUT: `length` bytes from `data` go to the
 // chip. IN: up to `length` bytes arrive into `data`; the transfer ends early at a short packet, as a
@@ -27,13 +28,21 @@ enum class TOpenStatus {
     Failed,
 };
 
+// A programmer on the bus as the device list shows it: where it is plugged in ("1-2.3", bus and ports)
+// and its serial number ("" when it has none).
+struct TPresentProgrammer {
+    std::string path;
+    std::string serial;
+};
+
 struct TOpenResult {
     TOpenStatus status = TOpenStatus::Failed;
     std::string detail; // what went wrong, for the message on stderr
 };
 
-// Everything the driver needs from the USB side: opening device 0, exchanges on the bulk endpoints,
-// and presence reports for hotplug. The libusb transport talks to the real programmer; tests put an
+// Everything the driver needs from the USB side: opening the chosen programmer (device 0 unless
+// Select says otherwise), exchanges on the bulk endpoints, the list of programmers present, and
+// presence reports for hotplug. The libusb transport talks to the real programmer; tests put an
 // interpreter of the command stream here instead.
 class TCh341Transport {
 public:
@@ -43,12 +52,19 @@ public:
 
     virtual ~TCh341Transport() = default;
 
-    // Opens the first programmer and claims its interface; an open device is closed first.
+    // Opens the chosen programmer and claims its interface, and only its; an open device is closed first.
     [[nodiscard]] virtual TOpenResult Open() = 0;
     virtual void Close() = 0;
-    // Whether the first programmer could be opened now (used after an arrival, until udev has given
+    // Whether the chosen programmer could be opened now (used after an arrival, until udev has given
     // the user access). Leaves an open device alone.
     [[nodiscard]] virtual bool CanOpen() = 0;
+
+    // The programmers in I2C/SPI mode on the bus, in device-index order: by bus and port path, so an
+    // index names the same programmer while they stay plugged where they are.
+    [[nodiscard]] virtual std::vector<TPresentProgrammer> Programmers() = 0;
+    // The programmer Open and CanOpen mean from now on: the index-th of Programmers().
+    void Select(uint32_t index) { selected_ = index; }
+    [[nodiscard]] uint32_t Selected() const { return selected_; }
 
     // Submits every IN transfer, then every OUT transfer in order (so answers always have somewhere
     // to go), and waits until all have ended or the time-out has passed; what is left then is
@@ -61,4 +77,7 @@ public:
     // Starts reporting arrivals and departures to the sink; an empty sink stops it. Once a call that
     // stops it returns, the sink is not running and is not called again.
     virtual void Watch(TPresenceSink sink) = 0;
+
+private:
+    uint32_t selected_ = 0;
 };

@@ -58,6 +58,10 @@ int32_t MicrowireRead(uint32_t index, uint32_t format, uint32_t address, uint32_
     return Library().MicrowireRead(index, format, address, length, buffer);
 }
 
+uint32_t ListDevices(DriverDeviceInfo* devices, uint32_t capacity) {
+    return Library().ListDevices(devices, capacity);
+}
+
 // The signatures are checked against the ABI's function types here.
 const TDriverApi EntryPoints{RegisterDeviceNotify, OpenDevice, CloseDevice, SetStreamMode,
                              SpiTransfer,          ReadEeprom, WriteEeprom};
@@ -65,6 +69,7 @@ const TMicrowireApi MicrowireEntries{MicrowireTransfer, MicrowireWaitReady, Micr
 
 constexpr DriverSpiBatchFn Batch = SpiBatch;
 constexpr DriverWriteEepromFn EepromPages = WriteEepromPages;
+constexpr DriverListDevicesFn List = ListDevices;
 
 } // namespace
 
@@ -73,6 +78,8 @@ extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(un
         return reinterpret_cast<void*>(Batch);
     if (ordinal == DRIVER_ORDINAL_WRITE_EEPROM_PAGES)
         return reinterpret_cast<void*>(EepromPages);
+    if (ordinal == DRIVER_ORDINAL_LIST_DEVICES)
+        return reinterpret_cast<void*>(List);
     if (void* microwire = MicrowireEntryByOrdinal(MicrowireEntries, ordinal))
         return microwire;
     return DriverEntryByOrdinal(EntryPoints, ordinal);

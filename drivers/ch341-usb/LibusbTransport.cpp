@@ -1,6 +1,7 @@
 #include "LibusbTransport.h"
 
 #include "Ch341Wire.h"
+#include "DriverAbi.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,25 +29,74 @@ struct TFound {
     bool uartOnly = false;
 };
 
-// The first programmer in I2C/SPI mode, and whether a board in UART mode is there instead.
-TFound FindProgrammer(libusb_context* context, TDeviceList& list) {
+// Where a device is plugged in, as the kernel names it: bus, then the ports from the root ("1-2.3").
+std::string PortPath(libusb_device* device) {
+    std::string path = std::to_string(libusb_get_bus_number(device));
+    uint8_t ports[8];
+    const int depth = libusb_get_port_numbers(device, ports, sizeof ports);
+    for (int i = 0; i < depth; ++i)
+        path += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+    return path;
+}
+
+// The programmers in I2C/SPI mode on the list, in device-index order (bus, then ports), and whether a
+// board in UART mode is there too.
+std::vector<libusb_device*> ListProgrammers(libusb_context* context, TDeviceList& list, bool& uartSeen) {
     libusb_device** raw = nullptr;
     const ssize_t count = libusb_get_device_list(context, &raw);
     list.reset(raw);
-    TFound found;
+    uartSeen = false;
+    std::vector<std::pair<std::vector<int>, libusb_device*>> found;
     for (ssize_t i = 0; i < count; ++i) {
         libusb_device_descriptor descriptor{};
         if (libusb_get_device_descriptor(raw[i], &descriptor) != 0 || descriptor.idVendor != ch341::VendorId)
             continue;
-        if (descriptor.idProduct == ch341::ProductId) {
-            found.device = raw[i];
-            found.uartOnly = false;
-            return found;
-        }
         if (descriptor.idProduct == ch341::UartProductId)
-            found.uartOnly = true;
+            uartSeen = true;
+        if (descriptor.idProduct != ch341::ProductId)
+            continue;
+        uint8_t ports[8];
+        const int depth = libusb_get_port_numbers(raw[i], ports, sizeof ports);
+        std::vector<int> key{libusb_get_bus_number(raw[i])};
+        key.insert(key.end(), ports, ports + std::max(depth, 0));
+        // Without a port path (an old kernel), the address keeps the order at least stable.
+        key.push_back(depth > 0 ? 0 : libusb_get_device_address(raw[i]));
+        found.emplace_back(std::move(key), raw[i]);
     }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<libusb_device*> devices;
+    for (const auto& entry : found)
+        devices.push_back(entry.second);
+    return devices;
+}
+
+// The index-th programmer in I2C/SPI mode, and whether a board in UART mode is there instead.
+TFound FindProgrammer(libusb_context* context, TDeviceList& list, uint32_t index) {
+    bool uartSeen = false;
+    const std::vector<libusb_device*> devices = ListProgrammers(context, list, uartSeen);
+    TFound found;
+    if (index < devices.size())
+        found.device = devices[index];
+    else
+        found.uartOnly = devices.empty() && uartSeen;
     return found;
+}
+
+// The serial number string, when the device has one and it can be read (opening for this claims nothing).
+std::string SerialNumber(libusb_device* device, libusb_device_handle* open) {
+    libusb_device_descriptor descriptor{};
+    if (libusb_get_device_descriptor(device, &descriptor) != 0 || descriptor.iSerialNumber == 0)
+        return {};
+    libusb_device_handle* handle = open;
+    if (handle == nullptr && libusb_open(device, &handle) != 0)
+        return {};
+    unsigned char text[DRIVER_DEVICE_SERIAL_SIZE]{};
+    const int length =
+        libusb_get_string_descriptor_ascii(handle, descriptor.iSerialNumber, text, sizeof text - 1);
+    if (handle != open)
+        libusb_close(handle);
+    return length > 0 ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length))
+                      : "";
 }
 
 int Location(libusb_device* device) {
@@ -131,9 +181,11 @@ TOpenResult TLibusbTransport::Open() {
     if (context_ == nullptr)
         return {TOpenStatus::Failed, initError_};
     TDeviceList list;
-    const TFound found = FindProgrammer(context_, list);
+    const TFound found = FindProgrammer(context_, list, Selected());
     if (found.device == nullptr)
-        return {found.uartOnly ? TOpenStatus::UartMode : TOpenStatus::NotFound, {}};
+        return {found.uartOnly ? TOpenStatus::UartMode : TOpenStatus::NotFound,
+                Selected() == 0 ? std::string()
+                                : "no programmer with device index " + std::to_string(Selected())};
 
     libusb_device_handle* handle = nullptr;
     int result = libusb_open(found.device, &handle);
@@ -183,7 +235,7 @@ bool TLibusbTransport::CanOpen() {
     if (context_ == nullptr)
         return false;
     TDeviceList list;
-    const TFound found = FindProgrammer(context_, list);
+    const TFound found = FindProgrammer(context_, list, Selected());
     if (found.device == nullptr)
         return false;
     if (openLocation_ == Location(found.device))
@@ -293,7 +345,19 @@ int LIBUSB_CALL TLibusbTransport::OnHotplug(libusb_context* /*context*/, libusb_
 
 bool TLibusbTransport::Present() {
     TDeviceList list;
-    return FindProgrammer(context_, list).device != nullptr;
+    return FindProgrammer(context_, list, Selected()).device != nullptr;
+}
+
+std::vector<TPresentProgrammer> TLibusbTransport::Programmers() {
+    if (context_ == nullptr)
+        return {};
+    TDeviceList list;
+    bool uartSeen = false;
+    std::vector<TPresentProgrammer> present;
+    for (libusb_device* device : ListProgrammers(context_, list, uartSeen))
+        present.push_back(
+            {PortPath(device), SerialNumber(device, Location(device) == openLocation_ ? handle_ : nullptr)});
+    return present;
 }
 
 void TLibusbTransport::ReportUnopened() {

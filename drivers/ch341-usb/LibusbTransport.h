@@ -19,10 +19,10 @@ struct TLibusbGrace {
     std::chrono::milliseconds afterCancel{2000};
 };
 
-// The transport over libusb-1.0: the first 1a86:5512 on the bus, its kernel driver detached while the
-// interface is claimed, bulk exchanges as asynchronous transfers that are all in flight at once, and
-// hotplug reports from an event thread of its own (or, where libusb has no hotplug, a presence poll
-// every second).
+// The transport over libusb-1.0: the chosen 1a86:5512 on the bus (in bus and port order), its kernel
+// driver detached while the interface is claimed (no other programmer is touched), bulk exchanges as
+// asynchronous transfers that are all in flight at once, and hotplug reports from an event thread of its own
+// (or, where libusb has no hotplug, a presence poll every second).
 class TLibusbTransport final : public TCh341Transport {
 public:
     explicit TLibusbTransport(TLibusbGrace grace = {});
@@ -34,6 +34,7 @@ public:
     [[nodiscard]] TOpenResult Open() override;
     void Close() override;
     [[nodiscard]] bool CanOpen() override;
+    [[nodiscard]] std::vector<TPresentProgrammer> Programmers() override;
     [[nodiscard]] bool Exchange(std::span<TBulkTransfer> transfers, unsigned timeoutMs) override;
     void Watch(TPresenceSink sink) override;
 

@@ -5,8 +5,6 @@
 
 namespace {
 
-// The library serves one programmer: device index 0.
-constexpr uint32_t OurDevice = 0;
 constexpr int32_t OpenHandle = 1;
 constexpr int32_t NoHandle = -1;
 
@@ -50,7 +48,7 @@ TUsbioxLibrary::TUsbioxLibrary(TDriverPlatform platform)
           platform_.arrivalRetry) {}
 
 TUsbioxLibrary::~TUsbioxLibrary() {
-    (void)RegisterDeviceNotify(OurDevice, nullptr);
+    (void)RegisterDeviceNotify(device_, nullptr);
     std::lock_guard lock(deviceMutex_);
     driver_.Close();
 }
@@ -70,7 +68,7 @@ void TUsbioxLibrary::Report(const TOpenResult& result) {
 }
 
 int32_t TUsbioxLibrary::RegisterDeviceNotify(uint32_t index, TDeviceNotifier::TRoutine routine) {
-    if (index != OurDevice)
+    if (index != device_)
         return 0;
     std::lock_guard lock(notifyMutex_);
     if (routine == nullptr) {
@@ -89,16 +87,22 @@ int32_t TUsbioxLibrary::RegisterDeviceNotify(uint32_t index, TDeviceNotifier::TR
 }
 
 int32_t TUsbioxLibrary::OpenDevice(uint32_t index) {
-    if (index != OurDevice)
+    if (index >= DRIVER_MAX_DEVICES)
         return NoHandle;
     std::lock_guard lock(deviceMutex_);
+    if (index != device_) {
+        // One programmer at a time per process: the one opened before is let go first.
+        driver_.Close();
+        platform_.transport->Select(index);
+        device_ = index;
+    }
     const TOpenResult result = driver_.Open();
     Report(result);
     return result.status == TOpenStatus::Opened ? OpenHandle : NoHandle;
 }
 
 void TUsbioxLibrary::CloseDevice(uint32_t index) {
-    if (index != OurDevice)
+    if (index != device_)
         return;
     std::lock_guard lock(deviceMutex_);
     driver_.Close();
@@ -106,50 +110,66 @@ void TUsbioxLibrary::CloseDevice(uint32_t index) {
 
 int32_t TUsbioxLibrary::SetStreamMode(uint32_t index, uint32_t mode) {
     std::lock_guard lock(deviceMutex_);
-    return index == OurDevice && driver_.SetStreamMode(mode);
+    return index == device_ && driver_.SetStreamMode(mode);
 }
 
 int32_t TUsbioxLibrary::SpiTransfer(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* buffer) {
     std::lock_guard lock(deviceMutex_);
-    return index == OurDevice && driver_.SpiTransfer(chipSelect, length, buffer);
+    return index == device_ && driver_.SpiTransfer(chipSelect, length, buffer);
 }
 
 int32_t TUsbioxLibrary::SpiBatch(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* steps) {
     std::lock_guard lock(deviceMutex_);
-    return index == OurDevice && driver_.SpiBatch(chipSelect, length, steps);
+    return index == device_ && driver_.SpiBatch(chipSelect, length, steps);
 }
 
 int32_t TUsbioxLibrary::ReadEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
                                    uint8_t* buffer) {
     std::lock_guard lock(deviceMutex_);
-    return index == OurDevice && driver_.ReadEeprom(model, address, length, buffer);
+    return index == device_ && driver_.ReadEeprom(model, address, length, buffer);
 }
 
 int32_t TUsbioxLibrary::WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
                                     const uint8_t* buffer) {
     std::lock_guard lock(deviceMutex_);
-    return index == OurDevice && driver_.WriteEeprom(model, address, length, buffer);
+    return index == device_ && driver_.WriteEeprom(model, address, length, buffer);
 }
 
 int32_t TUsbioxLibrary::WriteEepromPages(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
                                          const uint8_t* buffer) {
     std::lock_guard lock(deviceMutex_);
-    return index == OurDevice && driver_.WriteEepromPages(model, address, length, buffer);
+    return index == device_ && driver_.WriteEepromPages(model, address, length, buffer);
 }
 
 int32_t TUsbioxLibrary::MicrowireTransfer(uint32_t index, uint32_t format, uint32_t opcode, uint32_t address,
                                           uint8_t* word) {
     std::lock_guard lock(deviceMutex_);
-    return index == OurDevice && driver_.MicrowireTransfer(format, opcode, address, word);
+    return index == device_ && driver_.MicrowireTransfer(format, opcode, address, word);
 }
 
 int32_t TUsbioxLibrary::MicrowireWaitReady(uint32_t index, uint32_t timeoutMs) {
     std::lock_guard lock(deviceMutex_);
-    return index == OurDevice && driver_.MicrowireWaitReady(timeoutMs);
+    return index == device_ && driver_.MicrowireWaitReady(timeoutMs);
 }
 
 int32_t TUsbioxLibrary::MicrowireRead(uint32_t index, uint32_t format, uint32_t address, uint32_t length,
                                       uint8_t* buffer) {
     std::lock_guard lock(deviceMutex_);
-    return index == OurDevice && driver_.MicrowireRead(format, address, length, buffer);
+    return index == device_ && driver_.MicrowireRead(format, address, length, buffer);
+}
+
+uint32_t TUsbioxLibrary::ListDevices(DriverDeviceInfo* devices, uint32_t capacity) {
+    std::vector<TPresentProgrammer> present;
+    {
+        std::lock_guard lock(deviceMutex_);
+        present = platform_.transport->Programmers();
+    }
+    for (uint32_t index = 0; index < present.size() && index < capacity && devices != nullptr; ++index) {
+        DriverDeviceInfo& info = devices[index];
+        info = DriverDeviceInfo{};
+        info.index = index;
+        std::snprintf(info.path, sizeof info.path, "%s", present[index].path.c_str());
+        std::snprintf(info.serial, sizeof info.serial, "%s", present[index].serial.c_str());
+    }
+    return static_cast<uint32_t>(present.size());
 }

@@ -2,15 +2,18 @@
 
 #include "Ch341Driver.h"
 #include "DeviceNotifier.h"
+#include "DriverAbi.h"
 #include "DriverPlatform.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 
-// The state behind the library's entry points: one programmer (device index 0), its driver and the
-// device notification. Calls on the device are serialised; a failed open is explained once on stderr,
-// since the entry points have no other way to say why.
+// The state behind the library's entry points: the programmer in use (device index 0 unless the
+// program opens another; one at a time), its driver and the device notification. Only the programmer
+// in use is claimed, so other processes can use the others. Calls on the device are serialised; a failed open
+// is explained once on stderr, since the entry points have no other way to say why.
 class TUsbioxLibrary {
 public:
     explicit TUsbioxLibrary(TDriverPlatform platform);
@@ -39,6 +42,9 @@ public:
     int32_t MicrowireRead(uint32_t index, uint32_t format, uint32_t address, uint32_t length,
                           uint8_t* buffer);
 
+    // The programmers present, as the ListDevices entry point answers.
+    uint32_t ListDevices(DriverDeviceInfo* devices, uint32_t capacity);
+
     // Waits until every device event reported so far has reached the routine (for tests).
     void FlushNotifications() { notifier_.Flush(); }
 
@@ -52,4 +58,5 @@ private:
     TDeviceNotifier notifier_;
     bool watching_ = false;
     std::optional<TOpenStatus> reported_;
+    std::atomic<uint32_t> device_{0}; // the device index the calls are served for
 };

@@ -123,6 +123,9 @@ TEST_F(OperationsSpiEepromTest, BlockProtectionIsClearedUnlessThePinLocksIt) {
     EXPECT_TRUE(Window.Errors.empty());
     EXPECT_TRUE(Flash() == Buffer.Data);
     EXPECT_EQ(ch341sim_flash_status() & 0x8C, 0) << "BP0 and BP1 cleared";
+    ASSERT_EQ(Window.Infos.size(), 1u);
+    EXPECT_NE(Window.Infos[0].find("BP=3"), std::string::npos)
+        << "never cleared silently: " << Window.Infos[0];
 
     // WPEN with WP held low: the register stays locked, nothing is written, and the user is told why.
     const std::vector<uint8_t> before = Flash();

@@ -54,6 +54,13 @@ const TRangeCase RangeCases[] = {
     {"M25P64 BP=1 upper 1/64", slCommon, 8 * MiB, 0x04, 0x00, 0x7E0000, 0x800000},
     {"M25P64 BP=7 all", slCommon, 8 * MiB, 0x1C, 0x00, 0, 8 * MiB},
     {"unknown layout: BP bits still guard", 77, 8 * MiB, 0x1C, 0x00, 0, 8 * MiB},
+    {"25LC640 BP=1 upper 1/4", slSpiEeprom, 8192, 0x04, 0x00, 0x1800, 0x2000},
+    {"25LC640 BP=2 upper 1/2", slSpiEeprom, 8192, 0x08, 0x00, 0x1000, 0x2000},
+    {"25LC640 BP=3 all", slSpiEeprom, 8192, 0x0C, 0x00, 0, 8192},
+    {"25LC640 WPEN alone guards nothing", slSpiEeprom, 8192, 0x80, 0x00, 0, 0},
+    {"25LC640 WIP and WEL guard nothing", slSpiEeprom, 8192, 0x03, 0x00, 0, 0},
+    {"25AA010A BP=1 upper 32 bytes", slSpiEeprom, 128, 0x04, 0x00, 0x60, 0x80},
+    {"M95M02 BP=2 upper 1/2", slSpiEeprom, 256 * 1024, 0x08, 0x00, 0x20000, 0x40000},
 };
 
 TEST(StatusLayoutTest, ProtectedRangesMatchTheDataSheets) {
@@ -101,9 +108,10 @@ TEST(StatusLayoutTest, UnprotectedValuesKeepEverythingButTheScheme) {
         int32_t Layout;
         uint8_t Sr1, Sr2, WantSr1, WantSr2;
     } const cases[] = {
-        {slWinbond, 0xFC, 0x7B, 0x00, 0x3B},  {slWinbondBp3, 0xFC, 0x42, 0x00, 0x02},
-        {slMacronix, 0xFC, 0x08, 0x40, 0x08}, {slSst25, 0xBC, 0x00, 0x00, 0x00},
-        {slCommon, 0xFC, 0x00, 0x60, 0x00},   {slUnknown, 0xFC, 0x00, 0xE0, 0x00},
+        {slWinbond, 0xFC, 0x7B, 0x00, 0x3B},   {slWinbondBp3, 0xFC, 0x42, 0x00, 0x02},
+        {slMacronix, 0xFC, 0x08, 0x40, 0x08},  {slSst25, 0xBC, 0x00, 0x00, 0x00},
+        {slCommon, 0xFC, 0x00, 0x60, 0x00},    {slUnknown, 0xFC, 0x00, 0xE0, 0x00},
+        {slSpiEeprom, 0x8F, 0x00, 0x03, 0x00},
     };
     for (const auto& c : cases) {
         const TStatusLayout& layout = TStatusLayout::Of(c.Layout);
@@ -147,7 +155,7 @@ TEST(StatusLayoutTest, NamesBitsAndLayouts) {
     EXPECT_FALSE(winbond.FindBit("BP3").has_value());
     EXPECT_FALSE(TStatusLayout::Of(1234).Known());
     EXPECT_EQ(TStatusLayout::Of(1234).Describe(values)[0].substr(0, 18), "SR1=0x24 bit7=0 bi");
-    for (int32_t id : {slCommon, slWinbond, slWinbondBp3, slMacronix, slSst25, slSst26})
+    for (int32_t id : {slCommon, slWinbond, slWinbondBp3, slMacronix, slSst25, slSst26, slSpiEeprom})
         EXPECT_EQ(StatusLayoutNamed(StatusLayoutName(id)), id);
     EXPECT_FALSE(StatusLayoutNamed("winbond2").has_value());
 }

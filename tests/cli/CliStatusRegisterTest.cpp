@@ -42,6 +42,10 @@ protected:
                                           << (Folder / "flash.bin").string() << "\n"
                                           << Status;
     }
+    // A 25LC640 (8 KiB) in the SPI socket instead of the flash.
+    void Eeprom(const std::string& Status) {
+        std::ofstream(Folder / "sim.ini") << "[spi_eeprom]\nmodel = 25LC640\n" << Status;
+    }
     TRun Run(const std::string& Arguments) {
         const auto out = Folder / "out.txt", err = Folder / "err.txt";
         const std::string command = "CH341SIM_CONFIG='" + (Folder / "sim.ini").string() +
@@ -140,6 +144,40 @@ TEST_F(CliStatusRegisterTest, WriteAndEraseStopOnProtectionUnlessUnprotect) {
     ASSERT_EQ(erased.Status, 0) << erased.Out << erased.Err;
     EXPECT_TRUE(Has(erased, "write protection BP=0, CMP=1 removed")) << erased.Out;
     EXPECT_TRUE(ReadFile(Folder / "flash.bin") == std::string(1048576, '\xFF'));
+}
+
+// A 25-series EEPROM has one status register: BP0/BP1 guard quarters from the top, WPEN hands the
+// register to the WP pin. Reading never changes it; only a write or unprotect does, and says so.
+TEST_F(CliStatusRegisterTest, A25EepromShowsWritesAndClearsBpAndWpen) {
+    Eeprom("status = 0x8C\n");
+    TRun run = Run("sr --chip 25LC640 --family 25e");
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_TRUE(Has(run, "layout spi-eeprom")) << run.Out;
+    EXPECT_TRUE(Has(run, "SR=0x8C WPEN=1 bit6=0 bit5=0 bit4=0 BP1=1 BP0=1 WEL=0 WIP=0")) << run.Out;
+    EXPECT_TRUE(Has(run, "protected: 0x000000-0x001FFF (the whole chip)")) << run.Out;
+
+    run = Run("sr --chip 25LC640 --family 25e --write SR=0x84");
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_TRUE(Has(run, "protected: 0x001800-0x001FFF (top 1/4)")) << run.Out;
+
+    run = Run("unprotect --chip 25LC640 --family 25e");
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_TRUE(Has(run, "write protection BP=3 removed (it guarded 0x000000-0x001FFF")) << run.Out;
+    EXPECT_TRUE(Has(run, "SR=0x00")) << run.Out;
+    EXPECT_TRUE(Has(run, "protected: nothing")) << run.Out;
+
+    // WPEN with the WP pin low: the register takes nothing, and the message names the pin.
+    Eeprom("status = 0x8C\nwp = 1\n");
+    for (const char* command : {"unprotect", "sr --write SR=0x00"}) {
+        run = Run(std::string(command) + " --chip 25LC640 --family 25e");
+        EXPECT_EQ(run.Status, 1) << command << run.Out << run.Err;
+        EXPECT_TRUE(Has(run, "check the WP pin")) << command << run.Out;
+        EXPECT_TRUE(Has(run, "SR=0x8C")) << command << run.Out;
+    }
+    // The 24 and 93 families have no such register.
+    run = Run("sr --chip 24C02 --family 24");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_TRUE(Has(run, "works on SPI flash and 25-series EEPROM")) << run.Err;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <sys/wait.h>
@@ -604,6 +605,23 @@ TEST_F(CliTest, ChipdbBuildNamesTheBadLine) {
     EXPECT_NE(ReadFile(Folder / "err.txt").find("spi.csv:2: malformed ManufactureID '0xQQ'"),
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A 1.8 V part is marked after its size, in the language chosen; its name stays as --chip takes it.
+TEST_F(CliTest, ListAndSearchMark1Point8VoltChips) {
+    auto run = Run("--lang 1033 list --family 25 --manufacturer winbond");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find("\tWinbond\tW25Q64FW\t64 Mbit (8 MB)\t8388608\t1.8 V\n"), std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find("\tWinbond\tW25Q64FV\t64 Mbit (8 MB)\t8388608\n"), std::string::npos) << run.Out;
+    run = Run("--lang 1049 search w25q64fw");
+    EXPECT_NE(run.Out.find("\tW25Q64FW\t64 Mbit (8 MB)\t8388608\t1,8 В\n"), std::string::npos) << run.Out;
+
+    std::map<std::string, std::string> voltages;
+    for (const auto& row : JsonLines(Run("--json search w25q64f").Out))
+        voltages[row["chip"].toString().toStdString()] = row["voltage"].toString().toStdString();
+    EXPECT_EQ(voltages["W25Q64FW"], "1.8V");
+    EXPECT_EQ(voltages["W25Q64FV"], "3.3V");
 }
 
 TEST_F(CliTest, JsonOfTheChipDatabaseCommands) {

@@ -64,6 +64,12 @@ int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t l
     return EepromCall(DRIVER_ORDINAL_WRITE_EEPROM, index, model, address, length, buffer);
 }
 
+uint32_t ListDevices(DriverDeviceInfo* devices, uint32_t capacity) {
+    for (uint32_t i = 0; i < capacity && i < State.Devices.size(); ++i)
+        devices[i] = State.Devices[i];
+    return State.DevicesPresent;
+}
+
 } // namespace
 
 extern "C" TFakeDriver* FakeDriverState() {
@@ -80,6 +86,8 @@ extern "C" void* DriverExportByOrdinal(unsigned ordinal) {
     if (ordinal == FAKE_DRIVER_OMIT_ORDINAL)
         return nullptr;
 #endif
+    if (ordinal == DRIVER_ORDINAL_LIST_DEVICES)
+        return State.ListsDevices ? reinterpret_cast<void*>(ListDevices) : nullptr;
     static const TDriverApi entryPoints{RegisterDeviceNotify, OpenDevice, CloseDevice, SetStreamMode,
                                         SpiTransfer,          ReadEeprom, WriteEeprom};
     return DriverEntryByOrdinal(entryPoints, ordinal);

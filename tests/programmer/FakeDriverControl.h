@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DriverAbi.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -23,6 +25,11 @@ struct TFakeDriver {
     // Answers an SPI transfer in place; by default the bytes come back unchanged.
     std::function<void(uint32_t Length, uint8_t* Buffer)> Responder;
     void (*Routine)(uint32_t) = nullptr;
+    // ListDevices is exported while this is set (at the time the library is bound): it fills in
+    // Devices and answers DevicesPresent.
+    bool ListsDevices = false;
+    std::vector<DriverDeviceInfo> Devices;
+    uint32_t DevicesPresent = 0;
 };
 
 extern "C" TFakeDriver* FakeDriverState();

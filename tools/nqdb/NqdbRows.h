@@ -3,7 +3,7 @@
 // The nqdb commands that go through the table object, as the program reads and writes tables:
 // dump, import, delete and update.
 
-#include "filter/FilterOptions.h"
+#include "FilterOptions.h"
 
 #include <iosfwd>
 #include <string>

@@ -26,12 +26,16 @@ typedef struct Ch341SimStats {
 int ch341sim_configure(const char* ini_text);
 /* The reason of the last failed ch341sim_configure on this thread, or "". */
 const char* ch341sim_last_error(void);
+/* With several devices ([programmer] devices = N): which one the calls below address, device 0 until
+ * told otherwise (and again after a configuration that no longer offers the one chosen); 0 (nothing
+ * changed) for a device the configuration does not offer. */
+int ch341sim_control_device(uint32_t index);
 
 /* Plugs the programmer in (event 3) or pulls it out (event 0); 0 when it already was. */
 int ch341sim_plug(void);
 int ch341sim_unplug(void);
 int ch341sim_is_plugged(void);
-/* Waits until every event fired so far has reached the notification routine. */
+/* Waits until every event fired so far, on any device, has reached the notification routines. */
 void ch341sim_flush_events(void);
 
 /* The chips' content, as if taken out of the socket; writes replace bytes and reach the image files. */

@@ -48,7 +48,7 @@ TOpenResult TFakeCh341::Open() {
     open_ = false;
     if (uartMode_)
         return {TOpenStatus::UartMode, {}};
-    if (!plugged_)
+    if (!plugged_ || Selected() != 0)
         return {TOpenStatus::NotFound, {}};
     if (refusedOpens_ > 0) {
         --refusedOpens_;
@@ -64,9 +64,16 @@ void TFakeCh341::Close() {
     open_ = false;
 }
 
-bool TFakeCh341::CanOpen() {
+std::vector<TPresentProgrammer> TFakeCh341::Programmers() {
     std::lock_guard lock(mutex_);
     if (!plugged_ || uartMode_)
+        return {};
+    return {{config_.path, config_.serial}};
+}
+
+bool TFakeCh341::CanOpen() {
+    std::lock_guard lock(mutex_);
+    if (!plugged_ || uartMode_ || Selected() != 0)
         return false;
     if (refusedOpens_ > 0) {
         --refusedOpens_;

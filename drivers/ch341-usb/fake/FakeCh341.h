@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct TFakeConfig {
@@ -26,6 +27,9 @@ struct TFakeConfig {
     TSpiEepromConfig spiEeprom; // a 25-series EEPROM in the flash's place (spiEeprom.present)
     // A 93-series part wired to the pins (microwire.present): D0 its CS, D3 CLK, D5 DI, D7 DO.
     TMicrowireConfig microwire;
+    // Where the device list shows it, and its serial number.
+    std::string path = "1-1";
+    std::string serial;
 };
 
 // One chip-select frame as the fake saw it: which lines were low and how many data segments and bytes
@@ -55,6 +59,8 @@ public:
     [[nodiscard]] TOpenResult Open() override;
     void Close() override;
     [[nodiscard]] bool CanOpen() override;
+    // This one programmer while it is plugged in and in I2C/SPI mode.
+    [[nodiscard]] std::vector<TPresentProgrammer> Programmers() override;
     [[nodiscard]] bool Exchange(std::span<TBulkTransfer> transfers, unsigned timeoutMs) override;
     void Watch(TPresenceSink sink) override;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -59,4 +60,26 @@ TEST(BufferChecksums, SameAsSha256sumOfTheSameBytes) {
         EXPECT_TRUE(lines.starts_with("crc32 " + crc + "\n")) << crc;
     }
     std::filesystem::remove(path);
+}
+
+// The sums of data added in pieces of any size, an empty one too, are those of the whole; reading them
+// midway does not disturb the pieces after.
+TEST(BufferChecksums, PiecesAddUpToTheWhole) {
+    std::string bytes(100000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 251);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const std::string whole = ChecksumLines(ComputeChecksums(data, bytes.size()));
+    for (size_t piece : {size_t{1}, size_t{63}, size_t{4096}, size_t{65537}, bytes.size()}) {
+        TChecksumAccumulator sums;
+        sums.Add(data, 0);
+        for (size_t done = 0; done < bytes.size(); done += piece) {
+            sums.Add(data + done, std::min(piece, bytes.size() - done));
+            if (done == 0) {
+                const size_t first = std::min(piece, bytes.size());
+                EXPECT_EQ(ChecksumLines(sums.Sums()), ChecksumLines(ComputeChecksums(data, first)));
+            }
+        }
+        EXPECT_EQ(ChecksumLines(sums.Sums()), whole) << "pieces of " << piece;
+    }
 }

@@ -26,13 +26,15 @@ struct FakeQueries : TChipQueries {
         Items = Makers[ChipType];
     }
     void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs, Family ChipType,
-                         const std::string& Manufacture) override {
+                         const std::string& Manufacture, std::vector<std::string>& Voltages) override {
         Items.clear();
         IDs.clear();
+        Voltages.clear();
         for (const auto& chip : Chips)
             if (chip.Family == ChipType && chip.Maker == Manufacture) {
                 Items.push_back(chip.Name);
                 IDs.push_back(std::to_string(chip.ID));
+                Voltages.push_back(chip.Name == "W25Q16" ? "1.8V" : "");
             }
     }
     void GetChipInfoList(int ID, Family Detail) override {
@@ -99,6 +101,18 @@ TEST_F(ChipSelectionTest, AManufacturerWithoutChipsLeavesNothingToLoad) {
     EXPECT_TRUE(Selection.ChipNames().empty());
     EXPECT_EQ(Selection.ChipIndex(), -1);
     EXPECT_EQ(Loads, before);
+}
+
+// The lists mark 1.8 V parts: each listed chip's voltage stays beside its name, whichever way the list
+// was filled, and goes with it.
+TEST_F(ChipSelectionTest, EachListedChipKeepsItsVoltage) {
+    Selection.cbChipTypeChange(1);
+    Selection.cbManufactureChange(2); // Winbond
+    EXPECT_EQ(Selection.ChipVoltages(), (std::vector<std::string>{"1.8V", "", ""}));
+    Selection.SelectChip(0, "Atmel", "AT25F512");
+    EXPECT_EQ(Selection.ChipVoltages(), (std::vector<std::string>{"", ""}));
+    Selection.cbManufactureChange(1); // EON: no chips
+    EXPECT_TRUE(Selection.ChipVoltages().empty());
 }
 
 TEST_F(ChipSelectionTest, SelectChipSwitchesFamilyAndPicture) {

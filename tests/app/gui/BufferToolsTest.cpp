@@ -1,4 +1,5 @@
 // The buffer's history, checksums, compare and chip map, driven in the real main window.
+#include "BufferChecksums.h"
 #include "MainWindowFixture.h"
 #include "TBufferTools.h"
 #include "TChipMap.h"
@@ -8,10 +9,12 @@
 #include <QDockWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <set>
 #include <zlib.h>
 
 namespace {
@@ -234,7 +237,9 @@ TEST_F(BufferToolsTest, CrcInTheStatusBarAndTheChecksumsDialog) {
 
     QString shown;
     AnswerNextDialog(false, [&](QDialog& dialog) {
-        shown = dialog.findChild<QPlainTextEdit*>("ChecksumText")->toPlainText();
+        auto* text = dialog.findChild<QPlainTextEdit*>("ChecksumText");
+        QTRY_VERIFY_WITH_TIMEOUT(!text->toPlainText().isEmpty(), 20000);
+        shown = text->toPlainText();
         dialog.findChild<QPushButton*>("BtnCopy")->click();
     });
     Find<QAction>("mChecksums")->trigger();
@@ -244,6 +249,57 @@ TEST_F(BufferToolsTest, CrcInTheStatusBarAndTheChecksumsDialog) {
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(copied.startsWith(QString::fromUtf8("0x00000008-0x00001017 (4112 字节)\ncrc32 ")))
         << copied.toStdString();
+}
+
+// 32 MiB are summed a piece at a time off the GUI thread: the dialog takes events between the pieces,
+// Stop ends the sums unfinished, and the window and the dialog work as before afterwards.
+TEST_F(BufferToolsTest, TheChecksumsOfALargeBufferAreWorkedOutInTheBackgroundAndCanBeStopped) {
+    Start();
+    Choose("cbChipType", "25 SPI FLASH");
+    Choose("cbManufacture", "Winbond");
+    Choose("cbChipName", "W25Q256JV");
+    ASSERT_EQ(Core().DataLength(), 32 << 20);
+    for (int i = 0; i < Core().DataLength(); i += 4093)
+        Core().SetByte(i, static_cast<uint8_t>(i >> 8));
+
+    bool stopped = false;
+    AnswerNextDialog(false, [&](QDialog& dialog) {
+        // Stop comes before the event loop could take the second piece's result.
+        auto* stop = dialog.findChild<QPushButton*>("BtnStop");
+        ASSERT_TRUE(stop->isEnabled());
+        stop->click();
+        auto* text = dialog.findChild<QPlainTextEdit*>("ChecksumText");
+        QTRY_VERIFY_WITH_TIMEOUT(!text->toPlainText().isEmpty(), 20000);
+        EXPECT_EQ(text->toPlainText(), QString::fromUtf8("已停止: 校验和没有算完."));
+        EXPECT_LT(dialog.findChild<QProgressBar*>("ChecksumProgress")->value(), 100);
+        EXPECT_FALSE(dialog.findChild<QPushButton*>("BtnCopy")->isEnabled()) << "nothing to copy";
+        EXPECT_FALSE(stop->isEnabled());
+        stopped = true;
+    });
+    Find<QAction>("mChecksums")->trigger();
+    EXPECT_TRUE(stopped);
+
+    // The window is usable, and the next time the sums run to their end, each piece shown on the bar.
+    Core().SetByte(5, 0x42);
+    std::vector<uint8_t> bytes(static_cast<size_t>(Core().DataLength()));
+    Core().ReadRange(bytes.data(), 0, Core().DataLength());
+    const QString expected =
+        QString::fromStdString(ChecksumLines(ComputeChecksums(bytes.data(), bytes.size()))).trimmed();
+    QString shown;
+    std::set<int> steps;
+    AnswerNextDialog(false, [&](QDialog& dialog) {
+        auto* bar = dialog.findChild<QProgressBar*>("ChecksumProgress");
+        steps.insert(bar->value());
+        QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) { steps.insert(value); });
+        auto* text = dialog.findChild<QPlainTextEdit*>("ChecksumText");
+        QTRY_VERIFY_WITH_TIMEOUT(!text->toPlainText().isEmpty(), 60000);
+        shown = text->toPlainText();
+        EXPECT_TRUE(dialog.findChild<QPushButton*>("BtnCopy")->isEnabled());
+    });
+    Find<QAction>("mChecksums")->trigger();
+    EXPECT_EQ(shown, expected);
+    EXPECT_GE(steps.size(), 8u) << "0 %, one step per 4 MiB piece, 100 %";
+    EXPECT_TRUE(steps.count(100));
 }
 
 TEST_F(BufferToolsTest, AFailedVerifyListsWhereTheChipDiffers) {

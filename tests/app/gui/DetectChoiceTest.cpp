@@ -2,7 +2,11 @@
 #include "MainWindowFixture.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -81,6 +85,67 @@ TEST_F(DetectChoiceTest, AChipWithOneFittingRowIsSelectedWithoutAsking) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// EF6017 is answered by three generations of a 1.8 V part: the chooser marks each, as the chip search
+// does, and the marked pick selects the chip.
+TEST_F(DetectChoiceTest, LowVoltageCandidatesAreMarkedInTheChooserAndTheSearch) {
+    Simulator("[spi]\nsize = 8388608\njedec = EF6017\nrems = EF16\n");
+    Start();
+    SelectW25Q80();
+    DetectAndAnswer(true, [&](QTableWidget& grid) {
+        ASSERT_GT(grid.rowCount(), 1);
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            EXPECT_EQ(grid.item(row, 3)->text(), "1.8V");
+            EXPECT_TRUE(grid.item(row, 1)->text().endsWith(" [1.8V]"))
+                << grid.item(row, 1)->text().toStdString();
+        }
+        grid.selectRow(grid.rowCount() - 1);
+    });
+    EXPECT_TRUE(SelectedChip().endsWith(" [1.8V]")) << SelectedChip().toStdString();
+    EXPECT_TRUE(Find<QLabel>("lbInfo")->text().contains("3.3V")) << "and the panel warns";
+
+    AnswerNextDialog(false, [](QDialog& dialog) {
+        QTest::keyClicks(dialog.findChild<QLineEdit*>("TxtChipFind"), "W25Q64F");
+        auto* grid = dialog.findChild<QTableWidget*>("DBGrid");
+        QStringList names;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            names << grid->item(row, 0)->text();
+        EXPECT_TRUE(names.contains("W25Q64FW [1.8V]")) << names.join(',').toStdString();
+        EXPECT_TRUE(names.contains("W25Q64FV")) << names.join(',').toStdString();
+    });
+    Window->BtnChipFindClick();
+}
+
+// A chip no database row fits but whose SFDP table answers becomes the selected chip, described by its
+// own table, and is read whole like any database chip.
+TEST_F(DetectChoiceTest, AnSfdpOnlyChipIsIdentifiedAndRead) {
+    Simulator("[spi]\nsize = 2097152\njedec = 123415\nrems = none\nsfdp = auto\n");
+    std::vector<uint8_t> content(2097152);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<uint8_t>(i * 31 + (i >> 12));
+    ASSERT_NE(ch341sim_flash_write(0, static_cast<uint32_t>(content.size()), content.data()), 0);
+    Start();
+    SelectW25Q80();
+    ASSERT_EQ(Window->Editor().Core().DataLength(), 1048576);
+
+    Window->mDetectClick(true);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_NE(Boxes[0].Text.find("SFDP"), std::string::npos) << Boxes[0].Text;
+    EXPECT_NE(Boxes[0].Text.find("2097152"), std::string::npos) << Boxes[0].Text;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "one chip: nothing to choose";
+    EXPECT_EQ(Find<QLabel>("lbSize")->text(), "SFDP flash, 2 MB (SFDP)");
+    EXPECT_EQ(Window->Editor().Core().DataLength(), 2097152) << "the buffer takes the table's size";
+    EXPECT_TRUE(Find<QToolButton>("BtnRead")->isEnabled());
+
+    Boxes.clear();
+    QTest::mouseClick(Find<QToolButton>("BtnRead"), Qt::LeftButton);
+    EXPECT_TRUE(Boxes.empty()) << Texts().front();
+    std::vector<uint8_t> buffer(content.size());
+    Window->Editor().Core().ReadRange(buffer.data(), 0, static_cast<int>(buffer.size()));
+    EXPECT_TRUE(buffer == content) << "the whole chip, past the 1 MiB of the chip selected before";
+    QTest::mouseClick(Find<QToolButton>("BtnVerify"), Qt::LeftButton);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"芯片与缓冲区内容一致!"}));
+}
+
 TEST_F(DetectChoiceTest, ARememberedChoiceThatNoLongerFitsIsNotPreselected) {
     ConfigText("[Config]\nDriverDLL=" CH341SIM_PATH "\n[ChipChoice]\nEF4017=Nobody|NOCHIP\n");
     StartWithSharedId();
@@ -91,7 +156,7 @@ TEST_F(DetectChoiceTest, ALowVoltageChipSaysSoWhenSelectedAndOnlyThen) {
     Start();
     Choose("cbChipType", "25 SPI FLASH");
     Choose("cbManufacture", "Winbond");
-    Choose("cbChipName", "W25Q16DW");
+    Choose("cbChipName", "W25Q16DW [1.8V]");
     const QString info = Find<QLabel>("lbInfo")->text();
     EXPECT_TRUE(info.contains("W25Q16DW") && info.contains("1.8V") && info.contains("3.3V"))
         << info.toStdString();

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -166,7 +167,8 @@ protected:
         Dialogs.push_back(std::make_unique<TFrmOperOption>(Window.get()));
         Dialogs.push_back(std::make_unique<TFrmChipSel>(Window.get(), *Database, Window->Texts()));
         Dialogs.push_back(std::make_unique<TFrmFill>(Window.get(), Window->Texts(), 1048576));
-        Dialogs.push_back(std::make_unique<TFrmChipChoice>(Window.get(), std::vector<TChipIdRow>{}, -1));
+        Dialogs.push_back(
+            std::make_unique<TFrmChipChoice>(Window.get(), std::vector<TChipIdRow>{}, -1, Window->Texts()));
         Dialogs.push_back(std::make_unique<TFrmFind>(Window.get(), TFindDialogValues{}));
         Dialogs.push_back(std::make_unique<TFrmAbout>(Window.get(), Window->Texts()));
         Dialogs.push_back(
@@ -356,6 +358,29 @@ TEST_F(LanguageFilesTest, TheRunningWindowFollowsTheLanguageChosen) {
 }
 
 // The language a start without Language in Config.ini takes from the locale, and what wins over it.
+// The 1.8 V mark after a chip's name in the chip list is the language's, and follows a change of it.
+TEST_F(LanguageFilesTest, TheChipListsLowVoltageMarkFollowsTheLanguage) {
+    Start();
+    const auto choose = [this](const char* List, const QString& Text) {
+        auto* box = Find<QComboBox>(List);
+        const int index = box->findText(Text);
+        ASSERT_GE(index, 0) << Text.toStdString();
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    };
+    choose("cbChipType", "25 SPI FLASH");
+    choose("cbManufacture", "Winbond");
+    auto* names = Find<QComboBox>("cbChipName");
+    EXPECT_GE(names->findText("W25Q64FW [1.8V]"), 0);
+    EXPECT_GE(names->findText("W25Q64FV"), 0) << "a 3.3 V part is not marked";
+    choose("cbChipName", "W25Q64FW [1.8V]");
+    LanguageItem("English")->trigger();
+    EXPECT_EQ(names->currentText(), "W25Q64FW [1.8 V]");
+    LanguageItem(QString::fromUtf8("Русский"))->trigger();
+    EXPECT_EQ(names->currentText(), QString::fromUtf8("W25Q64FW [1,8 В]"));
+    EXPECT_GE(names->findText("W25Q64FV"), 0);
+}
+
 TEST_F(LanguageFilesTest, WithoutLanguageInConfigTheLocaleChoosesWhenAFileFitsIt) {
     const QString russian = QString::fromUtf8("Русский");
     const QString chinese = QString::fromUtf8(TLangManager::BuiltInLanguageName);

@@ -42,6 +42,15 @@ protected:
         SelectW25Q80();
         Settle();
     }
+    // A 25LC640 (8 KiB) in the SPI socket, chosen in the cascade.
+    void Eeprom(const std::string& Status) {
+        Simulator("[spi_eeprom]\nmodel = 25LC640\n" + Status);
+        Start();
+        Choose("cbChipType", "25 EEPROM");
+        Choose("cbManufacture", "Microchip");
+        Choose("cbChipName", "25LC640");
+        Settle();
+    }
 };
 
 TEST_F(StatusRegisterDialogTest, ShowsTheBitsAndTheRangeAndRemovesProtection) {
@@ -125,6 +134,51 @@ TEST_F(StatusRegisterDialogTest, TheProtectionAnEraseRemovedIsInTheLog) {
     EXPECT_TRUE(lines[0].contains("message=\"写保护 BP=3 已解除")) << lines[0].toStdString();
     EXPECT_FALSE(lines[1].contains("message="))
         << "the read after it removed nothing: " << lines[1].toStdString();
+}
+
+// A 25-series EEPROM's one status register: BP0/BP1 and WPEN shown as the chip holds them (opening the
+// dialog changes nothing), cleared only by Remove protection, which says what it removed.
+TEST_F(StatusRegisterDialogTest, A25EepromShowsBpAndWpenAndRemovesThemWhenAsked) {
+    Eeprom("status = 0x8C\n");
+    ASSERT_TRUE(Find<QAction>("mStatusReg")->isEnabled());
+    WithDialog([&](TFrmStatusReg& dialog) {
+        EXPECT_EQ(ch341sim_flash_status(), 0x8C) << "reading clears nothing";
+        for (const char* bit : {"SR_BP0", "SR_BP1", "SR_WPEN"})
+            EXPECT_TRUE(Bit(dialog, bit)->isChecked()) << bit;
+        for (const char* own : {"SR_WIP", "SR_WEL"})
+            EXPECT_FALSE(Bit(dialog, own)->isEnabled()) << own;
+        EXPECT_TRUE(Bit(dialog, "SR_WPEN")->isEnabled());
+        EXPECT_NE(Bit(dialog, "SR_WPEN")->toolTip(), Bit(dialog, "SR_BP0")->toolTip());
+        const QString range = dialog.findChild<QLabel*>("LblRange")->text();
+        EXPECT_TRUE(range.contains("BP=3")) << range.toStdString();
+        EXPECT_TRUE(range.contains("0x000000-0x001FFF")) << range.toStdString();
+
+        Bit(dialog, "SR_BP1")->setChecked(false);
+        Answers = {0};
+        Click(dialog, "BtnWrite");
+        EXPECT_EQ(ch341sim_flash_status(), 0x84);
+        EXPECT_TRUE(dialog.findChild<QLabel*>("LblRange")->text().contains("0x001800-0x001FFF"));
+
+        Click(dialog, "BtnUnprotect");
+        for (const char* bit : {"SR_BP0", "SR_BP1", "SR_WPEN"})
+            EXPECT_FALSE(Bit(dialog, bit)->isChecked()) << bit;
+    });
+    EXPECT_EQ(ch341sim_flash_status(), 0x00);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Icon, QMessageBox::Information);
+    EXPECT_NE(Boxes[0].Text.find("BP=1"), std::string::npos) << Boxes[0].Text;
+}
+
+TEST_F(StatusRegisterDialogTest, A25EepromWhoseWpPinHoldsWpenSaysSoAndKeepsItsProtection) {
+    Eeprom("status = 0x8C\nwp = 1\n");
+    WithDialog([&](TFrmStatusReg& dialog) {
+        Click(dialog, "BtnUnprotect");
+        EXPECT_TRUE(Bit(dialog, "SR_WPEN")->isChecked());
+    });
+    EXPECT_EQ(ch341sim_flash_status(), 0x8C);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Icon, QMessageBox::Critical);
+    EXPECT_NE(Boxes[0].Text.find("WP"), std::string::npos) << Boxes[0].Text;
 }
 
 } // namespace

@@ -17,7 +17,7 @@ struct TBothProgrammers {
     explicit TBothProgrammers(const std::string& ini)
         : config(ParseSimConfig(ini)), sim(config, [](uint32_t) {}),
           fake(TFakeConfig{config.programmer, config.spi, config.eeprom, true, TEepromAddressing::Standard,
-                           config.spiEeprom, config.microwire}),
+                           config.spiEeprom, config.microwire, "1-1", ""}),
           driver(fake, fake.Clock()) {
         sim.SetFollowWall(false);
         EXPECT_NE(sim.Open(), -1);

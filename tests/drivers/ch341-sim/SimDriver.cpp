@@ -48,7 +48,9 @@ TSimDriver::TSimDriver() {
     readEeprom = Entry<DriverReadEepromFn>(exportByOrdinal, DRIVER_ORDINAL_READ_EEPROM);
     writeEeprom = Entry<DriverWriteEepromFn>(exportByOrdinal, DRIVER_ORDINAL_WRITE_EEPROM);
     currentTimeUs = Entry<DriverCurrentTimeUsFn>(exportByOrdinal, DRIVER_ORDINAL_CURRENT_TIME_US);
+    listDevices = Entry<DriverListDevicesFn>(exportByOrdinal, DRIVER_ORDINAL_LIST_DEVICES);
     configure = Bind<decltype(configure)>(library, "ch341sim_configure");
+    controlDevice = Bind<decltype(controlDevice)>(library, "ch341sim_control_device");
     lastError = Bind<decltype(lastError)>(library, "ch341sim_last_error");
     plug = Bind<decltype(plug)>(library, "ch341sim_plug");
     unplug = Bind<decltype(unplug)>(library, "ch341sim_unplug");

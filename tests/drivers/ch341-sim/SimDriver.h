@@ -23,6 +23,7 @@ public:
     DriverReadEepromFn readEeprom = nullptr;
     DriverWriteEepromFn writeEeprom = nullptr;
     DriverCurrentTimeUsFn currentTimeUs = nullptr; // the optional clock entry point
+    DriverListDevicesFn listDevices = nullptr;     // optional: the programmers present
 
     decltype(&ch341sim_configure) configure = nullptr;
     decltype(&ch341sim_last_error) lastError = nullptr;
@@ -40,6 +41,7 @@ public:
     decltype(&ch341sim_reset_stats) resetStats = nullptr;
     decltype(&ch341sim_follow_wall_time) followWallTime = nullptr;
     decltype(&ch341sim_now_us) nowUs = nullptr;
+    decltype(&ch341sim_control_device) controlDevice = nullptr;
 
     // Configures from INI text (throws with the library's reason), opens device 0 and sets the
     // MSB-first stream mode, as the program does.

@@ -2,6 +2,11 @@
 
 #include "FakeCh341.h"
 
-// The entry points of this test build run on a fake CH341A that each test can replace.
-TFakeCh341& CurrentDevice();
+#include <vector>
+
+// The entry points of this test build run on fake CH341As on one bus, one by default, that each test
+// can replace. Device index n is the n-th of them.
+TFakeCh341& CurrentDevice(); // device 0
+TFakeCh341& DeviceAt(std::size_t index);
 void ReplaceDevice(const TFakeConfig& config);
+void ReplaceDevices(const std::vector<TFakeConfig>& configs);

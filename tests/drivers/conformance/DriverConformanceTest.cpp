@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -93,6 +94,29 @@ TEST_P(DriverConformanceTest, ExportsTheSevenEntryPointsAndNoOtherBelowTheOption
             ordinal == DRIVER_ORDINAL_WRITE_EEPROM;
         EXPECT_EQ(exports(ordinal) != nullptr, contract) << ordinal;
     }
+}
+
+TEST_P(DriverConformanceTest, TheDeviceListShowsTheProgrammerPluggedInAsDeviceZero) {
+    const auto listDevices = Entry<DriverListDevicesFn>(exports, DRIVER_ORDINAL_LIST_DEVICES);
+    ASSERT_NE(listDevices, nullptr) << "both libraries list their programmers";
+    std::array<DriverDeviceInfo, 2> devices{};
+    devices.fill(DriverDeviceInfo{7, {'x'}, {'y'}});
+    ASSERT_EQ(listDevices(devices.data(), 2), 1u);
+    EXPECT_EQ(devices[0].index, 0u);
+    EXPECT_GT(strnlen(devices[0].path, sizeof devices[0].path), 0u) << "where it is plugged in";
+    EXPECT_LT(strnlen(devices[0].path, sizeof devices[0].path), sizeof devices[0].path);
+    EXPECT_LT(strnlen(devices[0].serial, sizeof devices[0].serial), sizeof devices[0].serial);
+    EXPECT_EQ(devices[1].index, 7u) << "nothing written past the devices present";
+    EXPECT_EQ(listDevices(nullptr, 0), 1u);
+
+    Start();
+    EXPECT_EQ(listDevices(devices.data(), 2), 1u) << "an open programmer is listed too";
+    EXPECT_EQ(openDevice(1), -1) << "there is no device 1";
+    Start();
+    target.Unplug();
+    EXPECT_EQ(listDevices(devices.data(), 2), 0u) << "pulled out, nothing is listed";
+    target.Plug();
+    EXPECT_EQ(listDevices(devices.data(), 2), 1u);
 }
 
 TEST_P(DriverConformanceTest, OnlyAnOpenDeviceZeroIsServedAndItReopensAfterClose) {

@@ -262,4 +262,45 @@ TEST_F(LibusbTransportTest, TheCommandLineSelfTestAgreesThroughLibusb) {
 #endif
 }
 
+// Two programmers on the bus, as two processes would use them: each transport lists both by port, opens
+// the one of its index and claims nothing of the other.
+TEST_F(LibusbTransportTest, TwoProgrammersAreListedByPortAndEachIndexClaimsOnlyItsOwn) {
+    TFakeConfig otherChip;
+    otherChip.spi.jedec = {0xC2, 0x20, 0x17};
+    TFakeCh341& second = bed_->AddProgrammer(otherChip, 3);
+    driver_.reset();
+    transport_ = std::make_unique<TLibusbTransport>(); // one that starts with both on the bus
+    const std::vector<TPresentProgrammer> present = transport_->Programmers();
+    ASSERT_EQ(present.size(), 2u);
+    EXPECT_EQ(present[0].path, "1-1");
+    EXPECT_EQ(present[1].path, "1-3");
+    EXPECT_EQ(present[0].serial, "") << "a CH341A has no serial number string";
+
+    auto readId = [](TCh341Driver& driver) {
+        std::array<uint8_t, 4> id{0x9F, 0, 0, 0};
+        EXPECT_TRUE(driver.SpiTransfer(ChipSelect0, 4, id.data()));
+        return id[1];
+    };
+    transport_->Select(1);
+    TCh341Driver onSecond(*transport_, second.Clock());
+    ASSERT_EQ(onSecond.Open().status, TOpenStatus::Opened);
+    ASSERT_TRUE(onSecond.SetStreamMode(MsbFirst));
+    EXPECT_EQ(bed_->Usbfs().Counts().claims, 0) << "the first programmer is left alone";
+    EXPECT_EQ(bed_->ExtraUsbfs(0).Counts().claims, 1);
+
+    TLibusbTransport another; // as another process would have it
+    TCh341Driver onFirst(another, bed_->Chip().Clock());
+    ASSERT_EQ(onFirst.Open().status, TOpenStatus::Opened) << "the first programmer is free to take";
+    ASSERT_TRUE(onFirst.SetStreamMode(MsbFirst));
+    EXPECT_EQ(readId(onSecond), 0xC2);
+    EXPECT_EQ(readId(onFirst), 0xEF);
+    EXPECT_EQ(readId(onSecond), 0xC2);
+    onFirst.Close();
+    onSecond.Close();
+
+    transport_->Select(2);
+    EXPECT_EQ(transport_->Open().status, TOpenStatus::NotFound);
+    EXPECT_FALSE(transport_->CanOpen());
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // A umockdev test bed with one CH341A (1a86:5512) on bus 1, address 2: its sysfs entry with the
 // descriptors, and /dev/bus/usb/001/002 answered by a TUsbfsChip over a fake chip. Needs the process to
@@ -30,7 +31,18 @@ public:
     void Unplug();
     void Plug();
 
+    // Another CH341A on port `port` of bus 1 (2 to 9; the first sits on port 1), with a usbdevfs of its
+    // own: ExtraUsbfs(0) is the first one added.
+    TFakeCh341& AddProgrammer(const TFakeConfig& config, int port);
+    [[nodiscard]] TUsbfsChip& ExtraUsbfs(std::size_t index);
+
 private:
+    struct TExtra {
+        std::unique_ptr<TFakeCh341> chip;
+        std::unique_ptr<TUsbfsChip> usbfs;
+        std::string node;
+    };
+
     void Add();
 
     TFakeConfig config_;
@@ -39,4 +51,5 @@ private:
     std::unique_ptr<TUsbfsChip> usbfs_;
     std::string sysPath_;
     bool attached_ = false;
+    std::vector<std::unique_ptr<TExtra>> extras_;
 };

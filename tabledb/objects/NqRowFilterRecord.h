@@ -3,7 +3,7 @@
 // The row a dataset is looking at (its current row, or the row being filtered), as the filter reads it.
 
 #include "NqEDataSet.h"
-#include "filter/TNqFilterRecord.h"
+#include "TNqFilterRecord.h"
 
 namespace nqdataset_detail {
 

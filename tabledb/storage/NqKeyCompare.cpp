@@ -1,8 +1,8 @@
 #include "NqKeyCompare.h"
 
+#include "FilterText.h"
 #include "NqAnsiCodePage.h"
 #include "NqSlotCodec.h"
-#include "filter/FilterText.h"
 
 #include <cstring>
 

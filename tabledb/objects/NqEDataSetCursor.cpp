@@ -7,7 +7,7 @@
 #include "NqSession.h"
 #include "NqSessionList.h"
 #include "ScopeGuard.h"
-#include "filter/TFilterParser.h"
+#include "TFilterParser.h"
 
 void TNqEDataSet::ClearCursor() {
     FCursor = -1;

@@ -10,7 +10,7 @@
 #include "NqRowFilterRecord.h"
 #include "NqSession.h"
 #include "NqSessionList.h"
-#include "filter/TFilterParser.h"
+#include "TFilterParser.h"
 
 #include <algorithm>
 

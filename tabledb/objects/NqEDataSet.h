@@ -8,12 +8,12 @@
 // The visible rows are a copy of row entries; the records are read as the cursor reaches them. The
 // dataset must be closed, or its database freed, before the database's session goes away.
 
+#include "FilterOptions.h"
 #include "NqBDataSet.h"
 #include "NqDBStream.h"
 #include "NqField.h"
 #include "NqRowBuffer.h"
 #include "NqTableDefs.h"
-#include "filter/FilterOptions.h"
 
 #include <cstdint>
 #include <functional>

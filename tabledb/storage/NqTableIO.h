@@ -9,10 +9,10 @@
 // writer (another process, or another object of this process) has changed the file since the table was
 // loaded or last written, and then reads the table again, so that it builds on what the file holds.
 
+#include "FilterLocale.h"
 #include "NqDBFileIO.h"
 #include "NqFormat.h"
 #include "NqTableDefs.h"
-#include "filter/FilterLocale.h"
 
 #include <functional>
 #include <optional>
