@@ -139,7 +139,7 @@ bool TChipOperations::ChunkFailed() {
         // A removal usually makes the transfers fail before its notification is handled: let it in
         // so the message names the cause.
         Window.ProcessMessages();
-        LinkFailure = Link.Connected() ? Texts.sTransferFailed : Texts.sNoCH341;
+        NoteLinkFailure();
         return true;
     }
     if (!Link.Connected()) {
@@ -147,6 +147,13 @@ bool TChipOperations::ChunkFailed() {
         return true;
     }
     return false;
+}
+
+// A driver call failed: the cause is the removed programmer when it is gone, else the transfer. The first
+// cause noted stays.
+void TChipOperations::NoteLinkFailure() {
+    if (LinkFailure.empty())
+        LinkFailure = Link.Connected() ? Texts.sTransferFailed : Texts.sNoCH341;
 }
 
 // A stop is honoured between two chunks or two status polls, when no command frame is open.
@@ -276,8 +283,7 @@ bool TChipOperations::ModeEntered(TAddressModeScope& Mode) {
 bool TChipOperations::LeaveAddressMode(TAddressModeScope& Mode) {
     if (Mode.Leave())
         return true;
-    if (LinkFailure.empty())
-        LinkFailure = Link.Connected() ? Texts.sTransferFailed : Texts.sNoCH341;
+    NoteLinkFailure();
     return false;
 }
 
@@ -565,8 +571,8 @@ bool TChipOperations::WriteSpiEeprom(int32_t Position, int32_t Length) {
     const auto outcome =
         SpiEeprom::WriteData(Check->Api(), DeviceIndex, Chip.ChipInfo, static_cast<uint32_t>(Position),
                              std::span(TransferBuffer.data(), static_cast<size_t>(Length)));
-    if (outcome == SpiEeprom::TWriteOutcome::Failed && LinkFailure.empty())
-        LinkFailure = Link.Connected() ? Texts.sTransferFailed : Texts.sNoCH341;
+    if (outcome == SpiEeprom::TWriteOutcome::Failed)
+        NoteLinkFailure();
     return outcome == SpiEeprom::TWriteOutcome::Written;
 }
 
