@@ -1,6 +1,7 @@
 #include "SpiEepromAccess.h"
 
 #include "SpiCommands.h"
+#include "SpiPageBatch.h"
 
 #include <algorithm>
 #include <array>
@@ -26,6 +27,28 @@ uint32_t PutHeader(const TChipInfo& Chip, uint8_t Command, uint32_t Address, uin
     for (uint32_t i = 0; i < bytes; ++i)
         Frame[1 + i] = static_cast<uint8_t>(Address >> (8 * (bytes - 1 - i)));
     return 1 + bytes;
+}
+
+// The write cycle the parts' data sheets guarantee (25LC640, M95xxx, AT25xxx: 5 ms at most): the driver
+// looks at the status after it, so a page normally needs one status read; a slower part costs more reads.
+constexpr uint32_t WriteCycleUs = 5000;
+
+TWriteOutcome WriteBatched(DriverSpiBatchFn Batch, uint32_t Index, const TChipInfo& Chip, uint32_t Address,
+                           std::span<const uint8_t> Data) {
+    TSpiPageCommands commands;
+    commands.WriteEnable = WriteEnable;
+    commands.PageProgram = Write;
+    commands.ReadStatus = ReadStatus;
+    commands.WriteDisable = WriteDisable;
+    commands.AddressBytes = AddressBytes(Chip);
+    commands.AddressBit8InOpcode = Opcode(Chip, Write, 0x100) != Write;
+    commands.PageSize = static_cast<uint32_t>(std::max(Chip.SectorSize, 1));
+    commands.WaitUs = WriteCycleUs;
+    commands.PollLimit = SpiWaitReadyLimit;
+    const int32_t result = SpiProgramPagesBatched(Batch, Index, Address, Data, commands);
+    return result == 1                    ? TWriteOutcome::Written
+           : result == SpiProgramTimedOut ? TWriteOutcome::TimedOut
+                                          : TWriteOutcome::Failed;
 }
 
 } // namespace
@@ -81,7 +104,9 @@ void SendWriteDisable(const TDriverApi& Api, uint32_t Index) {
 }
 
 TWriteOutcome WriteData(const TDriverApi& Api, uint32_t Index, const TChipInfo& Chip, uint32_t Address,
-                        std::span<const uint8_t> Data) {
+                        std::span<const uint8_t> Data, DriverSpiBatchFn Batch) {
+    if (Batch != nullptr)
+        return WriteBatched(Batch, Index, Chip, Address, Data);
     const auto page = static_cast<uint32_t>(std::max(Chip.SectorSize, 1));
     std::vector<uint8_t> frame(DRIVER_MAX_SPI_TRANSFER);
     size_t done = 0;

@@ -42,9 +42,11 @@ bool ReadData(const TDriverApi& Api, uint32_t Index, const TChipInfo& Chip, uint
 
 enum class TWriteOutcome { Written, TimedOut, Failed };
 // Writes Data at Address page by page, each page waited for; a page never crosses a page boundary (the
-// part would wrap inside the page).
+// part would wrap inside the page). With the driver's batch entry point (Batch not null) the pages go
+// several to an exchange, each with its write enable and its status polls; without it one frame at a
+// time.
 TWriteOutcome WriteData(const TDriverApi& Api, uint32_t Index, const TChipInfo& Chip, uint32_t Address,
-                        std::span<const uint8_t> Data);
+                        std::span<const uint8_t> Data, DriverSpiBatchFn Batch = nullptr);
 
 // The status register, or -1 when the transfer failed.
 [[nodiscard]] int ReadStatusRegister(const TDriverApi& Api, uint32_t Index);

@@ -2,6 +2,7 @@
 
 #include "AddressModeScope.h"
 #include "BatchedPageProgram.h"
+#include "EepromPageWrites.h"
 #include "EraseLayout.h"
 #include "FormatText.h"
 #include "MicrowireChip.h"
@@ -521,8 +522,9 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length, const uint8
     if (MicrowireSelected(Chip))
         return MicrowireProgramChunk(Position, Length);
     if (Chip.Family != ctSpiFlash25) {
-        api.WriteEeprom(DeviceIndex, Chip.ChipInfo.EepromModel(), static_cast<uint32_t>(Position),
-                        static_cast<uint32_t>(Length), TransferBuffer.data());
+        WriteEepromChunk(api, Check->WriteEepromPages(), DeviceIndex, Chip.ChipInfo.EepromModel(),
+                         static_cast<uint32_t>(Position), static_cast<uint32_t>(Length),
+                         TransferBuffer.data());
         return true;
     }
     const auto address = static_cast<uint32_t>(Position);
@@ -568,11 +570,12 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length, const uint8
 
 // Writes TransferBuffer's first Length bytes at Position; false when a page stayed busy or the link broke.
 bool TChipOperations::WriteSpiEeprom(int32_t Position, int32_t Length) {
-    const auto outcome =
-        SpiEeprom::WriteData(Check->Api(), DeviceIndex, Chip.ChipInfo, static_cast<uint32_t>(Position),
-                             std::span(TransferBuffer.data(), static_cast<size_t>(Length)));
-    if (outcome == SpiEeprom::TWriteOutcome::Failed)
-        NoteLinkFailure();
+    const auto outcome = SpiEeprom::WriteData(
+        Check->Api(), DeviceIndex, Chip.ChipInfo, static_cast<uint32_t>(Position),
+        std::span(TransferBuffer.data(), static_cast<size_t>(Length)), Check->SpiBatch());
+    // A failed driver call is judged by ChunkFailed, which lets a removal's notification in first.
+    if (outcome == SpiEeprom::TWriteOutcome::Failed && LinkFailure.empty() && Check->Failures() == 0)
+        LinkFailure = Texts.sTransferFailed;
     return outcome == SpiEeprom::TWriteOutcome::Written;
 }
 
@@ -596,7 +599,7 @@ void TChipOperations::RunProgram() {
     if (!StartFrame(wsProgram))
         return;
     ReadCache.Forget();
-    TDriverCallCheck check(Link.DriverApi(), Link.Library().SpiBatch());
+    TDriverCallCheck check(Link.DriverApi(), Link.Library().SpiBatch(), Link.Library().WriteEepromPages());
     Check = &check;
     TAddressModeScope mode(check, Chip, PendingModeExit);
     if (!ModeEntered(mode))
@@ -606,9 +609,11 @@ void TChipOperations::RunProgram() {
     const bool unprotected = UnprotectForWriting(protection);
     if (unprotected && MicrowireSelected(Chip))
         MicrowireWriteEnable(true);
-    const int32_t chunk = ProgramsInBatches(Chip, check.SpiBatch(), Options.UseAAI)
-                              ? BatchedProgramChunkSize(Chip)
-                              : TransferChunkSize(false, Chip);
+    const int32_t chunk =
+        ProgramsInBatches(Chip, check.SpiBatch(), Options.UseAAI)
+            ? BatchedProgramChunkSize(Chip)
+            : EepromProgramChunkSize(Chip.Family == ctEeprom24 ? check.WriteEepromPages() : nullptr,
+                                     TransferChunkSize(false, Chip));
     bool programmed =
         unprotected && !ChunkFailed() && UnprotectSpiEeprom() &&
         RunChunks(chunk, [this](int32_t position, int32_t length) { return ProgramChunk(position, length); });

@@ -4,6 +4,7 @@ namespace {
 
 const TDriverApi* Real = nullptr;
 DriverSpiBatchFn RealBatch = nullptr;
+DriverWriteEepromFn RealEepromPages = nullptr;
 TMicrowireApi RealMicrowire;
 int FailureCount = 0;
 
@@ -25,6 +26,11 @@ int32_t CheckedReadEeprom(uint32_t Index, uint32_t Model, uint32_t Address, uint
 int32_t CheckedWriteEeprom(uint32_t Index, uint32_t Model, uint32_t Address, uint32_t Length,
                            uint8_t* Buffer) {
     return Count(Real->WriteEeprom(Index, Model, Address, Length, Buffer));
+}
+
+int32_t CheckedWriteEepromPages(uint32_t Index, uint32_t Model, uint32_t Address, uint32_t Length,
+                                uint8_t* Buffer) {
+    return Count(RealEepromPages(Index, Model, Address, Length, Buffer));
 }
 
 int32_t CheckedSpiBatch(uint32_t Index, uint32_t ChipSelect, uint32_t Length, uint8_t* Steps) {
@@ -51,10 +57,14 @@ const TMicrowireApi& TDriverCallCheck::Microwire(const TMicrowireApi& RealApi) c
     return CheckedMicrowire;
 }
 
-TDriverCallCheck::TDriverCallCheck(const TDriverApi& RealApi, DriverSpiBatchFn Batch) : Checked(RealApi) {
+TDriverCallCheck::TDriverCallCheck(const TDriverApi& RealApi, DriverSpiBatchFn Batch,
+                                   DriverWriteEepromFn EepromPages)
+    : Checked(RealApi) {
     Real = &RealApi;
     RealBatch = Batch;
     CheckedBatch = Batch != nullptr ? CheckedSpiBatch : nullptr;
+    RealEepromPages = EepromPages;
+    CheckedEepromPages = EepromPages != nullptr ? CheckedWriteEepromPages : nullptr;
     FailureCount = 0;
     Checked.SpiTransfer = CheckedSpiTransfer;
     Checked.ReadEeprom = CheckedReadEeprom;
@@ -64,6 +74,7 @@ TDriverCallCheck::TDriverCallCheck(const TDriverApi& RealApi, DriverSpiBatchFn B
 TDriverCallCheck::~TDriverCallCheck() {
     Real = nullptr;
     RealBatch = nullptr;
+    RealEepromPages = nullptr;
     RealMicrowire = {};
 }
 

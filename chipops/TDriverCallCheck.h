@@ -11,8 +11,10 @@
 // thread that runs the operations.
 class TDriverCallCheck {
 public:
-    // Batch: the library's batch entry point, or null when it has none.
-    explicit TDriverCallCheck(const TDriverApi& Real, DriverSpiBatchFn Batch = nullptr);
+    // Batch, EepromPages: the library's batch and EEPROM page-writing entry points, or null when it has
+    // none.
+    explicit TDriverCallCheck(const TDriverApi& Real, DriverSpiBatchFn Batch = nullptr,
+                              DriverWriteEepromFn EepromPages = nullptr);
     ~TDriverCallCheck();
     TDriverCallCheck(const TDriverCallCheck&) = delete;
     TDriverCallCheck& operator=(const TDriverCallCheck&) = delete;
@@ -21,6 +23,8 @@ public:
     [[nodiscard]] const TDriverApi& Api() const { return Checked; }
     // The batch entry point with its failures counted too; null when the library has none.
     [[nodiscard]] DriverSpiBatchFn SpiBatch() const { return CheckedBatch; }
+    // The EEPROM page writing, counted too; null when the library has none.
+    [[nodiscard]] DriverWriteEepromFn WriteEepromPages() const { return CheckedEepromPages; }
     // The driver's Microwire transfers and reads, counted too; its wait for ready is passed through as
     // it is, because there a 0 is the chip's answer (still busy), not a failed transfer.
     [[nodiscard]] const TMicrowireApi& Microwire(const TMicrowireApi& Real) const;
@@ -29,5 +33,6 @@ public:
 private:
     TDriverApi Checked;
     DriverSpiBatchFn CheckedBatch = nullptr;
+    DriverWriteEepromFn CheckedEepromPages = nullptr;
     mutable TMicrowireApi CheckedMicrowire;
 };

@@ -4,6 +4,7 @@
 #include "BufferFiles.h"
 #include "ChipSchema.h"
 #include "CliCompare.h"
+#include "CliDevices.h"
 #include "CliLog.h"
 #include "CliMicrowire.h"
 #include "CliOutput.h"
@@ -217,7 +218,9 @@ bool OpenProgrammer(TCliHost& Host, const TCliArguments& Arguments) {
     Host.Link.Library().SetSearchFolders({ProgramFolder(), InstalledDriverFolder(ProgramFolder())});
     output.Detail("driver " + Driver(Arguments) + ", looked up in " + ProgramFolder() + " and " +
                   InstalledDriverFolder(ProgramFolder()));
+    Host.Link.Library().SelectDevice(DeviceOption(Arguments));
     Host.Link.OpenProgrammer(Driver(Arguments));
+    CheckChosenDevice(Host.Link.Library(), Arguments);
     if (!Host.Link.Library().Loaded())
         std::fprintf(stderr, "%s\n", Host.Link.Library().LoadError().c_str());
     else
@@ -225,6 +228,20 @@ bool OpenProgrammer(TCliHost& Host, const TCliArguments& Arguments) {
                       (Host.Link.Connected() ? "device " + std::to_string(Host.Link.DeviceHandle()) + " open"
                                              : std::string("no device")));
     return Host.Link.Connected();
+}
+
+// devices: the programmers the driver library reports, without opening any of them.
+int Devices(const TCliArguments& Arguments) {
+    if (!Arguments.Words.empty())
+        throw ECliUsage("devices takes no words");
+    TDriverLibrary library;
+    library.SetSearchFolders({ProgramFolder(), InstalledDriverFolder(ProgramFolder())});
+    if (!library.LoadDriverLibrary(Driver(Arguments))) {
+        std::fprintf(stderr, "%s\n", library.LoadError().c_str());
+        return ceNoProgrammer;
+    }
+    TCliOutput::Of(Arguments).Detail("driver library " + library.LoadedPath());
+    return PrintDevices(library.Devices(), TCliOutput::Of(Arguments).Json);
 }
 
 // The three answer bytes of the SPI command 0x9F, as hex digits ("EF4017").
@@ -759,6 +776,9 @@ void PrintCliUsage(std::FILE* Stream) {
         "  info CHIP [--manufacturer NAME] [--family 24|25|25e|93]\n"
         "  search PATTERN                                 '*' matches any run of characters\n"
         "programmer (--chip NAME [--manufacturer NAME] [--family 24|25|25e|93]):\n"
+        "  devices                     the programmers present: INDEX PATH SERIAL, one per line\n"
+        "  --device N                  the programmer with device index N (default 0), on every\n"
+        "                              command that uses the programmer\n"
         "  status                      connection state and the SPI flash's JEDEC ID\n"
         "  detect [-v]                 the SPI flash in the socket: every chip that fits as MAKER NAME\n"
         "                              (--chip picks among several; -v prints the IDs read)\n"
@@ -779,14 +799,14 @@ void PrintCliUsage(std::FILE* Stream) {
         "  convert IN OUT --size N [--fill 0xFF]      raw binary, Intel HEX (.hex), S-records (.s19...)\n"
         "  checksum FILE [--size N] [--fill 0xFF]     crc32, sha256 and sum16 of the buffer FILE makes\n"
         "  compare A B [--size N]                     the differing ranges; exit 0 equal, 1 differ\n"
-        "--json: one JSON object per line (list, search, info, status, checksum, compare and the\n"
-        "chip commands);\n"
+        "--json: one JSON object per line (list, search, info, status, devices, checksum, compare and\n"
+        "the chip commands);\n"
         "--quiet: the outcome only; -v, --verbose: driver and probe details on stderr.\n"
         "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
         "programmer. Ctrl+C stops a chip operation after the current page, sector or status poll.\n"
         "Exit status: 0 done, 1 chip failure, stopped or nothing found, 2 usage, file or database\n"
-        "error, 3 no programmer, 4 several chips fit (detect). --help shows this, --version the\n"
-        "version.\n",
+        "error, 3 no programmer (or none with the --device index), 4 several chips fit (detect).\n"
+        "--help shows this, --version the version.\n",
         Stream);
 }
 
@@ -797,6 +817,8 @@ int RunCliCommand(const TCliArguments& Arguments) {
     const std::string& command = Arguments.Command;
     if (command == "status")
         return Status(Arguments, texts);
+    if (command == "devices")
+        return Devices(Arguments);
     if ((command == "convert" || command == "selftest") && TCliOutput::Of(Arguments).Json)
         throw ECliUsage(command + " has no --json output");
     if (command == "convert")

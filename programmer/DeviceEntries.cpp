@@ -26,6 +26,9 @@ int32_t ReadEeprom(uint32_t, uint32_t Model, uint32_t Address, uint32_t Length, 
 int32_t WriteEeprom(uint32_t, uint32_t Model, uint32_t Address, uint32_t Length, uint8_t* Buffer) {
     return Target.Api.WriteEeprom(TargetIndex, Model, Address, Length, Buffer);
 }
+int32_t WriteEepromPages(uint32_t, uint32_t Model, uint32_t Address, uint32_t Length, uint8_t* Buffer) {
+    return Target.EepromPages(TargetIndex, Model, Address, Length, Buffer);
+}
 int32_t SpiBatch(uint32_t, uint32_t ChipSelect, uint32_t Length, uint8_t* Steps) {
     return Target.Batch(TargetIndex, ChipSelect, Length, Steps);
 }
@@ -50,6 +53,7 @@ TDeviceEntries EntriesForDevice(const TDeviceEntries& Library, uint32_t Index) {
     entries.Api = TDriverApi{RegisterDeviceNotify, OpenDevice, CloseDevice, SetStreamMode,
                              SpiTransfer,          ReadEeprom, WriteEeprom};
     entries.Batch = Library.Batch != nullptr ? SpiBatch : nullptr;
+    entries.EepromPages = Library.EepromPages != nullptr ? WriteEepromPages : nullptr;
     if (Library.Microwire.Available())
         entries.Microwire = TMicrowireApi{MicrowireTransfer, MicrowireWaitReady, MicrowireRead};
     return entries;

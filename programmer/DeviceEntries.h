@@ -9,6 +9,7 @@
 struct TDeviceEntries {
     TDriverApi Api = TDriverApi::Unbound();
     DriverSpiBatchFn Batch = nullptr;
+    DriverWriteEepromFn EepromPages = nullptr;
     TMicrowireApi Microwire;
 };
 

@@ -51,7 +51,14 @@ enum {
     DRIVER_ORDINAL_MICROWIRE_READ = 104,
     /* ListDevices: the programmers present, so a user with several can pick one by its device index.
      * A library without it serves one programmer, device index 0. */
-    DRIVER_ORDINAL_LIST_DEVICES = 105
+    DRIVER_ORDINAL_LIST_DEVICES = 105,
+    /* WriteEepromPages: WriteEeprom's arguments, result and page pieces (the largest page every part of
+     * the model's size shares, never across one), with several page writes to one USB exchange: between
+     * two of them the programmer itself waits the longest write cycle the parts' data sheets give, and
+     * checks each page's device byte. A page the part refused (still busy) is sent again after
+     * acknowledge polling; the call returns once the part acknowledges after the last page, as
+     * WriteEeprom does. Signature: DriverWriteEepromFn. */
+    DRIVER_ORDINAL_WRITE_EEPROM_PAGES = 107
 };
 
 /* One programmer in the answer of ListDevices. `path` says where it is plugged in (for USB the bus and

@@ -73,7 +73,9 @@ struct TSpiBatchStep {
 //
 // ExtraWaitUs, which the driver keeps while its device stays open, is added to every poll's wait: a chip
 // slower than the caller expected would otherwise have every round sent again page by page. Each poll
-// that finds the chip busy lengthens the waits by half.
+// that finds the chip busy lengthens the waits by a quarter for each further status read it took: small
+// steps where the chip was nearly ready, because every wait longer than the chip needs is paid on each
+// page from then on, and larger ones where it was far from it.
 inline bool RunSpiBatchRounds(std::span<uint8_t> List, const std::vector<TSpiBatchStep>& Steps,
                               const std::function<bool(std::size_t First)>& Round,
                               const std::function<std::optional<uint8_t>(const TSpiBatchStep&)>& Poll,
@@ -93,19 +95,21 @@ inline bool RunSpiBatchRounds(std::span<uint8_t> List, const std::vector<TSpiBat
         if (busy == Steps.size())
             return true;
         const TSpiBatchStep& poll = Steps[busy];
-        const uint32_t waited = std::max<uint32_t>(poll.WaitUs + ExtraWaitUs, 100);
-        ExtraWaitUs =
-            std::min<uint32_t>(waited + waited / 2, 0xFFFF) - std::min<uint32_t>(poll.WaitUs, 0xFFFF);
         // Polls later in the list never ran as far as the caller is concerned.
         for (std::size_t i = busy + 1; i < Steps.size(); ++i)
             if (Steps[i].Kind == TSpiBatchStep::TKind::Poll)
                 List[Steps[i].Offset] = 0xFF;
-        for (uint32_t reads = 1; (List[poll.Offset] & 0x01) != 0 && reads < poll.Limit; ++reads) {
+        uint32_t reads = 1;
+        for (; (List[poll.Offset] & 0x01) != 0 && reads < poll.Limit; ++reads) {
             const std::optional<uint8_t> status = Poll(poll);
             if (!status)
                 return false;
             List[poll.Offset] = *status;
         }
+        const uint32_t waited = std::max<uint32_t>(poll.WaitUs + ExtraWaitUs, 100);
+        const uint64_t longer = uint64_t{waited} + uint64_t{waited / 4} * std::max<uint32_t>(reads - 1, 1);
+        ExtraWaitUs = static_cast<uint32_t>(std::min<uint64_t>(longer, 0xFFFF)) -
+                      std::min<uint32_t>(poll.WaitUs, 0xFFFF);
         if ((List[poll.Offset] & 0x01) != 0)
             return true;
         first = busy + 1;

@@ -34,8 +34,7 @@ uint32_t SpiPagesPerBatch(const TSpiPageCommands& Commands) {
 
 int32_t SpiProgramPagesBatched(DriverSpiBatchFn Batch, uint32_t Index, uint32_t Address,
                                std::span<const uint8_t> Data, const TSpiPageCommands& Commands) {
-    if (Batch == nullptr || Commands.PageSize == 0 ||
-        (Commands.AddressBytes != 3 && Commands.AddressBytes != 4))
+    if (Batch == nullptr || Commands.PageSize == 0 || Commands.AddressBytes < 1 || Commands.AddressBytes > 4)
         return 0;
     const std::array<uint8_t, 1> enable{Commands.WriteEnable};
     const std::array<uint8_t, 1> disable{Commands.WriteDisable};
@@ -46,6 +45,8 @@ int32_t SpiProgramPagesBatched(DriverSpiBatchFn Batch, uint32_t Index, uint32_t 
         const std::size_t length =
             std::min<std::size_t>(Commands.PageSize - at % Commands.PageSize, Data.size() - done);
         frame.assign(1 + Commands.AddressBytes, Commands.PageProgram);
+        if (Commands.AddressBit8InOpcode)
+            frame[0] = static_cast<uint8_t>(frame[0] | ((at >> 8) & 1u) << 3);
         for (uint32_t i = 0; i < Commands.AddressBytes; ++i)
             frame[1 + i] = static_cast<uint8_t>(at >> (8 * (Commands.AddressBytes - 1 - i)));
         frame.insert(frame.end(), Data.begin() + static_cast<std::ptrdiff_t>(done),

@@ -12,7 +12,9 @@ struct TSpiPageCommands {
     uint8_t PageProgram = 0x02;
     uint8_t ReadStatus = 0x05;
     uint8_t WriteDisable = 0x04;
-    uint32_t AddressBytes = 3; // 3, or 4 for chips above 16 MiB
+    uint32_t AddressBytes = 3; // 3, or 4 for chips above 16 MiB; 1 or 2 for small 25-series EEPROMs
+    // A 512-byte EEPROM with one address byte takes address bit 8 in bit 3 of the opcode.
+    bool AddressBit8InOpcode = false;
     uint32_t PageSize = 256;
     // How long the chip is expected to stay busy after a page; the driver looks at the status then.
     uint32_t WaitUs = 700;

@@ -42,6 +42,9 @@ public:
     // The library's batch exchange of SPI frames (the optional entry point), or null when it offers none:
     // the program then sends every frame on its own, as before.
     [[nodiscard]] DriverSpiBatchFn SpiBatch() const { return Batch; }
+    // The library's page writing of 24-series EEPROMs, several pages to an exchange (the optional entry
+    // point), or null when it offers none: the program then writes with WriteEeprom, as before.
+    [[nodiscard]] DriverWriteEepromFn WriteEepromPages() const { return EepromPages; }
     // The library's Microwire entry points (optional); none bound when it lacks any of them.
     [[nodiscard]] const TMicrowireApi& Microwire() const { return MicrowireEntries; }
 
@@ -67,6 +70,7 @@ private:
     TDriverApi DriverApi;
     DriverCurrentTimeUsFn CurrentTime = nullptr;
     DriverSpiBatchFn Batch = nullptr;
+    DriverWriteEepromFn EepromPages = nullptr;
     TMicrowireApi MicrowireEntries;
     TDeviceEntries LibraryEntries; // as the library exports them, for every device index
     DriverListDevicesFn ListDevices = nullptr;

@@ -75,6 +75,7 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
     BuildToolbar();
     BuildChipPanel();
     BuildStatusBar();
+    BuildProgrammerChooser();
     BuildPopupMenu();
     BuildCentralArea();
     PB->setValue(0);
@@ -101,7 +102,7 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
         QMetaObject::invokeMethod(
             this, [Task = std::move(Task)] { Task(); }, Qt::QueuedConnection);
     });
-    Link.OpenProgrammer(driver);
+    OpenChosenProgrammer(driver);
 
     const int chipType = ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ChipType, 0);
     for (int family = 0; family < FamilyCount; ++family) {
@@ -261,6 +262,7 @@ void TFrmMain::ApplyEnabledState() {
 void TFrmMain::ShowConnectionStatus(int32_t Handle) {
     const std::string& state = MainTexts.sConnectionStatus[Handle == -1 ? 0 : 1];
     spStatus->setText(Q(FormatText(MainTexts.sCH341_Status, {state})));
+    RefreshProgrammerChooser();
     ShowDriverFailure(false);
     ApplyEnabledState();
     ApplicationIdle();

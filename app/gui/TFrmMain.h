@@ -171,6 +171,11 @@ private:
     void BuildToolbar();
     void BuildChipPanel();
     void BuildStatusBar();
+    // TFrmMainProgrammers.cpp: the chooser among several programmers.
+    void BuildProgrammerChooser();
+    void OpenChosenProgrammer(const std::string& Driver);
+    void RefreshProgrammerChooser();
+    void cbProgrammerChange(int Item);
     void BuildPopupMenu();
     void BuildCentralArea();
     void CreateEditor();
@@ -285,6 +290,7 @@ private:
     QLabel* lbSize = nullptr;
     QLabel* lbOrg = nullptr;
     QComboBox* cbOrg = nullptr;
+    QComboBox* cbProgrammer = nullptr; // shown while several programmers are present
     QLabel* lbInfo = nullptr;
     QLabel* Image = nullptr;
     QProgressBar* PB = nullptr;

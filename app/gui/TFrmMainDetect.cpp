@@ -37,12 +37,13 @@ void TFrmMain::UseSfdpChip(const TChipInfo& Chip) {
 }
 
 // Said in the chip panel rather than in a box: it stays in view while the chip is being placed, and
-// restoring the last chip at start-up does not open a box before the window. After what detection
-// says, since a chip detection selected needs the adapter as much as one chosen by hand.
+// restoring the last chip at start-up does not open a box before the window. Before what detection
+// says (the panel may cut its end), since a chip detection selected needs the adapter as much as one
+// chosen by hand.
 void TFrmMain::ShowVoltageWarning() {
     if (SelectedChip.Family != ctSpiFlash25 || SelectedChip.ChipInfo.Voltage != "1.8V")
         return;
     const QString warning =
         QString::fromStdString(FormatText(MainTexts.sLowVoltageChip, {SelectedChip.ChipInfo.ChipName}));
-    lbInfo->setText(lbInfo->text().isEmpty() ? warning : lbInfo->text() + "\n" + warning);
+    lbInfo->setText(lbInfo->text().isEmpty() ? warning : warning + "\n" + lbInfo->text());
 }

@@ -12,6 +12,7 @@
 #include "MicrowireBench.h"
 #include "OperationHarness.h"
 #include "RecordingDriver.h"
+#include "SpiEepromBench.h"
 #include "ch341sim.h"
 
 #include <algorithm>
@@ -373,6 +374,7 @@ int main() {
         bench.Link.CloseProgrammer();
     }
     MeasureEeprom();
+    SpiEepromRows(CH341SIM_LIBRARY);
     MicrowireRows(CH341SIM_LIBRARY);
     return 0;
 }

@@ -58,6 +58,11 @@ int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t l
                     [&](TSimDevice& device) { return device.WriteEeprom(model, address, length, buffer); });
 }
 
+int32_t WriteEepromPages(uint32_t index, uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer) {
+    return OnDevice(
+        index, [&](TSimDevice& device) { return device.WriteEepromPages(model, address, length, buffer); });
+}
+
 int32_t SpiBatch(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* steps) {
     return OnDevice(index, [&](TSimDevice& device) { return device.SpiBatch(chipSelect, length, steps); });
 }
@@ -94,6 +99,7 @@ const TMicrowireApi MicrowireEntries{MicrowireTransfer, MicrowireWaitReady, Micr
 constexpr DriverCurrentTimeUsFn Clock = CurrentTimeUs;
 constexpr DriverSpiBatchFn Batch = SpiBatch;
 constexpr DriverListDevicesFn List = ListDevices;
+constexpr DriverWriteEepromFn EepromPages = WriteEepromPages;
 
 } // namespace
 
@@ -105,6 +111,8 @@ extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(un
         return reinterpret_cast<void*>(Batch);
     if (ordinal == DRIVER_ORDINAL_LIST_DEVICES)
         return reinterpret_cast<void*>(List);
+    if (ordinal == DRIVER_ORDINAL_WRITE_EEPROM_PAGES)
+        return reinterpret_cast<void*>(EepromPages);
     if (void* microwire = MicrowireEntryByOrdinal(MicrowireEntries, ordinal))
         return microwire;
     return DriverEntryByOrdinal(EntryPoints, ordinal);

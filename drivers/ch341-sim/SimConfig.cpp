@@ -485,6 +485,9 @@ TSimConfig ParseSections(const TSections& sections, const std::string& baseDir,
     FinishMicrowire(config.microwire, baseDir);
     // A part that never ends its write cycle is the Microwire form of a chip that stays busy.
     config.microwire.stuckBusy = config.spi.stuckBusy;
+    // The same faults reach a 25-series EEPROM in the flash's place.
+    config.spiEeprom.stuckBusy = config.spi.stuckBusy;
+    config.spiEeprom.stuckBits = config.spi.stuckBits;
     return config;
 }
 

@@ -119,6 +119,10 @@ struct TSpiEepromConfig {
     uint32_t writeCycleMs = 5;
     uint8_t status = 0x00; // BP0, BP1 and WPEN (bits 2, 3, 7) at power-up
     bool wpLow = false;    // the WP pin held low: with WPEN set the status register cannot be written
+    // [faults] stuck_busy and stuck_bits, taken over from the flash's faults: a write cycle that never
+    // ends, and bits that never store a 0.
+    bool stuckBusy = false;
+    std::map<uint32_t, uint8_t> stuckBits;
 
     [[nodiscard]] bool SameChip(const TSpiEepromConfig& other) const {
         return present == other.present && model == other.model && image == other.image &&

@@ -104,6 +104,7 @@ int32_t TSimDevice::Open() {
         // The programmer comes up shifting least significant bit first with the slowest I2C clock.
         streamMode_ = 0;
         batchExtraWaitUs_ = 0;
+        eepromExtraWaitMs_ = 0;
         clock_.StartFollowingWall();
     }
     open_ = true;
@@ -186,14 +187,17 @@ bool TSimDevice::ReadEeprom(uint32_t model, uint32_t address, uint32_t length, u
 
 bool TSimDevice::WriteEeprom(uint32_t model, uint32_t address, uint32_t length, const uint8_t* buffer) {
     return EepromCall(length, buffer, [&](uint32_t part, TI2cCost& cost) {
-        if (part < length) {
-            // Cut off half-way: the pieces sent before the programmer went are stored.
-            const uint32_t piece = TSimEeprom::WritePieceOfModel(model);
-            const uint32_t end = (address + part) / piece * piece;
-            part = end > address ? end - address : 0;
-        }
-        return eeprom_->Write(model, address, part, buffer, cost);
+        return eeprom_->Write(model, address, WholePieces(model, address, length, part), buffer, cost);
     });
+}
+
+uint32_t TSimDevice::WholePieces(uint32_t model, uint32_t address, uint32_t length, uint32_t part) {
+    if (part >= length)
+        return length;
+    // Cut off half-way: the pieces sent before the programmer went are stored.
+    const uint32_t piece = TSimEeprom::WritePieceOfModel(model);
+    const uint32_t end = (address + part) / piece * piece;
+    return end > address ? end - address : 0;
 }
 
 bool TSimDevice::EepromCall(uint32_t length, const uint8_t* buffer,
@@ -220,7 +224,7 @@ uint64_t TSimDevice::I2cUs(const TI2cCost& cost) const {
     const TProgrammerConfig& programmer = config_.programmer;
     const uint64_t hz = I2cHz(streamMode_);
     uint64_t us = CeilDiv(cost.busBytes * 9 * 1000000, hz) + cost.roundTrips * programmer.usbRoundtripUs +
-                  cost.packets * programmer.usbPacketUs;
+                  cost.packets * programmer.usbPacketUs + cost.extraUs;
     if (cost.writeCycles > 0) {
         // The driver polls the device byte after each write until the chip acknowledges it again; each
         // poll is one exchange, and the one that is answered ends the wait.

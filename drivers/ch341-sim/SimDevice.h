@@ -56,6 +56,13 @@ public:
     [[nodiscard]] bool SpiBatch(uint32_t chipSelect, uint32_t length, uint8_t* steps);
     [[nodiscard]] bool ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer);
     [[nodiscard]] bool WriteEeprom(uint32_t model, uint32_t address, uint32_t length, const uint8_t* buffer);
+    // WriteEepromPages (ordinal 107), made of the USB driver's exchanges (EepromPageRound.h) and charged
+    // as the real device takes them: per exchange one round trip, its 32-byte OUT segments, nine I2C
+    // clocks per byte on the bus and the waits in the stream, then any acknowledge polls. The part
+    // refuses a page whose device byte comes during a write cycle; the driver then polls, sends it
+    // again and waits twice as long from then on, until the device is reopened.
+    [[nodiscard]] bool WriteEepromPages(uint32_t model, uint32_t address, uint32_t length,
+                                        const uint8_t* buffer);
     // The Microwire entry points, clocked on the 93-series part's pins (an empty socket reads DO high).
     [[nodiscard]] bool MicrowireTransfer(uint32_t format, uint32_t opcode, uint32_t address, uint8_t* word);
     [[nodiscard]] bool MicrowireWaitReady(uint32_t timeoutMs);
@@ -92,6 +99,12 @@ private:
     [[nodiscard]] bool EepromCall(uint32_t length, const uint8_t* buffer,
                                   const std::function<bool(uint32_t part, TI2cCost&)>& call);
     [[nodiscard]] uint64_t I2cUs(const TI2cCost& cost) const;
+    // Of an EEPROM write of `length` bytes cut off after `part`, the bytes of the whole pieces before it.
+    [[nodiscard]] static uint32_t WholePieces(uint32_t model, uint32_t address, uint32_t length,
+                                              uint32_t part);
+    // The exchanges of WriteEepromPages for `length` bytes, stored and charged to `cost`.
+    [[nodiscard]] bool EepromPageRounds(uint32_t model, uint32_t address, uint32_t length,
+                                        const uint8_t* data, TI2cCost& cost);
     // Counts a call toward the fault that pulls the programmer out during a transfer; true for the
     // call it strikes.
     [[nodiscard]] bool CutOffNow();
@@ -126,4 +139,6 @@ private:
     uint64_t statisticsStartUs_ = 0;
     // Added to the waits of batch polls after the chip was found slower than expected; 0 at each open.
     uint32_t batchExtraWaitUs_ = 0;
+    // Added to the in-stream waits of EEPROM page writes after the part refused a page; 0 at each open.
+    uint32_t eepromExtraWaitMs_ = 0;
 };

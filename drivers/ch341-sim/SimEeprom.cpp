@@ -116,6 +116,15 @@ bool TSimEeprom::Write(uint32_t model, uint32_t address, uint32_t length, const 
     return true;
 }
 
+bool TSimEeprom::StorePage(uint32_t at, uint32_t length, const uint8_t* data) {
+    if (config_.writeProtect)
+        return false;
+    StorePageWrite(at, length, data);
+    const uint32_t pageStart = at - at % Page();
+    memory_->Commit(pageStart, std::min(Page(), Size() - pageStart));
+    return true;
+}
+
 void TSimEeprom::StorePageWrite(uint32_t at, uint32_t length, const uint8_t* data) {
     // The page buffer keeps the low address bits only: bytes past the page end land at its start, and
     // of more than a page the last page's worth stays.

@@ -14,6 +14,7 @@ struct TI2cCost {
     // Write transactions that each start a write cycle, which the driver waits out by polling.
     uint64_t writeCycles = 0;
     uint64_t writeCycleUs = 0; // the length of one
+    uint64_t extraUs = 0;      // waits in the stream and acknowledge polls, already worked out
 };
 
 // A 24-series I2C EEPROM at the level of the driver's EEPROM calls, moving data as the USB driver does:
@@ -45,11 +46,17 @@ public:
     [[nodiscard]] bool Write(uint32_t model, uint32_t address, uint32_t length, const uint8_t* data,
                              TI2cCost& cost);
 
+    // Whether the part answers a call for this model and range (the model is its own, the range inside it).
+    [[nodiscard]] bool Addresses(uint32_t model, uint32_t address, uint32_t length) const;
+    // One page write transaction the part acknowledged, stored as its page buffer stores it; true when it
+    // starts a write cycle (a write-protected part starts none).
+    bool StorePage(uint32_t at, uint32_t length, const uint8_t* data);
+    [[nodiscard]] uint64_t WriteCycleUs() const { return uint64_t{config_.writeCycleMs} * 1000; }
+
     void ReadContent(uint32_t address, uint32_t length, uint8_t* out) const;
     void WriteContent(uint32_t address, uint32_t length, const uint8_t* data);
 
 private:
-    [[nodiscard]] bool Addresses(uint32_t model, uint32_t address, uint32_t length) const;
     void StorePageWrite(uint32_t at, uint32_t length, const uint8_t* data);
 
     TEepromConfig config_;

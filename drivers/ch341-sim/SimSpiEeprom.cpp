@@ -21,6 +21,8 @@ TSimSpiEeprom::TSimSpiEeprom(const TSpiEepromConfig& config)
 void TSimSpiEeprom::UpdateSettings(const TSpiEepromConfig& config) {
     config_.writeCycleMs = config.writeCycleMs;
     config_.wpLow = config.wpLow;
+    config_.stuckBusy = config.stuckBusy;
+    config_.stuckBits = config.stuckBits;
 }
 
 void TSimSpiEeprom::Settle(uint64_t nowUs) {
@@ -127,10 +129,14 @@ void TSimSpiEeprom::Write(const uint8_t* frame, std::size_t length, uint64_t end
     std::vector<int> page(config_.page, -1);
     for (std::size_t i = header; i < length; ++i)
         page[(address - pageStart + (i - header)) % config_.page] = frame[i];
-    for (uint32_t i = 0; i < config_.page; ++i)
-        if (page[i] >= 0)
-            pending_.emplace_back(pageStart + i, static_cast<uint8_t>(page[i]));
-    busyUntil_ = endUs + uint64_t{config_.writeCycleMs} * 1000;
+    for (uint32_t i = 0; i < config_.page; ++i) {
+        if (page[i] < 0)
+            continue;
+        const auto stuck = config_.stuckBits.find(pageStart + i);
+        const uint8_t ones = stuck == config_.stuckBits.end() ? 0 : stuck->second;
+        pending_.emplace_back(pageStart + i, static_cast<uint8_t>(page[i] | ones));
+    }
+    busyUntil_ = config_.stuckBusy ? UINT64_MAX : endUs + uint64_t{config_.writeCycleMs} * 1000;
 }
 
 void TSimSpiEeprom::WriteStatusRegister(const uint8_t* frame, std::size_t length, uint64_t endUs) {

@@ -47,6 +47,8 @@ TOpenResult TCh341Driver::Open() {
     msbFirst_ = false;
     stale_ = true;
     batchExtraWaitUs_ = 0;
+    i2cClock_ = 0;
+    eepromExtraWaitMs_ = 0;
     if (!Send(TSpiFrame::EnablePins())) {
         Close();
         return {TOpenStatus::Failed, "the programmer did not take the pin set-up"};
@@ -98,6 +100,7 @@ bool TCh341Driver::SetStreamMode(uint32_t mode) {
     if (!Send(TI2cStream::ModeSegment(mode)))
         return false;
     msbFirst_ = (mode & ModeMsbFirst) != 0;
+    i2cClock_ = mode & ModeI2cSpeedMask;
     return true;
 }
 
@@ -159,11 +162,20 @@ bool TCh341Driver::I2cExchange(const TI2cStream& stream, std::vector<uint8_t>& a
     return true;
 }
 
-bool TCh341Driver::ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer,
-                              TEepromAddressing addressing) {
-    const auto geometry = TEepromGeometry::OfModel(model, addressing);
+std::optional<TEepromGeometry> TCh341Driver::EepromCallGeometry(uint32_t model, TEepromAddressing addressing,
+                                                                uint32_t address, uint32_t length,
+                                                                const uint8_t* buffer) const {
+    auto geometry = TEepromGeometry::OfModel(model, addressing);
     if (!open_ || !geometry || (buffer == nullptr && length > 0) || address > geometry->Size() ||
         length > geometry->Size() - address)
+        return std::nullopt;
+    return geometry;
+}
+
+bool TCh341Driver::ReadEeprom(uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer,
+                              TEepromAddressing addressing) {
+    const auto geometry = EepromCallGeometry(model, addressing, address, length, buffer);
+    if (!geometry)
         return false;
     std::vector<uint8_t> answers;
     for (uint32_t done = 0; done < length;) {
@@ -194,9 +206,8 @@ bool TCh341Driver::ReadEeprom(uint32_t model, uint32_t address, uint32_t length,
 
 bool TCh341Driver::WriteEeprom(uint32_t model, uint32_t address, uint32_t length, const uint8_t* buffer,
                                TEepromAddressing addressing) {
-    const auto geometry = TEepromGeometry::OfModel(model, addressing);
-    if (!open_ || !geometry || (buffer == nullptr && length > 0) || address > geometry->Size() ||
-        length > geometry->Size() - address)
+    const auto geometry = EepromCallGeometry(model, addressing, address, length, buffer);
+    if (!geometry)
         return false;
     std::vector<uint8_t> answers;
     std::vector<uint8_t> payload;

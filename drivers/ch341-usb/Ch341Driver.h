@@ -3,10 +3,12 @@
 #include "Ch341Transport.h"
 #include "DriverClock.h"
 #include "EepromAddressing.h"
+#include "EepromGeometry.h"
 #include "SpiBatchSteps.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -51,6 +53,13 @@ public:
     // Returns when the last page's write cycle has ended.
     [[nodiscard]] bool WriteEeprom(uint32_t model, uint32_t address, uint32_t length, const uint8_t* buffer,
                                    TEepromAddressing addressing = TEepromAddressing::Standard);
+    // WriteEeprom with several page writes to one exchange, the part's longest write cycle waited out in
+    // the stream between them (EepromPageRound.h). A page the part refused because it was still busy is
+    // sent again once acknowledge polling finds it ready, and later exchanges wait longer. Returns when
+    // the part acknowledges again after the last page.
+    [[nodiscard]] bool WriteEepromPages(uint32_t model, uint32_t address, uint32_t length,
+                                        const uint8_t* buffer,
+                                        TEepromAddressing addressing = TEepromAddressing::Standard);
 
     // Microwire (93-series EEPROMs), clocked on the pins (Ch341DriverMicrowire.cpp); `format` and the
     // opcodes as the driver ABI gives them. A word of a 16-bit part sits low byte first.
@@ -68,6 +77,12 @@ private:
     [[nodiscard]] bool Send(const std::vector<uint8_t>& bytes);
     [[nodiscard]] bool I2cExchange(const TI2cStream& stream, std::vector<uint8_t>& answers);
     [[nodiscard]] bool WaitWriteCycle(uint8_t deviceByte);
+    // The part's geometry for an EEPROM call; empty when the device is closed, the model unknown, the
+    // buffer missing or the range outside the part.
+    [[nodiscard]] std::optional<TEepromGeometry> EepromCallGeometry(uint32_t model,
+                                                                    TEepromAddressing addressing,
+                                                                    uint32_t address, uint32_t length,
+                                                                    const uint8_t* buffer) const;
     // Sends the stream's segments (as many writes as they need) and returns the DO level of every sample.
     [[nodiscard]] bool PinExchange(const TMicrowireStream& stream, std::vector<bool>& samples);
     // Reads and drops answers left over from an exchange that failed half-way, so they are not taken
@@ -82,4 +97,8 @@ private:
     bool stale_ = false;
     // Added to the waits of batch polls after the chip was found slower than expected; 0 at each open.
     uint32_t batchExtraWaitUs_ = 0;
+    // The I2C clock bits of the stream mode, and the milliseconds added to the in-stream wait between
+    // EEPROM pages after a part refused a page (both reset at each open).
+    uint32_t i2cClock_ = 0;
+    uint32_t eepromExtraWaitMs_ = 0;
 };

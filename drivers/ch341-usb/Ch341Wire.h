@@ -48,6 +48,7 @@ constexpr uint8_t I2cEnd = 0x00;
 constexpr uint8_t I2cNack = 0x80; // bit of an answered status byte
 constexpr std::size_t I2cMaxReadRun = 32;
 constexpr std::size_t I2cMaxWriteRun = 0x3F;
+constexpr uint32_t I2cMaxDelayMs = 15;
 
 // Bits of the stream mode word.
 constexpr uint32_t ModeI2cSpeedMask = 0x03;

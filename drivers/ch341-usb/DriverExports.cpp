@@ -38,6 +38,10 @@ int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t l
     return Library().WriteEeprom(index, model, address, length, buffer);
 }
 
+int32_t WriteEepromPages(uint32_t index, uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer) {
+    return Library().WriteEepromPages(index, model, address, length, buffer);
+}
+
 int32_t SpiBatch(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* steps) {
     return Library().SpiBatch(index, chipSelect, length, steps);
 }
@@ -65,6 +69,7 @@ const TMicrowireApi MicrowireEntries{MicrowireTransfer, MicrowireWaitReady, Micr
 
 constexpr DriverSpiBatchFn Batch = SpiBatch;
 constexpr DriverListDevicesFn List = ListDevices;
+constexpr DriverWriteEepromFn EepromPages = WriteEepromPages;
 
 } // namespace
 
@@ -73,6 +78,8 @@ extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(un
         return reinterpret_cast<void*>(Batch);
     if (ordinal == DRIVER_ORDINAL_LIST_DEVICES)
         return reinterpret_cast<void*>(List);
+    if (ordinal == DRIVER_ORDINAL_WRITE_EEPROM_PAGES)
+        return reinterpret_cast<void*>(EepromPages);
     if (void* microwire = MicrowireEntryByOrdinal(MicrowireEntries, ordinal))
         return microwire;
     return DriverEntryByOrdinal(EntryPoints, ordinal);

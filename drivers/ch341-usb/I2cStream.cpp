@@ -72,6 +72,14 @@ std::size_t TI2cStream::Read(std::size_t count) {
     return first;
 }
 
+void TI2cStream::DelayMs(uint32_t ms) {
+    while (ms > 0) {
+        const uint32_t step = std::min<uint32_t>(ms, I2cMaxDelayMs);
+        Room(1, 0).bytes.push_back(static_cast<uint8_t>(I2cDelayMs | step));
+        ms -= step;
+    }
+}
+
 std::vector<uint8_t> TI2cStream::Bytes() const {
     std::vector<uint8_t> out;
     for (std::size_t i = 0; i < segments_.size(); ++i) {

@@ -23,6 +23,8 @@ public:
     // Reads `count` bytes, acknowledging all but the last; returns the position of the first one among
     // the answer bytes.
     std::size_t Read(std::size_t count);
+    // The programmer waits `ms` milliseconds before it goes on with the stream.
+    void DelayMs(uint32_t ms);
 
     // The stream, ready to send.
     [[nodiscard]] std::vector<uint8_t> Bytes() const;

@@ -135,6 +135,12 @@ int32_t TUsbioxLibrary::WriteEeprom(uint32_t index, uint32_t model, uint32_t add
     return index == device_ && driver_.WriteEeprom(model, address, length, buffer);
 }
 
+int32_t TUsbioxLibrary::WriteEepromPages(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
+                                         const uint8_t* buffer) {
+    std::lock_guard lock(deviceMutex_);
+    return index == device_ && driver_.WriteEepromPages(model, address, length, buffer);
+}
+
 int32_t TUsbioxLibrary::MicrowireTransfer(uint32_t index, uint32_t format, uint32_t opcode, uint32_t address,
                                           uint8_t* word) {
     std::lock_guard lock(deviceMutex_);

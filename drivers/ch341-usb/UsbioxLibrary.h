@@ -34,6 +34,8 @@ public:
     int32_t ReadEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer);
     int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
                         const uint8_t* buffer);
+    int32_t WriteEepromPages(uint32_t index, uint32_t model, uint32_t address, uint32_t length,
+                             const uint8_t* buffer);
     int32_t MicrowireTransfer(uint32_t index, uint32_t format, uint32_t opcode, uint32_t address,
                               uint8_t* word);
     int32_t MicrowireWaitReady(uint32_t index, uint32_t timeoutMs);

@@ -69,13 +69,7 @@ TEST_F(OperationsBatchTest, FaultsEndAsFrameByFrame) {
         Buffer.Data[0x12345] = 0x00; // a bit that cannot be programmed is needed here
         Buffer.Modified = true;
         Operations.Program();
-        ASSERT_EQ(Window.Errors.size(), 1u) << fault.Name;
-        EXPECT_EQ(Window.Errors[0].rfind(fault.Error, 0), 0u) << fault.Name << ": " << Window.Errors[0];
-        EXPECT_TRUE(Operations.LastFailed()) << fault.Name;
-        EXPECT_TRUE(Window.Infos.empty()) << fault.Name << ": no success box";
-        EXPECT_LT(Window.Progress.back(), 100) << fault.Name;
-        EXPECT_EQ(Link.Connected(), !fault.Disconnected) << fault.Name;
-        EXPECT_EQ(Window.Enabled.back(), true) << fault.Name;
+        ExpectFailure(fault.Name, fault.Error, fault.Disconnected);
     }
 }
 

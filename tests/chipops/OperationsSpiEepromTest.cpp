@@ -75,6 +75,48 @@ TEST_F(OperationsSpiEepromTest, A25LC640ProgramIsBoundByItsWriteCycles) {
     EXPECT_LE(Stats().status_polls, 256u * 6u);
 }
 
+TEST_F(OperationsSpiEepromTest, PagesGoSeveralToOneBatchExchange) {
+    Configure("[programmer]\ntiming = typical\n[spi_eeprom]\nmodel = 25LC640\n");
+    ASSERT_NE(Link.Library().SpiBatch(), nullptr);
+    SelectForTest(SpiEepromChip("25LC640", 8192, 32, 2), Buffer);
+    Buffer.Data = RandomBytes(8192, 15);
+    Options.IsWriteCompleteVerify = false;
+    Operations.Program();
+    EXPECT_TRUE(Window.Errors.empty());
+    EXPECT_TRUE(Flash() == Buffer.Data);
+    // The protection check and the closing write disable, then one batch per 256-byte step of 8 pages.
+    EXPECT_LE(Stats().transfers, 4u + 8192u / 256u) << Stats().transfers;
+    // The protection check reads the register (and waits ready) before the first page.
+    EXPECT_GE(Stats().status_polls, 256u);
+    EXPECT_LE(Stats().status_polls, 2u + 256u) << "the protection check's, then one per page";
+    EXPECT_EQ(ch341sim_flash_status() & 0x03, 0) << "left idle and write-disabled";
+}
+
+struct TSpiEepromFault {
+    const char* Name;
+    std::string Faults;
+    std::string Error; // the start of the message
+    bool Disconnected;
+};
+
+TEST_F(OperationsSpiEepromTest, FaultsInABatchEndAsFrameByFrame) {
+    const TSpiEepromFault faults[] = {
+        {"stuck bits", "stuck_bits = 0x123:0x10\n", Texts.sChipContentDifferent, false},
+        {"status never clears", "stuck_busy = 1\n", Texts.sWriteOperTimeout, false},
+        {"pulled out mid-batch", "unplug_during_transfer = 6\n", Texts.sNoCH341, true},
+    };
+    for (const TSpiEepromFault& fault : faults) {
+        Configure("[spi_eeprom]\nmodel = 25LC640\n[faults]\n" + fault.Faults);
+        Window = RecordingWindow{};
+        Window.OnProcessMessages = [this] { DeliverNotifications(); };
+        SelectForTest(SpiEepromChip("25LC640", 8192, 32, 2), Buffer);
+        Buffer.Data = RandomBytes(8192, 16);
+        Buffer.Data[0x123] = 0x00; // a bit that cannot store a 0 is needed here
+        Operations.Program();
+        ExpectFailure(fault.Name, fault.Error, fault.Disconnected);
+    }
+}
+
 TEST_F(OperationsSpiEepromTest, BlockProtectionIsClearedUnlessThePinLocksIt) {
     Configure("[spi_eeprom]\nmodel = 25LC640\nstatus = 0x0C\n");
     SelectForTest(SpiEepromChip("25LC640", 8192, 32, 2), Buffer);

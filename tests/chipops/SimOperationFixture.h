@@ -37,6 +37,18 @@ protected:
         ch341sim_flash_read(0, static_cast<uint32_t>(content.size()), content.data());
         return content;
     }
+    // An operation that ended in a fault, as the user sees it: one error box whose text starts with
+    // Error, no success box, the progress short of 100, the operation marked failed, the window enabled
+    // again and the link as the fault left it.
+    void ExpectFailure(const std::string& Name, const std::string& Error, bool Disconnected) {
+        ASSERT_EQ(Window.Errors.size(), 1u) << Name;
+        EXPECT_EQ(Window.Errors[0].rfind(Error, 0), 0u) << Name << ": " << Window.Errors[0];
+        EXPECT_TRUE(Operations.LastFailed()) << Name;
+        EXPECT_TRUE(Window.Infos.empty()) << Name << ": no success box";
+        EXPECT_LT(Window.Progress.back(), 100) << Name;
+        EXPECT_EQ(Link.Connected(), !Disconnected) << Name;
+        EXPECT_EQ(Window.Enabled.back(), true) << Name;
+    }
     Ch341SimStats Stats() {
         Ch341SimStats stats{};
         ch341sim_get_stats(&stats);

@@ -33,12 +33,13 @@ std::filesystem::path TempPath(const std::string& name) {
 
 } // namespace
 
-TEST_F(SimAbiTest, ExportsTheSevenOrdinalsTheClockTheBatchMicrowireAndTheDeviceListAndNothingElse) {
+TEST_F(SimAbiTest, ExportsTheSevenOrdinalsTheClockTheBatchesMicrowireAndTheDeviceListAndNothingElse) {
     for (unsigned ordinal = 0; ordinal < 200; ++ordinal) {
         const bool known =
             ordinal == 5 || ordinal == 28 || ordinal == 35 || ordinal == 45 || ordinal == 51 ||
             ordinal == 57 || ordinal == 62 || ordinal == DRIVER_ORDINAL_CURRENT_TIME_US ||
             ordinal == DRIVER_ORDINAL_SPI_BATCH || ordinal == DRIVER_ORDINAL_LIST_DEVICES ||
+            ordinal == DRIVER_ORDINAL_WRITE_EEPROM_PAGES ||
             (ordinal >= DRIVER_ORDINAL_MICROWIRE_TRANSFER && ordinal <= DRIVER_ORDINAL_MICROWIRE_READ);
         EXPECT_EQ(sim.exportByOrdinal(ordinal) != nullptr, known) << ordinal;
     }

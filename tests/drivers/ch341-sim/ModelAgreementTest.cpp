@@ -121,3 +121,36 @@ TEST(ModelAgreementTest, A25EepromAnswersAlikeOnBothPaths) {
     const double simUs = static_cast<double>(both.sim.NowUs() - simStart);
     EXPECT_NEAR(static_cast<double>(both.fake.NowUs() - fakeStart), simUs, simUs / 10);
 }
+
+TEST(ModelAgreementTest, EepromPageWritesTakeTheSameTimeOnBothPaths) {
+    struct TCase {
+        uint32_t model, address, length, writeCycleMs;
+    };
+    // The last case is a part slower than its data sheet: refused pages, polls and longer waits.
+    for (const TCase& c :
+         {TCase{1, 0, 256, 5}, TCase{4, 3, 2000, 5}, TCase{8, 0, 32768, 5}, TCase{8, 7, 100, 5},
+          TCase{10, 0x10000, 300, 5}, TCase{11, 0, 8192, 5}, TCase{8, 0, 8192, 10}}) {
+        SCOPED_TRACE("model " + std::to_string(c.model) + " at " + std::to_string(c.address) + ", " +
+                     std::to_string(c.length) + " bytes, write cycle " + std::to_string(c.writeCycleMs) +
+                     " ms");
+        TBothProgrammers both("[eeprom]\nmodel = " + std::to_string(c.model) +
+                              "\nwrite_cycle_ms = " + std::to_string(c.writeCycleMs) + "\n");
+        std::vector<uint8_t> data(c.length);
+        for (std::size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<uint8_t>(i * 7 + 1);
+        const auto written = both.Time(
+            [&] { return both.sim.WriteEepromPages(c.model, c.address, c.length, data.data()); },
+            [&] { return both.driver.WriteEepromPages(c.model, c.address, c.length, data.data()); });
+        if (c.writeCycleMs == 5) {
+            EXPECT_EQ(written.first, written.second);
+        } else {
+            EXPECT_NEAR(static_cast<double>(written.first), static_cast<double>(written.second),
+                        0.03 * static_cast<double>(written.second));
+        }
+        std::vector<uint8_t> simContent(c.length), fakeContent(c.length);
+        ASSERT_TRUE(both.sim.ReadEepromContent(c.address, c.length, simContent.data()));
+        both.fake.I2c().Chip().ReadContent(c.address, c.length, fakeContent.data());
+        EXPECT_EQ(simContent, data);
+        EXPECT_EQ(fakeContent, data);
+    }
+}

@@ -170,12 +170,7 @@ TEST_F(EepromTest, WholeChipsWriteInTheSmallestPageOfTheirSize) {
     // Each part carries the smallest page any part of its size has in the chip table; the driver's
     // pages must fit it exactly, or writes would wrap round inside the chip. As many page writes as
     // pages, so the writes are no smaller than needed either.
-    struct TCase {
-        uint32_t model;
-        uint32_t page;
-    };
-    for (const TCase& c : {TCase{0, 8}, TCase{M24C02, 8}, TCase{M24C16, 16}, TCase{5, 32}, TCase{M24C256, 64},
-                           TCase{9, 128}, TCase{M24C1024, 128}, TCase{11, 256}}) {
+    for (const TModelPage& c : SmallestPages) {
         SCOPED_TRACE(c.model);
         TFakeConfig config;
         config.eeprom.model = c.model;

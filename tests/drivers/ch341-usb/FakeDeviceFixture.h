@@ -10,6 +10,14 @@
 #include <memory>
 #include <vector>
 
+// 24-series size classes by model number, each with the smallest page the chip table gives its parts.
+struct TModelPage {
+    uint32_t model;
+    uint32_t page;
+};
+inline constexpr TModelPage SmallestPages[] = {{0, 8},  {1, 8},   {4, 16},   {5, 32},
+                                               {8, 64}, {9, 128}, {10, 128}, {11, 256}};
+
 // A driver opened on a fake CH341A in MSB-first SPI mode. Every test checks at the end that each
 // segment the driver sent was well formed and that no SPI data went out without a chip select.
 class FakeDeviceTest : public testing::Test {

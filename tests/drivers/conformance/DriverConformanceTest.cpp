@@ -217,6 +217,26 @@ TEST_P(DriverConformanceTest, EepromWritesReachTheChipAndReadBack) {
     EXPECT_EQ(middle, part);
 }
 
+TEST_P(DriverConformanceTest, EepromPageWritingStoresWhatItIsGivenAndRefusesWhatWriteEepromRefuses) {
+    const auto writePages = Entry<DriverWriteEepromFn>(exports, DRIVER_ORDINAL_WRITE_EEPROM_PAGES);
+    ASSERT_NE(writePages, nullptr);
+    Start();
+    const std::vector<uint8_t> whole = Pattern(Eeprom24C02Size, 21);
+    std::vector<uint8_t> data = whole;
+    ASSERT_NE(writePages(0, Eeprom24C02, 0, Eeprom24C02Size, data.data()), 0);
+    EXPECT_EQ(target.TakeEeprom(0, Eeprom24C02Size), whole);
+    std::vector<uint8_t> part = Pattern(21, 22);
+    ASSERT_NE(writePages(0, Eeprom24C02, 0x7B, 21, part.data()), 0);
+    std::vector<uint8_t> expected = whole;
+    std::copy(part.begin(), part.end(), expected.begin() + 0x7B);
+    EXPECT_EQ(target.TakeEeprom(0, Eeprom24C02Size), expected);
+
+    EXPECT_EQ(writePages(1, Eeprom24C02, 0, 1, part.data()), 0);
+    EXPECT_EQ(writePages(0, Eeprom24C02, Eeprom24C02Size - 1, 2, part.data()), 0);
+    EXPECT_EQ(writePages(0, Eeprom24C02, 0, 1, nullptr), 0);
+    EXPECT_EQ(target.TakeEeprom(0, Eeprom24C02Size), expected);
+}
+
 TEST_P(DriverConformanceTest, EepromCallsPastTheEndAreRefusedAndChangeNothing) {
     Start();
     const std::vector<uint8_t> before = target.TakeEeprom(0, Eeprom24C02Size);
