@@ -140,7 +140,7 @@ bool TChipOperations::ChunkFailed() {
         // A removal usually makes the transfers fail before its notification is handled: let it in
         // so the message names the cause.
         Window.ProcessMessages();
-        LinkFailure = Link.Connected() ? Texts.sTransferFailed : Texts.sNoCH341;
+        NoteLinkFailure();
         return true;
     }
     if (!Link.Connected()) {
@@ -148,6 +148,13 @@ bool TChipOperations::ChunkFailed() {
         return true;
     }
     return false;
+}
+
+// A driver call failed: the cause is the removed programmer when it is gone, else the transfer. The first
+// cause noted stays.
+void TChipOperations::NoteLinkFailure() {
+    if (LinkFailure.empty())
+        LinkFailure = Link.Connected() ? Texts.sTransferFailed : Texts.sNoCH341;
 }
 
 // A stop is honoured between two chunks or two status polls, when no command frame is open.
@@ -277,8 +284,7 @@ bool TChipOperations::ModeEntered(TAddressModeScope& Mode) {
 bool TChipOperations::LeaveAddressMode(TAddressModeScope& Mode) {
     if (Mode.Leave())
         return true;
-    if (LinkFailure.empty())
-        LinkFailure = Link.Connected() ? Texts.sTransferFailed : Texts.sNoCH341;
+    NoteLinkFailure();
     return false;
 }
 

@@ -101,6 +101,8 @@ private:
     bool RunChunks(int32_t ChunkSize, const TChunkStep& Step, TOperationRange Part = {});
     void YieldEvery1K(uint32_t Position);
     bool ChunkFailed();
+    // Keeps why a driver call failed in LinkFailure, unless a cause is kept already.
+    void NoteLinkFailure();
     int32_t ReadChunk(int32_t Position, int32_t ChunkSize);
     bool ReadAndCompare(int32_t ChunkSize, bool WithBuffer);
     void WriteStatusRegister();

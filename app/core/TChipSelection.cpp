@@ -1,20 +1,15 @@
 #include "TChipSelection.h"
 
+#include "AsciiText.h"
+
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 namespace {
 
-bool SameText(const std::string& A, const std::string& B) {
-    return A.size() == B.size() &&
-           std::equal(A.begin(), A.end(), B.begin(),
-                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
-}
-
 int PositionOf(const std::vector<std::string>& Items, const std::string& Text) {
     const auto it = std::find_if(Items.begin(), Items.end(),
-                                 [&](const std::string& item) { return SameText(item, Text); });
+                                 [&](const std::string& item) { return ascii::SameText(item, Text); });
     return it == Items.end() ? -1 : static_cast<int>(it - Items.begin());
 }
 

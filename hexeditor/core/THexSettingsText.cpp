@@ -87,10 +87,7 @@ const std::vector<std::string_view>& THexSettingsText::PublicNames() {
 }
 
 bool THexSettingsText::SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    return ascii::SameText(a, b);
 }
 
 bool THexSettingsText::IsListed(std::string_view name) {
