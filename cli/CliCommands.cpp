@@ -3,7 +3,6 @@
 #include "BufferChecksums.h"
 #include "BufferFiles.h"
 #include "ChipSchema.h"
-#include "ChipState.h"
 #include "CliCompare.h"
 #include "CliDevices.h"
 #include "CliLog.h"
@@ -27,6 +26,7 @@
 #include "TDriverCallCheck.h"
 #include "TIniFile.h"
 #include "TMainTexts.h"
+#include "TransferBuffer.h"
 
 #include "TLangManager.h"
 
@@ -153,16 +153,16 @@ TChipListRow FindChip(TDM& Database, const std::string& Name, const TCliArgument
     return matches.front();
 }
 
-// Makes the chip the selected one, as choosing it in the program does: ChipInfo, the family and a
-// blank buffer of its size.
+// Makes the chip the selected one (Host.Chip), as choosing it in the program does: its row, the family
+// and a blank buffer of its size.
 void SelectChipForOperation(TDM& Database, const TChipListRow& Chip, TCliHost& Host) {
     const Family family = FamilyOfChipType(Chip.ChipType);
-    ChipTypeIndex = family;
-    Database.GetChipInfoList(Chip.ID, family, ChipInfo);
+    Host.Chip.Family = family;
+    Database.GetChipInfoList(Chip.ID, family, Host.Chip.ChipInfo);
     Host.Buffer.SetDataLength(0);
     Host.Buffer.SetGrowthFillByte(0xFF);
-    Host.Buffer.SetDataLength(ChipInfo.Size);
-    BufferSize = Host.Buffer.DataLength();
+    Host.Buffer.SetDataLength(Host.Chip.ChipInfo.Size);
+    Host.Chip.BufferSize = Host.Buffer.DataLength();
 }
 
 void PrintChipInfo(const TChipInfo& Info) {
@@ -449,12 +449,12 @@ void ApplyRangeArguments(const TCliArguments& Arguments, TCliHost& Host) {
         return;
     if (command == "detect")
         throw ECliUsage("detect takes no --range");
-    const auto size = static_cast<uint32_t>(std::max(BufferSize, 0));
+    const auto size = static_cast<uint32_t>(std::max(Host.Chip.BufferSize, 0));
     Host.Range = ParseCliRange(Arguments.Value("--range"), size);
     const TOperationOptions options = OperationOptions(Arguments);
     const bool erases = command == "erase" || (command == "auto" && options.IsClean && !options.SmartWrite);
-    const TEraseLayout layout = EraseLayoutOf(ChipInfo);
-    if (erases && ChipTypeIndex == ctSpiFlash25 && layout.CanEraseSectors())
+    const TEraseLayout layout = EraseLayoutOf(Host.Chip.ChipInfo);
+    if (erases && Host.Chip.Family == ctSpiFlash25 && layout.CanEraseSectors())
         CheckEraseRange(Host.Range, layout.SectorSize, size);
 }
 
@@ -465,7 +465,7 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
     const std::string& command = Arguments.Command;
     const bool loadsFile = command == "write" || command == "verify" || command == "auto";
     if (loadsFile)
-        LoadBufferFile(Host.Buffer, File, static_cast<uint32_t>(BufferSize), Texts.BufferFile,
+        LoadBufferFile(Host.Buffer, File, static_cast<uint32_t>(Host.Chip.BufferSize), Texts.BufferFile,
                        [&Host](const std::string& Text) {
                            Host.EndProgressLine();
                            Host.Warnings.push_back(Text);
@@ -476,25 +476,25 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
         Host.ShowError(Texts.Operation.sNoCH341);
         return ceNoProgrammer;
     }
-    if (ChipTypeIndex == ctSpiFlash25)
+    if (Host.Chip.Family == ctSpiFlash25)
         TCliOutput::Of(Arguments).Detail("JEDEC ID " + ReadJedecId(Host));
-    if (ChipTypeIndex == fmSpiEeprom25)
+    if (Host.Chip.Family == fmSpiEeprom25)
         TCliOutput::Of(Arguments).Detail(
             "status register " +
             SpiEeprom::StatusText(SpiEeprom::ReadStatusRegister(Host.Link.DriverApi(), 0)));
     const TOperationOptions options = OperationOptions(Arguments);
-    TChipOperations operations(Host.Link, Host, Host, Host, options, Texts.Operation);
+    TChipOperations operations(Host.Link, Host, Host, Host, Host.Chip, options, Texts.Operation);
     operations.SetRange(Host.Range);
     const TInterruptStops interrupt(operations);
     // What write is to put in the chip, to tell afterwards where the chip differs.
     std::vector<uint8_t> written;
     if (command == "write") {
-        written.resize(static_cast<size_t>(std::max(BufferSize, 0)));
-        Host.Buffer.ReadRange(written.data(), 0, BufferSize);
+        written.resize(static_cast<size_t>(std::max(Host.Chip.BufferSize, 0)));
+        Host.Buffer.ReadRange(written.data(), 0, Host.Chip.BufferSize);
         Host.HoldErrors = true;
     }
     if (command == "detect" && Arguments.Has("--chip"))
-        Host.PreferredChip = ChipInfo.ChipName;
+        Host.PreferredChip = Host.Chip.ChipInfo.ChipName;
     if (command == "detect")
         operations.Detect(false);
     else if (command == "read")
@@ -525,8 +525,9 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
     if (failed)
         return Host.Link.Connected() ? ceChipFailure : ceNoProgrammer;
     if (command == "read") {
-        SaveBufferFile(Host.Buffer, File, static_cast<uint32_t>(BufferSize));
-        const TBufferChecksums sums = ComputeChecksums(Host.Buffer.Data(), static_cast<size_t>(BufferSize));
+        SaveBufferFile(Host.Buffer, File, static_cast<uint32_t>(Host.Chip.BufferSize));
+        const TBufferChecksums sums =
+            ComputeChecksums(Host.Buffer.Data(), static_cast<size_t>(Host.Chip.BufferSize));
         if (Host.PrintOutcome)
             std::fputs(ChecksumLines(sums).c_str(), stdout);
         else
@@ -539,9 +540,9 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
 
 // Once per command, before anything reaches the chip.
 void WarnOfLowVoltage(TCliHost& Host, const TMainTexts& Texts) {
-    if (ChipTypeIndex != ctSpiFlash25 || ChipInfo.Voltage != "1.8V")
+    if (Host.Chip.Family != ctSpiFlash25 || Host.Chip.ChipInfo.Voltage != "1.8V")
         return;
-    const std::string text = FormatText(Texts.sLowVoltageChip, {ChipInfo.ChipName});
+    const std::string text = FormatText(Texts.sLowVoltageChip, {Host.Chip.ChipInfo.ChipName});
     Host.Warnings.push_back(text);
     std::fprintf(stderr, "%s\n", text.c_str());
 }
@@ -565,11 +566,11 @@ TJsonObject ChipOutcomeJson(const TCliArguments& Arguments, TCliHost& Host, cons
     TJsonObject outcome;
     outcome.Add("command", Arguments.Command);
     if (Arguments.Has("--chip"))
-        AddFamily(outcome, ChipInfo.ChipType);
+        AddFamily(outcome, Host.Chip.ChipInfo.ChipType);
     if (Arguments.Has("--chip"))
-        outcome.Add("manufacturer", ChipInfo.Manufacture)
-            .Add("chip", ChipInfo.ChipName)
-            .Add("size", ChipInfo.Size);
+        outcome.Add("manufacturer", Host.Chip.ChipInfo.Manufacture)
+            .Add("chip", Host.Chip.ChipInfo.ChipName)
+            .Add("size", Host.Chip.ChipInfo.Size);
     if (!File.empty())
         outcome.Add("file", File);
     if (const auto tab = Host.DetectedChip.find('\t'); tab != std::string::npos)
@@ -606,18 +607,17 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
 
     auto database = OpenDatabase(Arguments);
     TCliHost host(database.get());
-    ResetChipState();
     int refused = -1; // the exit status when the chip could not be described
     if (Arguments.Has("--chip") && NamesSfdpChip(Arguments.Value("--chip"))) {
         refused = SfdpChipForCommand(host, Arguments, Texts);
     } else if (Arguments.Has("--chip")) {
         SelectChipForOperation(*database, FindChip(*database, Arguments.Value("--chip"), Arguments), host);
-        SelectMicrowireOrganisation(Arguments);
+        SelectMicrowireOrganisation(Arguments, host.Chip);
     } else if (command == "detect") {
         // Without a chip, ask with the commands every SPI flash knows.
-        ChipTypeIndex = ctSpiFlash25;
-        ChipInfo.RDID = 0x9F;
-        ChipInfo.RMDI = 0x90;
+        host.Chip.Family = ctSpiFlash25;
+        host.Chip.ChipInfo.RDID = 0x9F;
+        host.Chip.ChipInfo.RMDI = 0x90;
     } else {
         throw ECliUsage(command + " needs --chip NAME");
     }
@@ -628,9 +628,9 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     host.Force = Arguments.Has("--force");
     WarnOfLowVoltage(host, Texts);
     if (Arguments.Has("--chip"))
-        output.Detail("chip " + ChipInfo.Manufacture + " " + ChipInfo.ChipName + ": " +
-                      std::to_string(ChipInfo.Size) + " bytes, family " +
-                      FamilyWord(FamilyOfChipType(ChipInfo.ChipType)));
+        output.Detail("chip " + host.Chip.ChipInfo.Manufacture + " " + host.Chip.ChipInfo.ChipName + ": " +
+                      std::to_string(host.Chip.ChipInfo.Size) + " bytes, family " +
+                      FamilyWord(FamilyOfChipType(host.Chip.ChipInfo.ChipType)));
 
     ApplyRangeArguments(Arguments, host);
     const int exit = refused >= 0 ? refused : RunOnProgrammer(Arguments, Texts, host, file);
@@ -650,14 +650,13 @@ int StatusRegisters(const TCliArguments& Arguments, const TMainTexts& Texts) {
         throw ECliUsage("--write belongs to sr");
     auto database = OpenDatabase(Arguments);
     TCliHost host(database.get());
-    ResetChipState();
     SelectChipForOperation(*database, FindChip(*database, Arguments.Value("--chip"), Arguments), host);
     if (!OpenProgrammer(host, Arguments)) {
         host.ShowError(Texts.Operation.sNoCH341);
         return ceNoProgrammer;
     }
     const TDriverCallCheck check(host.Link.DriverApi());
-    const int exit = RunStatusRegisterCommand(Arguments, check.Api(), Texts.Operation);
+    const int exit = RunStatusRegisterCommand(Arguments, host.Chip, check.Api(), Texts.Operation);
     if (check.Failures() > 0) {
         host.ShowError(Texts.Operation.sTransferFailed);
         return ceChipFailure;

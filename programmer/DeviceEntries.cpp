@@ -26,11 +26,11 @@ int32_t ReadEeprom(uint32_t, uint32_t Model, uint32_t Address, uint32_t Length, 
 int32_t WriteEeprom(uint32_t, uint32_t Model, uint32_t Address, uint32_t Length, uint8_t* Buffer) {
     return Target.Api.WriteEeprom(TargetIndex, Model, Address, Length, Buffer);
 }
-int32_t SpiBatch(uint32_t, uint32_t ChipSelect, uint32_t Length, uint8_t* Steps) {
-    return Target.Batch(TargetIndex, ChipSelect, Length, Steps);
-}
 int32_t WriteEepromPages(uint32_t, uint32_t Model, uint32_t Address, uint32_t Length, uint8_t* Buffer) {
     return Target.EepromPages(TargetIndex, Model, Address, Length, Buffer);
+}
+int32_t SpiBatch(uint32_t, uint32_t ChipSelect, uint32_t Length, uint8_t* Steps) {
+    return Target.Batch(TargetIndex, ChipSelect, Length, Steps);
 }
 int32_t MicrowireTransfer(uint32_t, uint32_t Format, uint32_t Opcode, uint32_t Address, uint8_t* Word) {
     return Target.Microwire.Transfer(TargetIndex, Format, Opcode, Address, Word);

@@ -65,6 +65,7 @@ public:
     [[nodiscard]] THexEditorEx& Editor() { return *HexEditor; }
     [[nodiscard]] TProgrammerLink& Programmer() { return Link; }
     [[nodiscard]] TMainTexts& Texts() { return MainTexts; }
+    [[nodiscard]] const TSelectedChip& Chip() const { return SelectedChip; }
     [[nodiscard]] bool Busy() const { return OperationRunning; }
     // History, checksums, compare and the chip map.
     [[nodiscard]] TBufferTools& BufferTools() { return *Tools; }
@@ -257,6 +258,8 @@ private:
     TMainTexts MainTexts;
     TOperationOptions Options;
     TProgrammerLink Link;
+    // The selected chip: the selection fills it in, the operations and the dialogs read it.
+    TSelectedChip SelectedChip;
     TChipSelection Selection;
     TChipOperations Operations;
     QElapsedTimer Clock;

@@ -1,6 +1,5 @@
 // The main window's part in chip detection: the choice among several chips that fit.
 #include "ChipChoiceMemory.h"
-#include "ChipState.h"
 #include "FormatText.h"
 #include "SfdpChip.h"
 #include "TFrmChipChoice.h"
@@ -31,8 +30,8 @@ bool TFrmMain::ProceedWithOtherChip(const std::string& Text) {
 void TFrmMain::UseSfdpChip(const TChipInfo& Chip) {
     if (!MayDiscardBuffer())
         return;
-    ChipInfo = Chip;
-    ChipTypeIndex = ctSpiFlash25;
+    SelectedChip.ChipInfo = Chip;
+    SelectedChip.Family = ctSpiFlash25;
     ChipLoaded();
     lbSize->setText(QString::fromStdString(std::string(SfdpChipName) + ", " + Chip.ChipSize));
 }
@@ -42,9 +41,9 @@ void TFrmMain::UseSfdpChip(const TChipInfo& Chip) {
 // says (the panel may cut its end), since a chip detection selected needs the adapter as much as one
 // chosen by hand.
 void TFrmMain::ShowVoltageWarning() {
-    if (ChipTypeIndex != ctSpiFlash25 || ChipInfo.Voltage != "1.8V")
+    if (SelectedChip.Family != ctSpiFlash25 || SelectedChip.ChipInfo.Voltage != "1.8V")
         return;
     const QString warning =
-        QString::fromStdString(FormatText(MainTexts.sLowVoltageChip, {ChipInfo.ChipName}));
+        QString::fromStdString(FormatText(MainTexts.sLowVoltageChip, {SelectedChip.ChipInfo.ChipName}));
     lbInfo->setText(lbInfo->text().isEmpty() ? warning : warning + "\n" + lbInfo->text());
 }

@@ -59,8 +59,8 @@ int32_t WriteEeprom(uint32_t index, uint32_t model, uint32_t address, uint32_t l
 }
 
 int32_t WriteEepromPages(uint32_t index, uint32_t model, uint32_t address, uint32_t length, uint8_t* buffer) {
-    return OnDevice(index,
-                    [&](TSimDevice& device) { return device.WriteEepromPages(model, address, length, buffer); });
+    return OnDevice(
+        index, [&](TSimDevice& device) { return device.WriteEepromPages(model, address, length, buffer); });
 }
 
 int32_t SpiBatch(uint32_t index, uint32_t chipSelect, uint32_t length, uint8_t* steps) {

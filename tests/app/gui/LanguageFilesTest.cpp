@@ -181,8 +181,8 @@ protected:
             std::make_unique<TFrmChipChoice>(Window.get(), std::vector<TChipIdRow>{}, -1, Window->Texts()));
         Dialogs.push_back(std::make_unique<TFrmFind>(Window.get(), TFindDialogValues{}));
         Dialogs.push_back(std::make_unique<TFrmAbout>(Window.get(), Window->Texts()));
-        Dialogs.push_back(
-            std::make_unique<TFrmStatusReg>(Window.get(), Window->Programmer(), Window->Texts()));
+        Dialogs.push_back(std::make_unique<TFrmStatusReg>(Window.get(), Window->Programmer(),
+                                                          Window->Chip().ChipInfo, Window->Texts()));
     }
     std::vector<QWidget*> Windows() const {
         std::vector<QWidget*> windows{Window.get()};
