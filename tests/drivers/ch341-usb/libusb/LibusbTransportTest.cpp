@@ -303,4 +303,33 @@ TEST_F(LibusbTransportTest, TwoProgrammersAreListedByPortAndEachIndexClaimsOnlyI
     EXPECT_FALSE(transport_->CanOpen());
 }
 
+TEST_F(LibusbTransportTest, TheCommandLineListsAndChoosesProgrammersThroughLibusb) {
+#ifndef CLI_PATH
+    GTEST_SKIP() << "vellcrest-cli is not part of this build";
+#else
+    TFakeConfig otherChip;
+    otherChip.spi.jedec = {0xC2, 0x20, 0x17};
+    (void)bed_->AddProgrammer(otherChip, 3);
+    driver_.reset();
+    transport_.reset();
+    auto run = [](const std::string& arguments) {
+        const std::string out = testing::TempDir() + "devices-" + std::to_string(getpid()) + ".txt";
+        const std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" '" CLI_PATH
+                                    "' --driver USBIOX.DLL " +
+                                    arguments + " >'" + out + "' 2>/dev/null";
+        const int status = std::system(command.c_str());
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::remove(out.c_str());
+        return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+    };
+    EXPECT_EQ(run("devices"), (std::pair{0, std::string("0\t1-1\t\n1\t1-3\t\n")}));
+    const auto [status, said] = run("status --device 1");
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(said.find("JEDEC ID: C2 20 17"), std::string::npos) << said;
+    EXPECT_EQ(run("status --device 2").first, 3);
+#endif
+}
+
 } // namespace
