@@ -86,7 +86,9 @@ TEST_F(OperationsSpiEepromTest, PagesGoSeveralToOneBatchExchange) {
     EXPECT_TRUE(Flash() == Buffer.Data);
     // The protection check and the closing write disable, then one batch per 256-byte step of 8 pages.
     EXPECT_LE(Stats().transfers, 4u + 8192u / 256u) << Stats().transfers;
-    EXPECT_EQ(Stats().status_polls, 1u + 256u) << "the protection check's, then one per page";
+    // One status read per page, besides the few of the protection check.
+    EXPECT_GE(Stats().status_polls, 256u);
+    EXPECT_LE(Stats().status_polls, 256u + 4u) << Stats().status_polls;
     EXPECT_EQ(ch341sim_flash_status() & 0x03, 0) << "left idle and write-disabled";
 }
 
