@@ -1,7 +1,5 @@
 #include "AddressModeScope.h"
 
-#include "ChipState.h"
-
 #include "SpiCommands.h"
 #include "StatusRegisters.h"
 #include <array>
@@ -24,24 +22,26 @@ bool SendModeCommand(const TDriverCallCheck& Check, uint8_t Opcode) {
 
 } // namespace
 
-TAddressModeScope::TAddressModeScope(const TDriverCallCheck& Check, uint8_t& PendingExit)
-    : Check(Check), PendingExit(PendingExit) {
-    LeavePendingMode(Check, PendingExit);
-    if (ChipTypeIndex != ctSpiFlash25 || !ChipInfo.UsesModeSwitch())
+TAddressModeScope::TAddressModeScope(const TDriverCallCheck& Check, const TSelectedChip& Chip,
+                                     uint8_t& PendingExit)
+    : Check(Check), Chip(Chip), PendingExit(PendingExit) {
+    LeavePendingMode(Check, Chip, PendingExit);
+    const TChipInfo& info = Chip.ChipInfo;
+    if (Chip.Family != ctSpiFlash25 || !info.UsesModeSwitch())
         return;
-    ExitOpcode = static_cast<uint8_t>(ChipInfo.EX4B & 0xFF);
+    ExitOpcode = static_cast<uint8_t>(info.EX4B & 0xFF);
     // Set before EN4B goes out: should the link break now, the chip may already be in 4-byte mode.
     PendingExit = ExitOpcode;
-    if (!SendModeCommand(Check, static_cast<uint8_t>(ChipInfo.EN4B & 0xFF)))
+    if (!SendModeCommand(Check, static_cast<uint8_t>(info.EN4B & 0xFF)))
         return;
     // A part that ignored EN4B would take every 4-byte frame as a 3-byte one: writes would land at
     // wrong addresses. Where the family shows the mode in a register, look.
-    const TStatusLayout& layout = TStatusLayout::Of(ChipInfo.StatusLayout);
+    const TStatusLayout& layout = TStatusLayout::Of(info.StatusLayout);
     for (const char* name : {"ADS", "4BYTE"}) {
         const auto bit = layout.FindBit(name);
         if (!bit)
             continue;
-        const TStatusValues values = TStatusRegisterAccess(Check.Api(), ChipInfo).Read();
+        const TStatusValues values = TStatusRegisterAccess(Check.Api(), info).Read();
         const auto index = static_cast<size_t>(bit->first);
         if ((values.Answered & (1u << index)) == 0)
             return; // a register that does not answer tells nothing
@@ -57,12 +57,13 @@ bool TAddressModeScope::Leave() {
             PendingExit = 0;
         ExitOpcode = 0;
     }
-    return PendingExit == 0 || ChipTypeIndex != ctSpiFlash25;
+    return PendingExit == 0 || Chip.Family != ctSpiFlash25;
 }
 
 // Owed to the SPI flash only: an EEPROM operation leaves it owed to the next SPI one.
-bool TAddressModeScope::LeavePendingMode(const TDriverCallCheck& Check, uint8_t& PendingExit) {
-    if (PendingExit != 0 && ChipTypeIndex == ctSpiFlash25 && SendModeCommand(Check, PendingExit))
+bool TAddressModeScope::LeavePendingMode(const TDriverCallCheck& Check, const TSelectedChip& Chip,
+                                         uint8_t& PendingExit) {
+    if (PendingExit != 0 && Chip.Family == ctSpiFlash25 && SendModeCommand(Check, PendingExit))
         PendingExit = 0;
-    return PendingExit == 0 || ChipTypeIndex != ctSpiFlash25;
+    return PendingExit == 0 || Chip.Family != ctSpiFlash25;
 }

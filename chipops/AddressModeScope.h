@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TDriverCallCheck.h"
+#include "TSelectedChip.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +15,7 @@
 // and the next operation sends that EX4B first.
 class TAddressModeScope {
 public:
-    TAddressModeScope(const TDriverCallCheck& Check, uint8_t& PendingExit);
+    TAddressModeScope(const TDriverCallCheck& Check, const TSelectedChip& Chip, uint8_t& PendingExit);
     ~TAddressModeScope() { Leave(); }
     TAddressModeScope(const TAddressModeScope&) = delete;
     TAddressModeScope& operator=(const TAddressModeScope&) = delete;
@@ -31,10 +32,12 @@ public:
 
     // Sends the EX4B left over from an earlier operation, if any and an SPI flash is selected; true
     // unless the SPI flash may still be in 4-byte mode.
-    static bool LeavePendingMode(const TDriverCallCheck& Check, uint8_t& PendingExit);
+    static bool LeavePendingMode(const TDriverCallCheck& Check, const TSelectedChip& Chip,
+                                 uint8_t& PendingExit);
 
 private:
     const TDriverCallCheck& Check;
+    const TSelectedChip& Chip;
     uint8_t& PendingExit;
     uint8_t ExitOpcode = 0;
     bool ModeEntered = true;

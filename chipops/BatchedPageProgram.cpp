@@ -1,6 +1,5 @@
 #include "BatchedPageProgram.h"
 
-#include "ChipState.h"
 #include "SpiCommands.h"
 #include "SpiPageBatch.h"
 #include "TransferChunk.h"
@@ -17,14 +16,15 @@ uint8_t Low(uint16_t Field) {
     return static_cast<uint8_t>(Field & 0xFF);
 }
 
-TSpiPageCommands SelectedChipCommands() {
+TSpiPageCommands SelectedChipCommands(const TSelectedChip& Chip) {
+    const TChipInfo& info = Chip.ChipInfo;
     TSpiPageCommands commands;
-    commands.WriteEnable = Low(ChipInfo.WREN);
-    commands.WriteDisable = Low(ChipInfo.WRDI);
-    commands.ReadStatus = Low(ChipInfo.RDSR);
-    commands.AddressBytes = ChipInfo.UsesFourByteAddresses() ? 4 : 3;
-    commands.PageProgram = Low(ChipInfo.UsesFourByteCommands() ? ChipInfo.PP4 : ChipInfo.PP);
-    commands.PageSize = static_cast<uint32_t>(TransferChunkSize(false));
+    commands.WriteEnable = Low(info.WREN);
+    commands.WriteDisable = Low(info.WRDI);
+    commands.ReadStatus = Low(info.RDSR);
+    commands.AddressBytes = info.UsesFourByteAddresses() ? 4 : 3;
+    commands.PageProgram = Low(info.UsesFourByteCommands() ? info.PP4 : info.PP);
+    commands.PageSize = static_cast<uint32_t>(TransferChunkSize(false, Chip));
     commands.WaitUs = TypicalPageProgramUs;
     commands.PollLimit = SpiWaitReadyLimit;
     return commands;
@@ -32,19 +32,21 @@ TSpiPageCommands SelectedChipCommands() {
 
 } // namespace
 
-bool ProgramsInBatches(DriverSpiBatchFn Batch, bool UseAAI) {
-    if (Batch == nullptr || ChipTypeIndex != ctSpiFlash25)
+bool ProgramsInBatches(const TSelectedChip& Chip, DriverSpiBatchFn Batch, bool UseAAI) {
+    const TChipInfo& info = Chip.ChipInfo;
+    if (Batch == nullptr || Chip.Family != ctSpiFlash25)
         return false;
-    if (ChipInfo.UsesFourByteAddresses())
+    if (info.UsesFourByteAddresses())
         return true;
-    return (ChipInfo.AAI == 0 || UseAAI) && Low(ChipInfo.PP) == PageProgramOpcode;
+    return (info.AAI == 0 || UseAAI) && Low(info.PP) == PageProgramOpcode;
 }
 
-int32_t BatchedProgramChunkSize() {
-    const TSpiPageCommands commands = SelectedChipCommands();
+int32_t BatchedProgramChunkSize(const TSelectedChip& Chip) {
+    const TSpiPageCommands commands = SelectedChipCommands(Chip);
     return static_cast<int32_t>(SpiPagesPerBatch(commands) * commands.PageSize);
 }
 
-int32_t ProgramPagesBatched(DriverSpiBatchFn Batch, uint32_t Address, std::span<const uint8_t> Data) {
-    return SpiProgramPagesBatched(Batch, DeviceIndex, Address, Data, SelectedChipCommands());
+int32_t ProgramPagesBatched(const TSelectedChip& Chip, DriverSpiBatchFn Batch, uint32_t Address,
+                            std::span<const uint8_t> Data) {
+    return SpiProgramPagesBatched(Batch, DeviceIndex, Address, Data, SelectedChipCommands(Chip));
 }

@@ -7,6 +7,10 @@
 enum Family : int { fmEeprom24 = 0, fmSpiFlash25 = 1, fmSpiEeprom25 = 2, fmMicrowire93 = 3 };
 inline constexpr int FamilyCount = 4;
 
+// The first two families under their older names, which the operations still use.
+inline constexpr Family ctEeprom24 = fmEeprom24;
+inline constexpr Family ctSpiFlash25 = fmSpiFlash25;
+
 // ChipType as DataBase.Dat codes it: 0 = SPI flash, 1..99 = 24 EEPROM of driver model ChipType - 1,
 // 100..199 = 25 EEPROM, 200..299 = 93 EEPROM. The new families sit above every value older files use,
 // so an older file reads as before and has no rows of them.

@@ -1,30 +1,23 @@
 #pragma once
 
 #include "MicrowireCommands.h"
+#include "TSelectedChip.h"
 
 #include <cstdint>
-
-// The word size chosen in the chip selection for a 93-series part: fixed by parts without an ORG pin,
-// the user's choice (8 or 16) for parts with one. 16 is what an ORG pin left open selects on most parts.
-struct TMicrowireSelection {
-    int Org = 16;
-    bool HasOrgPin = true;
-};
-extern TMicrowireSelection MicrowireSelection;
 
 // The selected chip's instruction format: its address bits for the chosen word size, from the row when
 // it gives them, else from the standard 93-series densities. AddressBits 0 in the result: the size fits
 // no 93-series part.
-[[nodiscard]] TMicrowireFormat SelectedMicrowireFormat();
+[[nodiscard]] TMicrowireFormat SelectedMicrowireFormat(const TSelectedChip& Chip);
 
 // The word sizes the selected part has: bit 0 = 8-bit, bit 1 = 16-bit (both: an ORG pin chooses); a row
 // that does not say counts as both.
-[[nodiscard]] int MicrowireOrganisations();
+[[nodiscard]] int MicrowireOrganisations(const TSelectedChip& Chip);
 
-// Chooses the word size for the selected 93-series part: Requested 8 or 16, or 0 for the part's own
-// (its only one, else 16, which an ORG pin left open selects on these parts). False, leaving the choice
-// as it was, when the part has no such word size.
-[[nodiscard]] bool ChooseMicrowireOrg(int Requested);
+// Chooses the word size for the selected 93-series part (Chip.Microwire): Requested 8 or 16, or 0 for
+// the part's own (its only one, else 16, which an ORG pin left open selects on these parts). False,
+// leaving the choice as it was, when the part has no such word size.
+[[nodiscard]] bool ChooseMicrowireOrg(TSelectedChip& Chip, int Requested);
 
 // Whether the selected chip is a 93-series part.
-[[nodiscard]] bool MicrowireSelected();
+[[nodiscard]] bool MicrowireSelected(const TSelectedChip& Chip);

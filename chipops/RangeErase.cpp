@@ -1,6 +1,5 @@
 // Erasing a part of an SPI flash with its sector and block erase commands.
 #include "AddressModeScope.h"
-#include "ChipState.h"
 #include "EraseLayout.h"
 #include "OperationTiming.h"
 #include "SpiCommandTable.h"
@@ -19,11 +18,11 @@ uint8_t Low(uint16_t Field) {
 
 // Part is rounded out to whole sectors: a sector erase cannot clear less.
 bool TChipOperations::EraseSectors(TOperationRange Part) {
-    const TEraseLayout layout = EraseLayoutOf(ChipInfo);
+    const TEraseLayout layout = EraseLayoutOf(Chip.ChipInfo);
     const TOperationRange whole =
-        RoundOut(Part, layout.SectorSize, static_cast<uint32_t>(std::max(BufferSize, 0)));
+        RoundOut(Part, layout.SectorSize, static_cast<uint32_t>(std::max(Chip.BufferSize, 0)));
     // The status register was written by the caller, with the protection check around it.
-    TAddressModeScope mode(*Check, PendingModeExit);
+    TAddressModeScope mode(*Check, Chip, PendingModeExit);
     bool erased = !ChunkFailed();
     for (const TEraseUnit& unit : EraseUnitsFor(layout, whole)) {
         if (!erased)
@@ -40,12 +39,12 @@ bool TChipOperations::EraseSectors(TOperationRange Part) {
 // One sector or block erase, waited for; false on a time-out, a broken link or a stop.
 bool TChipOperations::SendEraseUnit(const TEraseUnit& Unit) {
     const TDriverApi& api = Check->Api();
-    SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
-    if (ChipInfo.UsesFourByteAddresses())
+    SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(Chip.ChipInfo.WREN));
+    if (Chip.ChipInfo.UsesFourByteAddresses())
         SpiAddressCommand4(api, DeviceIndex, Unit.Address, ScratchBuffer, Unit.Opcode);
     else
         SpiCommandTable.Address(spiAddressCommand8)(api, DeviceIndex, Unit.Address, ScratchBuffer,
                                                     Unit.Opcode);
-    SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
+    SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(Chip.ChipInfo.WRDI));
     return !ChunkFailed() && WaitEraseReady(EraseUnitTimeLimitMs(Unit.Size), 0, Unit.Address);
 }

@@ -1,7 +1,6 @@
 // Smart write: the chip is compared with the buffer sector by sector and only the sectors that differ
 // are erased (where a bit must go from 0 to 1) and programmed, then read back.
 #include "AddressModeScope.h"
-#include "ChipState.h"
 #include "EraseLayout.h"
 #include "FormatText.h"
 #include "OperationTiming.h"
@@ -32,12 +31,16 @@ void TChipOperations::SmartWrite() {
 // The identification is read again each time, so that another model put into the socket without a
 // replug does not pass for the chip that was read.
 TChipReadKey TChipOperations::ReadKey() {
-    TChipReadKey key{
-        ChipInfo.ID, ChipInfo.Manufacture, ChipInfo.ChipName, ChipInfo.Size, ChipTypeIndex, Link.OpenCount(),
-        {}};
-    if (ChipTypeIndex == ctSpiFlash25 && Check != nullptr && Low(ChipInfo.RDID) != 0) {
+    TChipReadKey key{Chip.ChipInfo.ID,
+                     Chip.ChipInfo.Manufacture,
+                     Chip.ChipInfo.ChipName,
+                     Chip.ChipInfo.Size,
+                     Chip.Family,
+                     Link.OpenCount(),
+                     {}};
+    if (Chip.Family == ctSpiFlash25 && Check != nullptr && Low(Chip.ChipInfo.RDID) != 0) {
         std::array<uint8_t, 8> answer{};
-        SpiCommandTable.Opcode(spiReadId)(Check->Api(), DeviceIndex, answer, Low(ChipInfo.RDID));
+        SpiCommandTable.Opcode(spiReadId)(Check->Api(), DeviceIndex, answer, Low(Chip.ChipInfo.RDID));
         key.Identification.assign(answer.begin(), answer.begin() + 3);
     }
     return key;
@@ -51,7 +54,7 @@ bool TChipOperations::ReadKeyFor(TChipReadKey& Key) {
 bool TChipOperations::ReadRegion(TOperationRange Region, std::vector<uint8_t>& Content) {
     Content.assign(Region.Length(), 0);
     return RunChunks(
-        TransferChunkSize(true),
+        TransferChunkSize(true, Chip),
         [this, &Content, Region](int32_t position, int32_t length) {
             ReadChunk(position, length);
             if (Check->Failures() > 0)
@@ -65,7 +68,7 @@ bool TChipOperations::ReadRegion(TOperationRange Region, std::vector<uint8_t>& C
 
 bool TChipOperations::RunSmartSteps(const TSmartWritePlan& Plan, TOperationRange Region,
                                     const std::vector<uint8_t>& Target, std::string& ChipAnswer) {
-    const auto page = static_cast<uint32_t>(TransferChunkSize(false));
+    const auto page = static_cast<uint32_t>(TransferChunkSize(false, Chip));
     const auto steps = static_cast<uint32_t>(Plan.Steps.size());
     for (uint32_t i = 0; i < steps; ++i) {
         const TSmartWriteStep& step = Plan.Steps[i];
@@ -98,7 +101,7 @@ bool TChipOperations::VerifySmartSteps(const TSmartWritePlan& Plan, TOperationRa
                                        const std::vector<uint8_t>& Target) {
     for (const TSmartWriteStep& step : Plan.Steps) {
         const bool same =
-            RunChunks(TransferChunkSize(true),
+            RunChunks(TransferChunkSize(true, Chip),
                       [this, &Target, Region](int32_t position, int32_t length) {
                           ReadChunk(position, length);
                           const uint8_t* wanted =
@@ -115,8 +118,8 @@ bool TChipOperations::VerifySmartSteps(const TSmartWritePlan& Plan, TOperationRa
 void TChipOperations::RunSmartWrite() {
     Caption = Texts.BtnWrite;
     SmartSummary = {};
-    const bool flash = ChipTypeIndex == ctSpiFlash25;
-    const TEraseLayout layout = flash ? EraseLayoutOf(ChipInfo) : TEraseLayout{};
+    const bool flash = Chip.Family == ctSpiFlash25;
+    const TEraseLayout layout = flash ? EraseLayoutOf(Chip.ChipInfo) : TEraseLayout{};
     if (flash && !layout.CanEraseSectors()) {
         Refuse(Texts.sNoSectorErase);
         return;
@@ -124,11 +127,12 @@ void TChipOperations::RunSmartWrite() {
     if (!StartFrame(wsProgram))
         return;
     // Sectors the range cuts keep their bytes outside it: those come from the chip, as read.
-    const uint32_t sector = flash ? layout.SectorSize : static_cast<uint32_t>(TransferChunkSize(false));
-    const TOperationRange region = RoundOut(Span(), sector, static_cast<uint32_t>(std::max(BufferSize, 0)));
+    const uint32_t sector = flash ? layout.SectorSize : static_cast<uint32_t>(TransferChunkSize(false, Chip));
+    const TOperationRange region =
+        RoundOut(Span(), sector, static_cast<uint32_t>(std::max(Chip.BufferSize, 0)));
     TDriverCallCheck check(Link.DriverApi(), Link.Library().SpiBatch());
     Check = &check;
-    TAddressModeScope mode(check, PendingModeExit);
+    TAddressModeScope mode(check, Chip, PendingModeExit);
 
     // From here on the chip changes: no later smart write may start from what was read before.
     std::vector<uint8_t> chip = ReadCache.Take(ReadKey());
@@ -152,8 +156,9 @@ void TChipOperations::RunSmartWrite() {
         if (span.Length() > 0)
             Buffer.ReadRange(target.data() + (span.Begin - region.Begin), static_cast<int32_t>(span.Begin),
                              static_cast<int32_t>(span.Length()));
-        const TSmartWritePlan plan = PlanSmartWrite(chip.data(), target.data(), region, layout, sector,
-                                                    static_cast<uint32_t>(TransferChunkSize(false)), flash);
+        const TSmartWritePlan plan =
+            PlanSmartWrite(chip.data(), target.data(), region, layout, sector,
+                           static_cast<uint32_t>(TransferChunkSize(false, Chip)), flash);
         SmartSummary.Sectors = plan.Sectors;
         SmartSummary.Changed = plan.Changed;
         SmartSummary.Erased = plan.Erased;
@@ -162,7 +167,7 @@ void TChipOperations::RunSmartWrite() {
         if (!plan.Steps.empty()) {
             Window.ShowOperationStatus(Texts.WorkStatus[wsProgram]);
             ScratchBuffer.fill(0x00);
-            TWriteProtection protection(check.Api(), ChipInfo, Texts);
+            TWriteProtection protection(check.Api(), Chip.ChipInfo, Texts);
             written = UnprotectForWriting(protection) && !ChunkFailed() &&
                       RunSmartSteps(plan, region, target, chipAnswer);
             if (written)

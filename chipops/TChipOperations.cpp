@@ -2,7 +2,6 @@
 
 #include "AddressModeScope.h"
 #include "BatchedPageProgram.h"
-#include "ChipState.h"
 #include "EepromPageWrites.h"
 #include "EraseLayout.h"
 #include "FormatText.h"
@@ -35,19 +34,19 @@ bool SameBytes(const TTransferBuffer& A, const TTransferBuffer& B, int32_t Lengt
 
 // A read of a chip above 16 MiB: its 4-byte commands where it has them, else the usual ones in 4-byte
 // mode. Fast read falls back to the plain read when the chip has no 4-byte fast read.
-int32_t ReadChunk4(const TDriverApi& Api, uint32_t Address, uint32_t Count, bool Fast) {
-    const bool commands = ChipInfo.UsesFourByteCommands();
-    const uint16_t fast = commands ? ChipInfo.FASTREAD4 : ChipInfo.FASTREAD;
+int32_t ReadChunk4(const TDriverApi& Api, const TChipInfo& Chip, uint32_t Address, uint32_t Count, bool Fast,
+                   TTransferBuffer& Destination) {
+    const bool commands = Chip.UsesFourByteCommands();
+    const uint16_t fast = commands ? Chip.FASTREAD4 : Chip.FASTREAD;
     if (Fast && fast != 0)
-        return SpiFastRead4(Api, DeviceIndex, Address, Count, TransferBuffer, Low(fast));
-    return SpiRead4(Api, DeviceIndex, Address, Count, TransferBuffer,
-                    Low(commands ? ChipInfo.READ4 : ChipInfo.READ));
+        return SpiFastRead4(Api, DeviceIndex, Address, Count, Destination, Low(fast));
+    return SpiRead4(Api, DeviceIndex, Address, Count, Destination, Low(commands ? Chip.READ4 : Chip.READ));
 }
 
 // AAI word programming writes aligned pairs: a chunk a range starts or ends in the middle of one goes
 // byte by byte instead, or the chip would program the byte before it.
-bool WholeAaiGroups(uint32_t Address, uint32_t Count) {
-    const uint32_t group = std::max<uint32_t>(Low(ChipInfo.AAI), 1);
+bool WholeAaiGroups(const TChipInfo& Chip, uint32_t Address, uint32_t Count) {
+    const uint32_t group = std::max<uint32_t>(Low(Chip.AAI), 1);
     return Address % group == 0 && Count % group == 0;
 }
 
@@ -60,9 +59,10 @@ std::string Hex8(uint32_t Value) {
 } // namespace
 
 TChipOperations::TChipOperations(TProgrammerLink& Link, TOperationWindow& Window, TChipBufferAccess& Buffer,
-                                 TChipCatalog& Catalog, const TOperationOptions& Options,
-                                 const TOperationTexts& Texts)
-    : Link(Link), Window(Window), Buffer(Buffer), Catalog(Catalog), Options(Options), Texts(Texts) {}
+                                 TChipCatalog& Catalog, const TSelectedChip& Chip,
+                                 const TOperationOptions& Options, const TOperationTexts& Texts)
+    : Link(Link), Window(Window), Buffer(Buffer), Catalog(Catalog), Chip(Chip), Options(Options),
+      Texts(Texts) {}
 
 uint32_t TChipOperations::ExpectedChipEraseMs(int32_t ChipSize) {
     // Typical chip-erase times of common 25-series parts: about 2.5 s per MiB.
@@ -99,15 +99,15 @@ bool TChipOperations::StartFrame(TWorkStatus Busy) {
         Refuse(Texts.sNoCH341);
         return false;
     }
-    if (ChipTypeIndex == fmSpiEeprom25 && !SpiEeprom::Usable(ChipInfo)) {
+    if (Chip.Family == fmSpiEeprom25 && !SpiEeprom::Usable(Chip.ChipInfo)) {
         Refuse(Texts.sBadChipRow);
         return false;
     }
-    if (ChipTypeIndex == ctSpiFlash25 && !ChipInfo.ReachesWholeChip()) {
+    if (Chip.Family == ctSpiFlash25 && !Chip.ChipInfo.ReachesWholeChip()) {
         Refuse(Texts.sNoFourByteMode);
         return false;
     }
-    if (MicrowireSelected() && !MicrowireUsable())
+    if (MicrowireSelected(Chip) && !MicrowireUsable())
         return false;
     if (!RangeFitsChip()) {
         Refuse(Texts.sRangeOutsideChip);
@@ -163,28 +163,29 @@ bool TChipOperations::StopReached(uint32_t Position) {
 // Every step already ends with WRDI; one more makes the state certain whatever the chip made of the
 // last frame. A chip switched to 4-byte addresses is switched back when the step ends.
 void TChipOperations::LeaveChipWriteDisabled() {
-    if (MicrowireSelected()) {
+    if (MicrowireSelected(Chip)) {
         MicrowireWriteEnable(false);
         return;
     }
     if (Check == nullptr || !LinkFailure.empty())
         return;
-    if (ChipTypeIndex == fmSpiEeprom25)
+    if (Chip.Family == fmSpiEeprom25)
         SpiEeprom::SendWriteDisable(Check->Api(), DeviceIndex);
-    if (ChipTypeIndex != ctSpiFlash25)
+    if (Chip.Family != ctSpiFlash25)
         return;
-    SpiCommandTable.Opcode(spiWriteDisable)(Check->Api(), DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
+    SpiCommandTable.Opcode(spiWriteDisable)(Check->Api(), DeviceIndex, ScratchBuffer,
+                                            Low(Chip.ChipInfo.WRDI));
 }
 
 TOperationRange TChipOperations::Span() const {
-    const auto size = static_cast<uint32_t>(std::max(BufferSize, 0));
+    const auto size = static_cast<uint32_t>(std::max(Chip.BufferSize, 0));
     if (Range.WholeChip())
         return {0, size};
     return {std::min(Range.Begin, size), std::min(Range.End, size)};
 }
 
 bool TChipOperations::RangeFitsChip() {
-    return Range.WholeChip() || Range.End <= static_cast<uint32_t>(std::max(BufferSize, 0));
+    return Range.WholeChip() || Range.End <= static_cast<uint32_t>(std::max(Chip.BufferSize, 0));
 }
 
 void TChipOperations::ShowLive(uint32_t Position, int Percent) {
@@ -228,25 +229,25 @@ bool TChipOperations::RunChunks(int32_t ChunkSize, const TChunkStep& Step, TOper
 
 int32_t TChipOperations::ReadChunk(int32_t Position, int32_t Length) {
     const TDriverApi& api = Check->Api();
-    if (ChipTypeIndex == fmSpiEeprom25)
-        return SpiEeprom::ReadData(api, DeviceIndex, ChipInfo, static_cast<uint32_t>(Position),
+    if (Chip.Family == fmSpiEeprom25)
+        return SpiEeprom::ReadData(api, DeviceIndex, Chip.ChipInfo, static_cast<uint32_t>(Position),
                                    std::span(TransferBuffer.data(), static_cast<size_t>(Length)))
                    ? Length
                    : 0;
-    if (MicrowireSelected())
+    if (MicrowireSelected(Chip))
         return MicrowireReadChunk(Position, Length);
-    if (ChipTypeIndex == ctSpiFlash25) {
+    if (Chip.Family == ctSpiFlash25) {
         const auto address = static_cast<uint32_t>(Position);
         const auto count = static_cast<uint32_t>(Length);
-        if (ChipInfo.UsesFourByteAddresses())
-            return ReadChunk4(api, address, count, Options.UseFastRead);
+        if (Chip.ChipInfo.UsesFourByteAddresses())
+            return ReadChunk4(api, Chip.ChipInfo, address, count, Options.UseFastRead, TransferBuffer);
         if (Options.UseFastRead)
             return SpiCommandTable.Read(spiFastRead)(api, DeviceIndex, address, count, TransferBuffer,
-                                                     Low(ChipInfo.FASTREAD));
+                                                     Low(Chip.ChipInfo.FASTREAD));
         return SpiCommandTable.Read(spiRead)(api, DeviceIndex, address, count, TransferBuffer,
-                                             Low(ChipInfo.READ));
+                                             Low(Chip.ChipInfo.READ));
     }
-    return api.ReadEeprom(DeviceIndex, ChipInfo.EepromModel(), static_cast<uint32_t>(Position),
+    return api.ReadEeprom(DeviceIndex, Chip.ChipInfo.EepromModel(), static_cast<uint32_t>(Position),
                           static_cast<uint32_t>(Length), TransferBuffer.data());
 }
 
@@ -368,10 +369,10 @@ void TChipOperations::RunBlankCheck() {
         return;
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
-    TAddressModeScope mode(check, PendingModeExit);
+    TAddressModeScope mode(check, Chip, PendingModeExit);
     if (!ModeEntered(mode))
         return;
-    const int32_t chunk = TransferChunkSize(true);
+    const int32_t chunk = TransferChunkSize(true, Chip);
     ScratchBuffer.fill(0xFF);
     bool blank = ReadAndCompare(chunk, false);
     blank = LeaveAddressMode(mode) && blank;
@@ -392,13 +393,13 @@ void TChipOperations::RunRead() {
         return;
     StartTick = OperationTick();
     // The chip's data reaches the ChipBuffer only when all of it has arrived.
-    std::vector<uint8_t> incoming(static_cast<size_t>(std::max(BufferSize, 0)));
+    std::vector<uint8_t> incoming(static_cast<size_t>(std::max(Chip.BufferSize, 0)));
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
-    TAddressModeScope mode(check, PendingModeExit);
+    TAddressModeScope mode(check, Chip, PendingModeExit);
     if (!ModeEntered(mode))
         return;
-    const int32_t chunk = TransferChunkSize(true);
+    const int32_t chunk = TransferChunkSize(true, Chip);
     bool complete = RunChunks(chunk, [this, &check, &incoming](int32_t position, int32_t length) {
         ReadChunk(position, length);
         if (check.Failures() > 0)
@@ -441,10 +442,10 @@ void TChipOperations::RunVerify() {
         return;
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
-    TAddressModeScope mode(check, PendingModeExit);
+    TAddressModeScope mode(check, Chip, PendingModeExit);
     if (!ModeEntered(mode))
         return;
-    bool same = ReadAndCompare(TransferChunkSize(true), true);
+    bool same = ReadAndCompare(TransferChunkSize(true, Chip), true);
     same = LeaveAddressMode(mode) && same;
     Check = nullptr;
     if (same)
@@ -459,14 +460,14 @@ void TChipOperations::RunVerify() {
 
 void TChipOperations::WriteStatusRegister() {
     const TDriverApi& api = Check->Api();
-    SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
-    if (ChipInfo.HasStatusValue())
-        SpiCommandTable.WriteStatus(spiWriteStatus)(api, DeviceIndex, Low(ChipInfo.WP), ScratchBuffer,
-                                                    Low(ChipInfo.WRSR));
+    SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(Chip.ChipInfo.WREN));
+    if (Chip.ChipInfo.HasStatusValue())
+        SpiCommandTable.WriteStatus(spiWriteStatus)(api, DeviceIndex, Low(Chip.ChipInfo.WP), ScratchBuffer,
+                                                    Low(Chip.ChipInfo.WRSR));
     else
-        SpiCommandTable.Opcode(spiWriteStatusAlone)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRSR));
-    SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
-    (void)SpiCommandTable.WaitReady(spiWaitReady)(api, DeviceIndex, Low(ChipInfo.RDSR));
+        SpiCommandTable.Opcode(spiWriteStatusAlone)(api, DeviceIndex, ScratchBuffer, Low(Chip.ChipInfo.WRSR));
+    SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(Chip.ChipInfo.WRDI));
+    (void)SpiCommandTable.WaitReady(spiWaitReady)(api, DeviceIndex, Low(Chip.ChipInfo.RDSR));
 }
 
 // The row's status write with the protection read before and after it (SPI flash only); false, with
@@ -474,7 +475,7 @@ void TChipOperations::WriteStatusRegister() {
 bool TChipOperations::UnprotectForWriting(TWriteProtection& Protection) {
     ProtectionNote.clear();
     ProtectionFailure.clear();
-    if (ChipTypeIndex != ctSpiFlash25)
+    if (Chip.Family != ctSpiFlash25)
         return true;
     const bool free = Protection.Prepare([this] { WriteStatusRegister(); }, Options.Unprotect);
     // Answers over a broken link are no status at all: the link failure is the story then.
@@ -488,7 +489,7 @@ bool TChipOperations::UnprotectForWriting(TWriteProtection& Protection) {
 
 // Puts back the protection the status write removed, when the user asked for it.
 void TChipOperations::ReprotectAfterWriting(TWriteProtection& Protection) {
-    if (ChipTypeIndex != ctSpiFlash25 || !Options.Reprotect || !Protection.WasProtected() || ChunkFailed())
+    if (Chip.Family != ctSpiFlash25 || !Options.Reprotect || !Protection.WasProtected() || ChunkFailed())
         return;
     Protection.Restore();
     ProtectionNote = Protection.RemovedNote();
@@ -510,37 +511,37 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length, const uint8
         std::memcpy(TransferBuffer.data(), Data, static_cast<size_t>(Length));
     else
         Buffer.ReadRange(TransferBuffer.data(), Position, Length);
-    if (ChipTypeIndex == fmSpiEeprom25)
+    if (Chip.Family == fmSpiEeprom25)
         return WriteSpiEeprom(Position, Length);
-    if (MicrowireSelected())
+    if (MicrowireSelected(Chip))
         return MicrowireProgramChunk(Position, Length);
-    if (ChipTypeIndex != ctSpiFlash25) {
-        WriteEepromChunk(api, Check->WriteEepromPages(), DeviceIndex, ChipInfo.EepromModel(),
+    if (Chip.Family != ctSpiFlash25) {
+        WriteEepromChunk(api, Check->WriteEepromPages(), DeviceIndex, Chip.ChipInfo.EepromModel(),
                          static_cast<uint32_t>(Position), static_cast<uint32_t>(Length),
                          TransferBuffer.data());
         return true;
     }
     const auto address = static_cast<uint32_t>(Position);
     const auto count = static_cast<uint32_t>(Length);
-    if (ProgramsInBatches(Check->SpiBatch(), Options.UseAAI)) {
+    if (ProgramsInBatches(Chip, Check->SpiBatch(), Options.UseAAI)) {
         const int32_t result =
-            ProgramPagesBatched(Check->SpiBatch(), address, {TransferBuffer.data(), count});
+            ProgramPagesBatched(Chip, Check->SpiBatch(), address, {TransferBuffer.data(), count});
         if (result == 0 && Check->Failures() == 0)
             LinkFailure = Texts.sTransferFailed;
         return result == 1;
     }
-    if (ChipInfo.UsesFourByteAddresses()) {
-        SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
-        const uint16_t opcode = ChipInfo.UsesFourByteCommands() ? ChipInfo.PP4 : ChipInfo.PP;
+    if (Chip.ChipInfo.UsesFourByteAddresses()) {
+        SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(Chip.ChipInfo.WREN));
+        const uint16_t opcode = Chip.ChipInfo.UsesFourByteCommands() ? Chip.ChipInfo.PP4 : Chip.ChipInfo.PP;
         if (SpiPageProgram4(api, DeviceIndex, address, count, TransferBuffer, Low(opcode)) ==
             SpiProgramRejected) {
             LinkFailure = Texts.sTransferFailed;
             return false;
         }
-    } else if (ChipInfo.AAI == 0 || (Options.UseAAI && WholeAaiGroups(address, count))) {
-        SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
+    } else if (Chip.ChipInfo.AAI == 0 || (Options.UseAAI && WholeAaiGroups(Chip.ChipInfo, address, count))) {
+        SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(Chip.ChipInfo.WREN));
         const int32_t result = SpiCommandTable.Program(spiProgram)(
-            api, DeviceIndex, address, count, TransferBuffer, Low(ChipInfo.PP), Low(ChipInfo.AAI));
+            api, DeviceIndex, address, count, TransferBuffer, Low(Chip.ChipInfo.PP), Low(Chip.ChipInfo.AAI));
         if (result == SpiProgramRejected) {
             // The chip's row names an AAI command without a group size: nothing could be sent.
             LinkFailure = Texts.sTransferFailed;
@@ -550,21 +551,21 @@ bool TChipOperations::ProgramChunk(int32_t Position, int32_t Length, const uint8
             return false;
     } else {
         for (uint32_t i = 0; i < count; ++i) {
-            SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
+            SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(Chip.ChipInfo.WREN));
             const uint32_t at = address + i;
             uint8_t frame[5] = {0x02, static_cast<uint8_t>(at >> 16), static_cast<uint8_t>(at >> 8),
                                 static_cast<uint8_t>(at), TransferBuffer[i]};
             api.SpiTransfer(DeviceIndex, SpiChipSelect, sizeof frame, frame);
         }
     }
-    SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
-    return SpiCommandTable.WaitReady(spiWaitReady)(api, DeviceIndex, Low(ChipInfo.RDSR));
+    SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(Chip.ChipInfo.WRDI));
+    return SpiCommandTable.WaitReady(spiWaitReady)(api, DeviceIndex, Low(Chip.ChipInfo.RDSR));
 }
 
 // Writes TransferBuffer's first Length bytes at Position; false when a page stayed busy or the link broke.
 bool TChipOperations::WriteSpiEeprom(int32_t Position, int32_t Length) {
     const auto outcome = SpiEeprom::WriteData(
-        Check->Api(), DeviceIndex, ChipInfo, static_cast<uint32_t>(Position),
+        Check->Api(), DeviceIndex, Chip.ChipInfo, static_cast<uint32_t>(Position),
         std::span(TransferBuffer.data(), static_cast<size_t>(Length)), Check->SpiBatch());
     // A failed driver call is judged by ChunkFailed, which lets a removal's notification in first.
     if (outcome == SpiEeprom::TWriteOutcome::Failed && LinkFailure.empty() && Check->Failures() == 0)
@@ -575,9 +576,9 @@ bool TChipOperations::WriteSpiEeprom(int32_t Position, int32_t Length) {
 // Block protection would make the part ignore the writes silently: it is cleared first, and the outcome
 // says what it guarded, as for a flash. True for every other family.
 bool TChipOperations::UnprotectSpiEeprom() {
-    if (ChipTypeIndex != fmSpiEeprom25)
+    if (Chip.Family != fmSpiEeprom25)
         return true;
-    TWriteProtection protection(Check->Api(), ChipInfo, Texts);
+    TWriteProtection protection(Check->Api(), Chip.ChipInfo, Texts);
     if (protection.Prepare([] {}, true) && !ChunkFailed()) {
         ProtectionNote = protection.RemovedNote();
         return true;
@@ -594,29 +595,29 @@ void TChipOperations::RunProgram() {
     ReadCache.Forget();
     TDriverCallCheck check(Link.DriverApi(), Link.Library().SpiBatch(), Link.Library().WriteEepromPages());
     Check = &check;
-    TAddressModeScope mode(check, PendingModeExit);
+    TAddressModeScope mode(check, Chip, PendingModeExit);
     if (!ModeEntered(mode))
         return;
     ScratchBuffer.fill(0x00);
-    TWriteProtection protection(check.Api(), ChipInfo, Texts);
+    TWriteProtection protection(check.Api(), Chip.ChipInfo, Texts);
     const bool unprotected = UnprotectForWriting(protection);
-    if (unprotected && MicrowireSelected())
+    if (unprotected && MicrowireSelected(Chip))
         MicrowireWriteEnable(true);
     const int32_t chunk =
-        ProgramsInBatches(check.SpiBatch(), Options.UseAAI)
-            ? BatchedProgramChunkSize()
-            : EepromProgramChunkSize(ChipTypeIndex == ctEeprom24 ? check.WriteEepromPages() : nullptr,
-                                     TransferChunkSize(false));
+        ProgramsInBatches(Chip, check.SpiBatch(), Options.UseAAI)
+            ? BatchedProgramChunkSize(Chip)
+            : EepromProgramChunkSize(Chip.Family == ctEeprom24 ? check.WriteEepromPages() : nullptr,
+                                     TransferChunkSize(false, Chip));
     bool programmed =
         unprotected && !ChunkFailed() && UnprotectSpiEeprom() &&
         RunChunks(chunk, [this](int32_t position, int32_t length) { return ProgramChunk(position, length); });
-    if (MicrowireSelected() && !Stopped)
+    if (MicrowireSelected(Chip) && !Stopped)
         MicrowireWriteEnable(false);
     bool same = true;
     const bool readBack = programmed && Tag == ssIdle && Options.IsWriteCompleteVerify;
     if (readBack) {
         Window.ShowOperationStatus(Texts.WorkStatus[wsVerify]);
-        same = ReadAndCompare(TransferChunkSize(true), true);
+        same = ReadAndCompare(TransferChunkSize(true, Chip), true);
     }
     if (unprotected)
         ReprotectAfterWriting(protection);
@@ -658,7 +659,7 @@ bool TChipOperations::WaitEraseReady(uint32_t LimitMs, uint32_t ExpectedMs, uint
     const uint32_t start = OperationTick();
     std::array<uint8_t, 4> status{};
     for (;;) {
-        SpiCommandTable.Opcode(spiReadStatus)(api, DeviceIndex, status, Low(ChipInfo.RDSR));
+        SpiCommandTable.Opcode(spiReadStatus)(api, DeviceIndex, status, Low(Chip.ChipInfo.RDSR));
         if (ChunkFailed())
             return false;
         if ((status[0] & 0x01) == 0)
@@ -684,7 +685,8 @@ bool TChipOperations::WaitEraseReady(uint32_t LimitMs, uint32_t ExpectedMs, uint
 
 void TChipOperations::RunErase() {
     Caption = Texts.BtnClean;
-    if (ChipTypeIndex == ctSpiFlash25 && !Range.WholeChip() && !EraseLayoutOf(ChipInfo).CanEraseSectors()) {
+    if (Chip.Family == ctSpiFlash25 && !Range.WholeChip() &&
+        !EraseLayoutOf(Chip.ChipInfo).CanEraseSectors()) {
         Refuse(Texts.sNoSectorErase);
         return;
     }
@@ -694,42 +696,42 @@ void TChipOperations::RunErase() {
     TDriverCallCheck check(Link.DriverApi());
     Check = &check;
     // Erasing sends no address: only a mode owed from before is left.
-    TAddressModeScope::LeavePendingMode(check, PendingModeExit);
+    TAddressModeScope::LeavePendingMode(check, Chip, PendingModeExit);
     ScratchBuffer.fill(0x00);
-    const int32_t chunk = TransferChunkSize(false);
+    const int32_t chunk = TransferChunkSize(false, Chip);
     bool erased = true;
-    TWriteProtection protection(check.Api(), ChipInfo, Texts);
-    if (ChipTypeIndex == ctSpiFlash25 && !Range.WholeChip()) {
+    TWriteProtection protection(check.Api(), Chip.ChipInfo, Texts);
+    if (Chip.Family == ctSpiFlash25 && !Range.WholeChip()) {
         erased = UnprotectForWriting(protection) && EraseSectors(Span());
         if (erased)
             ReprotectAfterWriting(protection);
-    } else if (ChipTypeIndex == ctSpiFlash25) {
+    } else if (Chip.Family == ctSpiFlash25) {
         const TDriverApi& api = check.Api();
         LivePercent = -1;
         erased = UnprotectForWriting(protection);
         if (erased) {
-            SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WREN));
-            SpiCommandTable.Opcode(spiChipErase)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.CE));
-            SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(ChipInfo.WRDI));
-            erased = !ChunkFailed() &&
-                     WaitEraseReady(EraseTimeLimitMs(BufferSize), ExpectedChipEraseMs(BufferSize), 0);
+            SpiCommandTable.Opcode(spiWriteEnable)(api, DeviceIndex, ScratchBuffer, Low(Chip.ChipInfo.WREN));
+            SpiCommandTable.Opcode(spiChipErase)(api, DeviceIndex, ScratchBuffer, Low(Chip.ChipInfo.CE));
+            SpiCommandTable.Opcode(spiWriteDisable)(api, DeviceIndex, ScratchBuffer, Low(Chip.ChipInfo.WRDI));
+            erased = !ChunkFailed() && WaitEraseReady(EraseTimeLimitMs(Chip.BufferSize),
+                                                      ExpectedChipEraseMs(Chip.BufferSize), 0);
             // A chip still busy erasing takes no status write; the protection is put back after a
             // finished erase only.
             if (erased)
                 ReprotectAfterWriting(protection);
         }
-    } else if (ChipTypeIndex == fmSpiEeprom25) {
+    } else if (Chip.Family == fmSpiEeprom25) {
         // No erase command: the erased state is written like any data.
         TransferBuffer.fill(0xFF);
         erased = UnprotectSpiEeprom() && RunChunks(chunk, [this](int32_t position, int32_t length) {
                      return WriteSpiEeprom(position, length);
                  });
-    } else if (MicrowireSelected()) {
+    } else if (MicrowireSelected(Chip)) {
         erased = MicrowireEraseChip();
     } else {
         TransferBuffer.fill(0xFF);
         erased = RunChunks(chunk, [this, &check](int32_t position, int32_t length) {
-            check.Api().WriteEeprom(DeviceIndex, ChipInfo.EepromModel(), static_cast<uint32_t>(position),
+            check.Api().WriteEeprom(DeviceIndex, Chip.ChipInfo.EepromModel(), static_cast<uint32_t>(position),
                                     static_cast<uint32_t>(length), TransferBuffer.data());
             return true;
         });

@@ -10,6 +10,8 @@
 #include "TOperationWindow.h"
 #include "TProgrammerLink.h"
 #include "TProgressMeter.h"
+#include "TSelectedChip.h"
+#include "TransferBuffer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,10 +25,10 @@ class TWriteProtection;
 // The sequence state (the main window's Tag).
 enum TSequenceState : int { ssIdle = 0, ssRunning = 1, ssAborted = 3 };
 
-// The chip operations on the selected chip (ChipInfo, ChipTypeIndex, BufferSize): blank check, read,
-// verify, program, erase, detect and the automatic sequence. Each runs to its end on the caller's
-// thread, moving the chip in chunks between the driver and the ChipBuffer, and reports through the
-// window: progress, a busy text, a final status text and a message box with the outcome.
+// The chip operations on the selected chip (Chip: its ChipInfo, Family and BufferSize, read when an
+// operation runs): blank check, read, verify, program, erase, detect and the automatic sequence. Each runs to
+// its end on the caller's thread, moving the chip in chunks between the driver and the ChipBuffer, and
+// reports through the window: progress, a busy text, a final status text and a message box with the outcome.
 //
 // Besides what the chip answers, a chunk fails when the driver reports a failed transfer or when the
 // programmer is removed while the operation runs (the removal arrives while messages are let through).
@@ -36,8 +38,11 @@ enum TSequenceState : int { ssIdle = 0, ssRunning = 1, ssAborted = 3 };
 // hands it over only when complete, so a failed read leaves the ChipBuffer as it was.
 class TChipOperations {
 public:
+    // Chip is the host's selected chip: it must outlive the operations, which read it as it is when they
+    // run (a detection changes it through Catalog).
     TChipOperations(TProgrammerLink& Link, TOperationWindow& Window, TChipBufferAccess& Buffer,
-                    TChipCatalog& Catalog, const TOperationOptions& Options, const TOperationTexts& Texts);
+                    TChipCatalog& Catalog, const TSelectedChip& Chip, const TOperationOptions& Options,
+                    const TOperationTexts& Texts);
 
     void BlankCheck();
     void Read();
@@ -154,8 +159,13 @@ private:
     TOperationWindow& Window;
     TChipBufferAccess& Buffer;
     TChipCatalog& Catalog;
+    const TSelectedChip& Chip;
     const TOperationOptions& Options;
     const TOperationTexts& Texts;
+    // SPI read frames, one chunk of data to program, the EEPROM transfer area, identification answers.
+    TTransferBuffer TransferBuffer{};
+    // One- and two-byte SPI command frames and comparison data.
+    TTransferBuffer ScratchBuffer{};
 
     TSequenceState Tag = ssIdle;
     uint32_t StartTick = 0;

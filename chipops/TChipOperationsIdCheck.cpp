@@ -1,7 +1,6 @@
 // The chip operations' look at the chip in the socket before they change it.
 #include "AddressModeScope.h"
 #include "ChipInSocket.h"
-#include "ChipState.h"
 #include "FormatText.h"
 #include "SpiCommands.h"
 #include "TChipOperations.h"
@@ -15,7 +14,7 @@ constexpr uint32_t DeviceIndex = 0;
 
 bool TChipOperations::ProbeSocket(TChipIdAnswers& Answers) {
     TDriverCallCheck check(Link.DriverApi());
-    TAddressModeScope::LeavePendingMode(check, PendingModeExit);
+    TAddressModeScope::LeavePendingMode(check, Chip, PendingModeExit);
     const bool transferred = ProbeChipIds(
         [&](std::span<uint8_t> Frame) {
             if (Frame.size() > DRIVER_MAX_SPI_TRANSFER)
@@ -36,12 +35,12 @@ bool TChipOperations::ProbeSocket(TChipIdAnswers& Answers) {
 // A chip taken for another one is erased and programmed with the other one's commands and size: the
 // user's image ends up cut, wrapped or not written at all. So the chip is asked for its IDs first.
 bool TChipOperations::ConfirmChipInSocket() {
-    if (ChipTypeIndex != ctSpiFlash25 || !Catalog.ChecksChipInSocket())
+    if (Chip.Family != ctSpiFlash25 || !Catalog.ChecksChipInSocket())
         return true;
     TChipIdAnswers answers;
     if (!ProbeSocket(answers))
         return false;
-    const TChipInSocket socket = CompareChipInSocket(answers, ChipInfo);
+    const TChipInSocket socket = CompareChipInSocket(answers, Chip.ChipInfo);
     if (socket.Fits)
         return true;
     // Nothing in the socket is never written to, whatever the host says.
@@ -49,8 +48,9 @@ bool TChipOperations::ConfirmChipInSocket() {
         Refuse(Texts.sNoChipAnswer);
         return false;
     }
-    const std::string text = FormatText(
-        Texts.sChipMismatch, {socket.Read, ChipInfo.Manufacture + " " + ChipInfo.ChipName, socket.Expected});
+    const std::string text =
+        FormatText(Texts.sChipMismatch,
+                   {socket.Read, Chip.ChipInfo.Manufacture + " " + Chip.ChipInfo.ChipName, socket.Expected});
     if (Catalog.ProceedWithOtherChip(text))
         return true;
     Refuse(text);

@@ -1,7 +1,6 @@
 // The chip operations on 93-series Microwire EEPROMs, over the driver's Microwire entry points.
 #include "TChipOperations.h"
 
-#include "ChipState.h"
 #include "MicrowireChip.h"
 #include "TDriverCallCheck.h"
 
@@ -24,7 +23,7 @@ bool TChipOperations::MicrowireUsable() {
         Refuse(Texts.sNoMicrowireDriver);
         return false;
     }
-    if (SelectedMicrowireFormat().AddressBits == 0) {
+    if (SelectedMicrowireFormat(Chip).AddressBits == 0) {
         Refuse(Texts.sNoMicrowireFormat);
         return false;
     }
@@ -33,7 +32,7 @@ bool TChipOperations::MicrowireUsable() {
 
 int32_t TChipOperations::MicrowireReadChunk(int32_t Position, int32_t Length) {
     const TMicrowireApi& api = CheckedMicrowire(*Check, Link);
-    return MicrowireRead(api, DeviceIndex, SelectedMicrowireFormat(), static_cast<uint32_t>(Position),
+    return MicrowireRead(api, DeviceIndex, SelectedMicrowireFormat(Chip), static_cast<uint32_t>(Position),
                          static_cast<uint32_t>(Length), TransferBuffer.data())
                ? 1
                : 0;
@@ -42,7 +41,7 @@ int32_t TChipOperations::MicrowireReadChunk(int32_t Position, int32_t Length) {
 // Writes the chunk word by word, each write cycle waited out; false when the chip stayed busy.
 bool TChipOperations::MicrowireProgramChunk(int32_t Position, int32_t Length) {
     const TMicrowireApi& api = CheckedMicrowire(*Check, Link);
-    const TMicrowireFormat format = SelectedMicrowireFormat();
+    const TMicrowireFormat format = SelectedMicrowireFormat(Chip);
     const auto wordBytes = static_cast<int32_t>(format.WordBytes());
     for (int32_t at = 0; at + wordBytes <= Length; at += wordBytes) {
         if (!MicrowireWriteWord(api, DeviceIndex, format, static_cast<uint32_t>(Position + at),
@@ -60,14 +59,14 @@ void TChipOperations::MicrowireWriteEnable(bool Enable) {
     if (Check == nullptr || !LinkFailure.empty())
         return;
     const TMicrowireApi& api = CheckedMicrowire(*Check, Link);
-    const TMicrowireFormat format = SelectedMicrowireFormat();
+    const TMicrowireFormat format = SelectedMicrowireFormat(Chip);
     (void)(Enable ? MicrowireEnableWrite(api, DeviceIndex, format)
                   : MicrowireDisableWrite(api, DeviceIndex, format));
 }
 
 bool TChipOperations::MicrowireEraseChip() {
     const TMicrowireApi& api = CheckedMicrowire(*Check, Link);
-    const TMicrowireFormat format = SelectedMicrowireFormat();
+    const TMicrowireFormat format = SelectedMicrowireFormat(Chip);
     MicrowireWriteEnable(true);
     const bool erased = MicrowireEraseAll(api, DeviceIndex, format) && !ChunkFailed() &&
                         api.WaitReady(DeviceIndex, EraseReadyLimitMs) != 0;
@@ -78,7 +77,7 @@ bool TChipOperations::MicrowireEraseChip() {
 
 std::string TChipOperations::ContentDifferentText() const {
     // A part wired for the other word size answers every address with other bytes.
-    if (MicrowireSelected())
+    if (MicrowireSelected(Chip))
         return Texts.sChipContentDifferent + "\n" + Texts.sCheckOrgSetting;
     return Texts.sChipContentDifferent;
 }

@@ -1,7 +1,5 @@
 #include "TransferChunk.h"
 
-#include "ChipState.h"
-
 #include <algorithm>
 
 int32_t TransferChunkSize(bool ForRead, int ChipTypeIndex, int32_t ChipSize) {
@@ -11,10 +9,10 @@ int32_t TransferChunkSize(bool ForRead, int ChipTypeIndex, int32_t ChipSize) {
     return base;
 }
 
-int32_t TransferChunkSize(bool ForRead) {
-    const int32_t chunk = TransferChunkSize(ForRead, ChipTypeIndex, ChipInfo.Size);
+int32_t TransferChunkSize(bool ForRead, const TSelectedChip& Chip) {
+    const int32_t chunk = TransferChunkSize(ForRead, Chip.Family, Chip.ChipInfo.Size);
     // A fourth address byte would push a full fast-read frame one byte past the largest transfer.
-    if (ForRead && ChipTypeIndex == ctSpiFlash25 && ChipInfo.UsesFourByteAddresses())
+    if (ForRead && Chip.Family == ctSpiFlash25 && Chip.ChipInfo.UsesFourByteAddresses())
         return chunk - 1;
     return chunk;
 }

@@ -2,9 +2,9 @@
 
 namespace {
 
-const std::set<std::string> ValueOptions{"--driver",       "--db",     "--lang",  "--chip",
-                                         "--manufacturer", "--family", "--steps", "--size",
-                                         "--fill",         "--range",  "--org",   "--write"};
+const std::set<std::string> ValueOptions{"--driver", "--db",    "--lang",  "--chip", "--manufacturer",
+                                         "--family", "--steps", "--size",  "--fill", "--range",
+                                         "--org",    "--write", "--device"};
 const std::set<std::string> FlagOptions{"--no-verify",       "--fast-read", "--aai",       "--help",
                                         "--version",         "--json",      "--quiet",     "--verbose",
                                         "--force",           "--smart",     "--unprotect", "--reprotect",

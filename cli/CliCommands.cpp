@@ -3,8 +3,8 @@
 #include "BufferChecksums.h"
 #include "BufferFiles.h"
 #include "ChipSchema.h"
-#include "ChipState.h"
 #include "CliCompare.h"
+#include "CliDevices.h"
 #include "CliLog.h"
 #include "CliMicrowire.h"
 #include "CliOutput.h"
@@ -26,6 +26,7 @@
 #include "TDriverCallCheck.h"
 #include "TIniFile.h"
 #include "TMainTexts.h"
+#include "TransferBuffer.h"
 
 #include "TLangManager.h"
 
@@ -152,16 +153,16 @@ TChipListRow FindChip(TDM& Database, const std::string& Name, const TCliArgument
     return matches.front();
 }
 
-// Makes the chip the selected one, as choosing it in the program does: ChipInfo, the family and a
-// blank buffer of its size.
+// Makes the chip the selected one (Host.Chip), as choosing it in the program does: its row, the family
+// and a blank buffer of its size.
 void SelectChipForOperation(TDM& Database, const TChipListRow& Chip, TCliHost& Host) {
     const Family family = FamilyOfChipType(Chip.ChipType);
-    ChipTypeIndex = family;
-    Database.GetChipInfoList(Chip.ID, family, ChipInfo);
+    Host.Chip.Family = family;
+    Database.GetChipInfoList(Chip.ID, family, Host.Chip.ChipInfo);
     Host.Buffer.SetDataLength(0);
     Host.Buffer.SetGrowthFillByte(0xFF);
-    Host.Buffer.SetDataLength(ChipInfo.Size);
-    BufferSize = Host.Buffer.DataLength();
+    Host.Buffer.SetDataLength(Host.Chip.ChipInfo.Size);
+    Host.Chip.BufferSize = Host.Buffer.DataLength();
 }
 
 void PrintChipInfo(const TChipInfo& Info) {
@@ -217,7 +218,9 @@ bool OpenProgrammer(TCliHost& Host, const TCliArguments& Arguments) {
     Host.Link.Library().SetSearchFolders({ProgramFolder(), InstalledDriverFolder(ProgramFolder())});
     output.Detail("driver " + Driver(Arguments) + ", looked up in " + ProgramFolder() + " and " +
                   InstalledDriverFolder(ProgramFolder()));
+    Host.Link.Library().SelectDevice(DeviceOption(Arguments));
     Host.Link.OpenProgrammer(Driver(Arguments));
+    CheckChosenDevice(Host.Link.Library(), Arguments);
     if (!Host.Link.Library().Loaded())
         std::fprintf(stderr, "%s\n", Host.Link.Library().LoadError().c_str());
     else
@@ -225,6 +228,20 @@ bool OpenProgrammer(TCliHost& Host, const TCliArguments& Arguments) {
                       (Host.Link.Connected() ? "device " + std::to_string(Host.Link.DeviceHandle()) + " open"
                                              : std::string("no device")));
     return Host.Link.Connected();
+}
+
+// devices: the programmers the driver library reports, without opening any of them.
+int Devices(const TCliArguments& Arguments) {
+    if (!Arguments.Words.empty())
+        throw ECliUsage("devices takes no words");
+    TDriverLibrary library;
+    library.SetSearchFolders({ProgramFolder(), InstalledDriverFolder(ProgramFolder())});
+    if (!library.LoadDriverLibrary(Driver(Arguments))) {
+        std::fprintf(stderr, "%s\n", library.LoadError().c_str());
+        return ceNoProgrammer;
+    }
+    TCliOutput::Of(Arguments).Detail("driver library " + library.LoadedPath());
+    return PrintDevices(library.Devices(), TCliOutput::Of(Arguments).Json);
 }
 
 // The three answer bytes of the SPI command 0x9F, as hex digits ("EF4017").
@@ -432,12 +449,12 @@ void ApplyRangeArguments(const TCliArguments& Arguments, TCliHost& Host) {
         return;
     if (command == "detect")
         throw ECliUsage("detect takes no --range");
-    const auto size = static_cast<uint32_t>(std::max(BufferSize, 0));
+    const auto size = static_cast<uint32_t>(std::max(Host.Chip.BufferSize, 0));
     Host.Range = ParseCliRange(Arguments.Value("--range"), size);
     const TOperationOptions options = OperationOptions(Arguments);
     const bool erases = command == "erase" || (command == "auto" && options.IsClean && !options.SmartWrite);
-    const TEraseLayout layout = EraseLayoutOf(ChipInfo);
-    if (erases && ChipTypeIndex == ctSpiFlash25 && layout.CanEraseSectors())
+    const TEraseLayout layout = EraseLayoutOf(Host.Chip.ChipInfo);
+    if (erases && Host.Chip.Family == ctSpiFlash25 && layout.CanEraseSectors())
         CheckEraseRange(Host.Range, layout.SectorSize, size);
 }
 
@@ -448,7 +465,7 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
     const std::string& command = Arguments.Command;
     const bool loadsFile = command == "write" || command == "verify" || command == "auto";
     if (loadsFile)
-        LoadBufferFile(Host.Buffer, File, static_cast<uint32_t>(BufferSize), Texts.BufferFile,
+        LoadBufferFile(Host.Buffer, File, static_cast<uint32_t>(Host.Chip.BufferSize), Texts.BufferFile,
                        [&Host](const std::string& Text) {
                            Host.EndProgressLine();
                            Host.Warnings.push_back(Text);
@@ -459,25 +476,25 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
         Host.ShowError(Texts.Operation.sNoCH341);
         return ceNoProgrammer;
     }
-    if (ChipTypeIndex == ctSpiFlash25)
+    if (Host.Chip.Family == ctSpiFlash25)
         TCliOutput::Of(Arguments).Detail("JEDEC ID " + ReadJedecId(Host));
-    if (ChipTypeIndex == fmSpiEeprom25)
+    if (Host.Chip.Family == fmSpiEeprom25)
         TCliOutput::Of(Arguments).Detail(
             "status register " +
             SpiEeprom::StatusText(SpiEeprom::ReadStatusRegister(Host.Link.DriverApi(), 0)));
     const TOperationOptions options = OperationOptions(Arguments);
-    TChipOperations operations(Host.Link, Host, Host, Host, options, Texts.Operation);
+    TChipOperations operations(Host.Link, Host, Host, Host, Host.Chip, options, Texts.Operation);
     operations.SetRange(Host.Range);
     const TInterruptStops interrupt(operations);
     // What write is to put in the chip, to tell afterwards where the chip differs.
     std::vector<uint8_t> written;
     if (command == "write") {
-        written.resize(static_cast<size_t>(std::max(BufferSize, 0)));
-        Host.Buffer.ReadRange(written.data(), 0, BufferSize);
+        written.resize(static_cast<size_t>(std::max(Host.Chip.BufferSize, 0)));
+        Host.Buffer.ReadRange(written.data(), 0, Host.Chip.BufferSize);
         Host.HoldErrors = true;
     }
     if (command == "detect" && Arguments.Has("--chip"))
-        Host.PreferredChip = ChipInfo.ChipName;
+        Host.PreferredChip = Host.Chip.ChipInfo.ChipName;
     if (command == "detect")
         operations.Detect(false);
     else if (command == "read")
@@ -508,8 +525,9 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
     if (failed)
         return Host.Link.Connected() ? ceChipFailure : ceNoProgrammer;
     if (command == "read") {
-        SaveBufferFile(Host.Buffer, File, static_cast<uint32_t>(BufferSize));
-        const TBufferChecksums sums = ComputeChecksums(Host.Buffer.Data(), static_cast<size_t>(BufferSize));
+        SaveBufferFile(Host.Buffer, File, static_cast<uint32_t>(Host.Chip.BufferSize));
+        const TBufferChecksums sums =
+            ComputeChecksums(Host.Buffer.Data(), static_cast<size_t>(Host.Chip.BufferSize));
         if (Host.PrintOutcome)
             std::fputs(ChecksumLines(sums).c_str(), stdout);
         else
@@ -522,9 +540,9 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
 
 // Once per command, before anything reaches the chip.
 void WarnOfLowVoltage(TCliHost& Host, const TMainTexts& Texts) {
-    if (ChipTypeIndex != ctSpiFlash25 || ChipInfo.Voltage != "1.8V")
+    if (Host.Chip.Family != ctSpiFlash25 || Host.Chip.ChipInfo.Voltage != "1.8V")
         return;
-    const std::string text = FormatText(Texts.sLowVoltageChip, {ChipInfo.ChipName});
+    const std::string text = FormatText(Texts.sLowVoltageChip, {Host.Chip.ChipInfo.ChipName});
     Host.Warnings.push_back(text);
     std::fprintf(stderr, "%s\n", text.c_str());
 }
@@ -548,11 +566,11 @@ TJsonObject ChipOutcomeJson(const TCliArguments& Arguments, TCliHost& Host, cons
     TJsonObject outcome;
     outcome.Add("command", Arguments.Command);
     if (Arguments.Has("--chip"))
-        AddFamily(outcome, ChipInfo.ChipType);
+        AddFamily(outcome, Host.Chip.ChipInfo.ChipType);
     if (Arguments.Has("--chip"))
-        outcome.Add("manufacturer", ChipInfo.Manufacture)
-            .Add("chip", ChipInfo.ChipName)
-            .Add("size", ChipInfo.Size);
+        outcome.Add("manufacturer", Host.Chip.ChipInfo.Manufacture)
+            .Add("chip", Host.Chip.ChipInfo.ChipName)
+            .Add("size", Host.Chip.ChipInfo.Size);
     if (!File.empty())
         outcome.Add("file", File);
     if (const auto tab = Host.DetectedChip.find('\t'); tab != std::string::npos)
@@ -589,18 +607,17 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
 
     auto database = OpenDatabase(Arguments);
     TCliHost host(database.get());
-    ResetChipState();
     int refused = -1; // the exit status when the chip could not be described
     if (Arguments.Has("--chip") && NamesSfdpChip(Arguments.Value("--chip"))) {
         refused = SfdpChipForCommand(host, Arguments, Texts);
     } else if (Arguments.Has("--chip")) {
         SelectChipForOperation(*database, FindChip(*database, Arguments.Value("--chip"), Arguments), host);
-        SelectMicrowireOrganisation(Arguments);
+        SelectMicrowireOrganisation(Arguments, host.Chip);
     } else if (command == "detect") {
         // Without a chip, ask with the commands every SPI flash knows.
-        ChipTypeIndex = ctSpiFlash25;
-        ChipInfo.RDID = 0x9F;
-        ChipInfo.RMDI = 0x90;
+        host.Chip.Family = ctSpiFlash25;
+        host.Chip.ChipInfo.RDID = 0x9F;
+        host.Chip.ChipInfo.RMDI = 0x90;
     } else {
         throw ECliUsage(command + " needs --chip NAME");
     }
@@ -611,9 +628,9 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
     host.Force = Arguments.Has("--force");
     WarnOfLowVoltage(host, Texts);
     if (Arguments.Has("--chip"))
-        output.Detail("chip " + ChipInfo.Manufacture + " " + ChipInfo.ChipName + ": " +
-                      std::to_string(ChipInfo.Size) + " bytes, family " +
-                      FamilyWord(FamilyOfChipType(ChipInfo.ChipType)));
+        output.Detail("chip " + host.Chip.ChipInfo.Manufacture + " " + host.Chip.ChipInfo.ChipName + ": " +
+                      std::to_string(host.Chip.ChipInfo.Size) + " bytes, family " +
+                      FamilyWord(FamilyOfChipType(host.Chip.ChipInfo.ChipType)));
 
     ApplyRangeArguments(Arguments, host);
     const int exit = refused >= 0 ? refused : RunOnProgrammer(Arguments, Texts, host, file);
@@ -633,14 +650,13 @@ int StatusRegisters(const TCliArguments& Arguments, const TMainTexts& Texts) {
         throw ECliUsage("--write belongs to sr");
     auto database = OpenDatabase(Arguments);
     TCliHost host(database.get());
-    ResetChipState();
     SelectChipForOperation(*database, FindChip(*database, Arguments.Value("--chip"), Arguments), host);
     if (!OpenProgrammer(host, Arguments)) {
         host.ShowError(Texts.Operation.sNoCH341);
         return ceNoProgrammer;
     }
     const TDriverCallCheck check(host.Link.DriverApi());
-    const int exit = RunStatusRegisterCommand(Arguments, check.Api(), Texts.Operation);
+    const int exit = RunStatusRegisterCommand(Arguments, host.Chip, check.Api(), Texts.Operation);
     if (check.Failures() > 0) {
         host.ShowError(Texts.Operation.sTransferFailed);
         return ceChipFailure;
@@ -760,6 +776,9 @@ void PrintCliUsage(std::FILE* Stream) {
         "  info CHIP [--manufacturer NAME] [--family 24|25|25e|93]\n"
         "  search PATTERN                                 '*' matches any run of characters\n"
         "programmer (--chip NAME [--manufacturer NAME] [--family 24|25|25e|93]):\n"
+        "  devices                     the programmers present: INDEX PATH SERIAL, one per line\n"
+        "  --device N                  the programmer with device index N (default 0), on every\n"
+        "                              command that uses the programmer\n"
         "  status                      connection state and the SPI flash's JEDEC ID\n"
         "  detect [-v]                 the SPI flash in the socket: every chip that fits as MAKER NAME\n"
         "                              (--chip picks among several; -v prints the IDs read)\n"
@@ -780,14 +799,14 @@ void PrintCliUsage(std::FILE* Stream) {
         "  convert IN OUT --size N [--fill 0xFF]      raw binary, Intel HEX (.hex), S-records (.s19...)\n"
         "  checksum FILE [--size N] [--fill 0xFF]     crc32, sha256 and sum16 of the buffer FILE makes\n"
         "  compare A B [--size N]                     the differing ranges; exit 0 equal, 1 differ\n"
-        "--json: one JSON object per line (list, search, info, status, checksum, compare and the\n"
-        "chip commands);\n"
+        "--json: one JSON object per line (list, search, info, status, devices, checksum, compare and\n"
+        "the chip commands);\n"
         "--quiet: the outcome only; -v, --verbose: driver and probe details on stderr.\n"
         "--driver defaults to DriverDLL of Config.ini, else USBIOX.DLL; CH341SIM.DLL is the emulated\n"
         "programmer. Ctrl+C stops a chip operation after the current page, sector or status poll.\n"
         "Exit status: 0 done, 1 chip failure, stopped or nothing found, 2 usage, file or database\n"
-        "error, 3 no programmer, 4 several chips fit (detect). --help shows this, --version the\n"
-        "version.\n",
+        "error, 3 no programmer (or none with the --device index), 4 several chips fit (detect).\n"
+        "--help shows this, --version the version.\n",
         Stream);
 }
 
@@ -798,6 +817,8 @@ int RunCliCommand(const TCliArguments& Arguments) {
     const std::string& command = Arguments.Command;
     if (command == "status")
         return Status(Arguments, texts);
+    if (command == "devices")
+        return Devices(Arguments);
     if ((command == "convert" || command == "selftest") && TCliOutput::Of(Arguments).Json)
         throw ECliUsage(command + " has no --json output");
     if (command == "convert")

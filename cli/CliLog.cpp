@@ -1,6 +1,5 @@
 #include "CliLog.h"
 
-#include "ChipState.h"
 #include "CliCommands.h"
 #include "FormatText.h"
 #include "OperationLogLine.h"
@@ -30,19 +29,20 @@ void LogCliOperation(const std::string& Command, const std::string& File, TCliHo
     TLogEntry entry;
     entry.Time = LocalLogTime(std::chrono::system_clock::now());
     entry.Operation = OperationOf(Command);
-    if (BufferSize > 0)
-        entry.Chip = ChipInfo.Manufacture + " " + ChipInfo.ChipName;
+    if (Host.Chip.BufferSize > 0)
+        entry.Chip = Host.Chip.ChipInfo.Manufacture + " " + Host.Chip.ChipInfo.ChipName;
     entry.File = File;
     entry.Succeeded = Exit == ceOk;
     entry.Milliseconds = Host.TickCount();
     if (!Host.Errors.empty())
         entry.Message = Host.Errors.front();
-    if (Command != "detect" && BufferSize > 0) {
-        entry.Range = TLogRange{0, static_cast<uint64_t>(BufferSize) - 1};
+    if (Command != "detect" && Host.Chip.BufferSize > 0) {
+        entry.Range = TLogRange{0, static_cast<uint64_t>(Host.Chip.BufferSize) - 1};
         entry.WithSpeed = true;
         const bool carriesBytes = Command == "write" || Command == "verify" || Command == "auto" ||
                                   (Command == "read" && entry.Succeeded);
-        const auto size = static_cast<size_t>(std::min<int64_t>(BufferSize, Host.Buffer.DataLength()));
+        const auto size =
+            static_cast<size_t>(std::min<int64_t>(Host.Chip.BufferSize, Host.Buffer.DataLength()));
         if (carriesBytes)
             entry.Crc32 = static_cast<uint32_t>(crc32_z(crc32_z(0, nullptr, 0), Host.Buffer.Data(), size));
     }

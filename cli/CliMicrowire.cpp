@@ -2,9 +2,9 @@
 
 #include "MicrowireChip.h"
 
-void SelectMicrowireOrganisation(const TCliArguments& Arguments) {
+void SelectMicrowireOrganisation(const TCliArguments& Arguments, TSelectedChip& Chip) {
     const bool given = Arguments.Has("--org");
-    if (!MicrowireSelected()) {
+    if (!MicrowireSelected(Chip)) {
         if (given)
             throw ECliUsage("--org is for 93-series (93 EEPROM) chips only");
         return;
@@ -16,6 +16,6 @@ void SelectMicrowireOrganisation(const TCliArguments& Arguments) {
             throw ECliUsage("--org takes 8 or 16");
         requested = std::stoi(org);
     }
-    if (!ChooseMicrowireOrg(requested))
+    if (!ChooseMicrowireOrg(Chip, requested))
         throw ECliUsage("this chip has no " + Arguments.Value("--org") + "-bit organisation");
 }

@@ -1,6 +1,5 @@
 #include "CliSfdpChip.h"
 
-#include "ChipState.h"
 #include "SfdpChip.h"
 #include "SpiCommands.h"
 #include "TCliHost.h"
@@ -29,19 +28,20 @@ bool SelectSfdpChip(TCliHost& Host, std::string& Why) {
                         (answers.Sfdp.Note.empty() ? std::string() : ": " + answers.Sfdp.Note);
         return false;
     }
-    ResetChipState();
-    ChipTypeIndex = ctSpiFlash25;
-    ChipInfo = *chip;
+    Host.Chip = TSelectedChip{};
+    Host.Chip.Family = ctSpiFlash25;
+    Host.Chip.ChipInfo = *chip;
     Host.Buffer.SetDataLength(0);
     Host.Buffer.SetGrowthFillByte(0xFF);
-    Host.Buffer.SetDataLength(ChipInfo.Size);
-    BufferSize = Host.Buffer.DataLength();
-    const char* mode = ChipInfo.AddressMode == amThreeByte  ? "3-byte"
-                       : ChipInfo.AddressMode == amSwitched ? "3/4-byte (EN4B)"
-                                                            : "4-byte";
+    Host.Buffer.SetDataLength(Host.Chip.ChipInfo.Size);
+    Host.Chip.BufferSize = Host.Buffer.DataLength();
+    const char* mode = Host.Chip.ChipInfo.AddressMode == amThreeByte  ? "3-byte"
+                       : Host.Chip.ChipInfo.AddressMode == amSwitched ? "3/4-byte (EN4B)"
+                                                                      : "4-byte";
     std::fprintf(stderr,
                  "%s: %d bytes, sector erase 0x%02X (%d bytes), block erase 0x%02X, %s addresses; "
                  "from SFDP, not a database chip\n",
-                 SfdpChipName, ChipInfo.Size, ChipInfo.SE, ChipInfo.SectorSize, ChipInfo.BE, mode);
+                 SfdpChipName, Host.Chip.ChipInfo.Size, Host.Chip.ChipInfo.SE, Host.Chip.ChipInfo.SectorSize,
+                 Host.Chip.ChipInfo.BE, mode);
     return true;
 }

@@ -1,6 +1,5 @@
 #include "CliStatusRegisters.h"
 
-#include "ChipState.h"
 #include "CliCommands.h"
 #include "CliOutput.h"
 #include "StatusRegisters.h"
@@ -11,8 +10,8 @@
 
 namespace {
 
-uint32_t ChipSize() {
-    return static_cast<uint32_t>(std::max(ChipInfo.Size, 0));
+uint32_t SizeOf(const TChipInfo& Chip) {
+    return static_cast<uint32_t>(std::max(Chip.Size, 0));
 }
 
 std::string HexByte(uint8_t Value) {
@@ -22,16 +21,17 @@ std::string HexByte(uint8_t Value) {
 }
 
 // The registers and what they guard, after the command's message (empty: none).
-int PrintStatus(const TStatusLayout& Layout, const TStatusValues& Values, const TOperationTexts& Texts,
-                const TCliArguments& Arguments, const std::string& Message, int Exit) {
-    const TProtectedRange range = Layout.ProtectedRange(Values, ChipSize());
+int PrintStatus(const TStatusLayout& Layout, const TStatusValues& Values, uint32_t ChipSize,
+                const TOperationTexts& Texts, const TCliArguments& Arguments, const std::string& Message,
+                int Exit) {
+    const TProtectedRange range = Layout.ProtectedRange(Values, ChipSize);
     if (TCliOutput::Of(Arguments).Json) {
         TJsonObject object;
         object.Add("command", Arguments.Command).Add("layout", StatusLayoutName(Layout.Id));
         for (size_t i = 0; i < Layout.Registers.size(); ++i)
             object.Add(Layout.Registers[i].Name, HexByte(Values.Registers[i]));
         object.Add("protection", Layout.ProtectionBits(Values))
-            .Add("protected", RangeText(range, ChipSize(), Texts.RangeWords))
+            .Add("protected", RangeText(range, ChipSize, Texts.RangeWords))
             .Add("message", Message)
             .Add("exit", Exit);
         PrintJsonLine(object);
@@ -42,7 +42,7 @@ int PrintStatus(const TStatusLayout& Layout, const TStatusValues& Values, const 
     std::printf("layout %s\n", StatusLayoutName(Layout.Id));
     for (const std::string& line : Layout.Describe(Values))
         std::printf("%s\n", line.c_str());
-    std::printf("protected: %s\n", RangeText(range, ChipSize(), Texts.RangeWords).c_str());
+    std::printf("protected: %s\n", RangeText(range, ChipSize, Texts.RangeWords).c_str());
     return Exit;
 }
 
@@ -75,7 +75,7 @@ TStatusValues ParseWrite(const std::string& Text, const TStatusLayout& Layout, T
     return Values;
 }
 
-int WriteRegisters(const TCliArguments& Arguments, const TStatusRegisterAccess& Access,
+int WriteRegisters(const TCliArguments& Arguments, const TStatusRegisterAccess& Access, uint32_t ChipSize,
                    const TOperationTexts& Texts) {
     const TStatusLayout& layout = Access.Layout();
     if (!layout.Known())
@@ -105,31 +105,32 @@ int WriteRegisters(const TCliArguments& Arguments, const TStatusRegisterAccess& 
     if (!message.empty() && layout.WriteProtectPinEnabled(before) && !layout.LockedForGood(before) &&
         after == before) {
         const std::string range =
-            RangeText(layout.ProtectedRange(after, ChipSize()), ChipSize(), Texts.RangeWords);
+            RangeText(layout.ProtectedRange(after, ChipSize), ChipSize, Texts.RangeWords);
         message += "\n" + WpPinLowText(layout, after, range, Texts);
     }
-    return PrintStatus(layout, after, Texts, Arguments, message, message.empty() ? ceOk : ceChipFailure);
+    return PrintStatus(layout, after, ChipSize, Texts, Arguments, message,
+                       message.empty() ? ceOk : ceChipFailure);
 }
 
-int Unprotect(const TCliArguments& Arguments, const TDriverApi& Api, const TStatusRegisterAccess& Access,
-              const TOperationTexts& Texts) {
-    TWriteProtection protection(Api, ChipInfo, Texts);
+int Unprotect(const TCliArguments& Arguments, const TDriverApi& Api, const TChipInfo& Chip,
+              const TStatusRegisterAccess& Access, const TOperationTexts& Texts) {
+    TWriteProtection protection(Api, Chip, Texts);
     const bool free = protection.Prepare([] {}, true);
     const std::string message = free ? protection.RemovedNote() : protection.Failure();
-    return PrintStatus(Access.Layout(), Access.Read(), Texts, Arguments, message,
+    return PrintStatus(Access.Layout(), Access.Read(), SizeOf(Chip), Texts, Arguments, message,
                        free ? ceOk : ceChipFailure);
 }
 
 } // namespace
 
-int RunStatusRegisterCommand(const TCliArguments& Arguments, const TDriverApi& Api,
+int RunStatusRegisterCommand(const TCliArguments& Arguments, const TSelectedChip& Chip, const TDriverApi& Api,
                              const TOperationTexts& Texts) {
-    if (ChipTypeIndex != ctSpiFlash25 && ChipTypeIndex != fmSpiEeprom25)
+    if (Chip.Family != ctSpiFlash25 && Chip.Family != fmSpiEeprom25)
         throw ECliUsage(Arguments.Command + " works on SPI flash and 25-series EEPROM (family 25, 25e) only");
-    const TStatusRegisterAccess access(Api, ChipInfo);
+    const TStatusRegisterAccess access(Api, Chip.ChipInfo);
     if (Arguments.Command == "unprotect")
-        return Unprotect(Arguments, Api, access, Texts);
+        return Unprotect(Arguments, Api, Chip.ChipInfo, access, Texts);
     if (Arguments.Has("--write"))
-        return WriteRegisters(Arguments, access, Texts);
-    return PrintStatus(access.Layout(), access.Read(), Texts, Arguments, {}, ceOk);
+        return WriteRegisters(Arguments, access, SizeOf(Chip.ChipInfo), Texts);
+    return PrintStatus(access.Layout(), access.Read(), SizeOf(Chip.ChipInfo), Texts, Arguments, {}, ceOk);
 }

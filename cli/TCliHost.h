@@ -8,6 +8,7 @@
 #include "TOperationRange.h"
 #include "TOperationWindow.h"
 #include "TProgrammerLink.h"
+#include "TSelectedChip.h"
 
 #include <chrono>
 #include <cstdio>
@@ -27,6 +28,8 @@ public:
     explicit TCliHost(TDM* Database);
 
     TProgrammerLink Link{*this};
+    // The chip --chip names (or the chip's own parameter table describes); the operations read it.
+    TSelectedChip Chip;
     THexEditorCoreEx Buffer;
     std::vector<std::string> Errors;
     // While set, errors are only collected; the command prints them when it has looked at them.

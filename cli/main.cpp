@@ -1,5 +1,6 @@
 // vellcrest-cli: the command-line front end over the chip database, the programmer and buffer files.
 #include "CliCommands.h"
+#include "CliDevices.h"
 #include "CliOutput.h"
 #include "ProgramVersion.h"
 
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
             return ceOk;
         }
         return RunCliCommand(arguments);
+    } catch (const ECliNoSuchDevice& error) {
+        ReportNoSuchDevice(error, std::find(words.begin(), words.end(), "--json") != words.end());
+        return ceNoProgrammer;
     } catch (const ECliNothingFound& error) {
         std::fprintf(stderr, "vellcrest-cli: %s\n", error.what());
         return ceNothingFound;

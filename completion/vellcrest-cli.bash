@@ -34,19 +34,20 @@ _vellcrest_cli() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
 
-    local commands="list info search status detect read write verify erase blank auto convert checksum compare selftest sr unprotect"
-    local value_options="--driver --db --lang --chip --manufacturer --family --steps --size --fill --range --org --write"
+    local commands="list info search status devices detect read write verify erase blank auto convert checksum compare selftest sr unprotect"
+    local value_options="--driver --db --lang --chip --manufacturer --family --steps --size --fill --range --org --write --device"
     local flag_options="--no-verify --fast-read --aai --force --json --quiet --verbose --help --version --smart --unprotect --reprotect --lock-permanently"
 
     # What the line holds so far: the command, the database and the chip filters.
     local command= db= family= maker= i word
-    local -a db_args=()
+    local -a db_args=() driver_args=()
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
         --db) db=$(_vellcrest_dequote "${COMP_WORDS[i + 1]}") ;;
         --family) family=${COMP_WORDS[i + 1]} ;;
         --manufacturer) maker=$(_vellcrest_dequote "${COMP_WORDS[i + 1]}") ;;
+        --driver) driver_args=(--driver "$(_vellcrest_dequote "${COMP_WORDS[i + 1]}")") ;;
         esac
         if [[ " $value_options " == *" $word "* ]]; then
             ((i++))
@@ -79,6 +80,11 @@ _vellcrest_cli() {
         ;;
     --org)
         COMPREPLY=($(compgen -W "8 16" -- "$cur"))
+        return
+        ;;
+    --device)
+        # The device indices of the programmers present, asked from the driver of the line.
+        COMPREPLY=($(compgen -W "$("$program" "${driver_args[@]}" devices 2>/dev/null | cut -f1)" -- "$cur"))
         return
         ;;
     --chip)

@@ -9,8 +9,8 @@
 struct TDeviceEntries {
     TDriverApi Api = TDriverApi::Unbound();
     DriverSpiBatchFn Batch = nullptr;
-    TMicrowireApi Microwire;
     DriverWriteEepromFn EepromPages = nullptr;
+    TMicrowireApi Microwire;
 };
 
 // The chip operations address the programmer as device 0, wherever they run; with several programmers

@@ -69,10 +69,10 @@ bool TDriverLibrary::LoadDriverLibrary(const std::string& FileName) {
     }
     Module = module;
     CurrentTime = reinterpret_cast<DriverCurrentTimeUsFn>(exportByOrdinal(DRIVER_ORDINAL_CURRENT_TIME_US));
-    LibraryEntries = {api, reinterpret_cast<DriverSpiBatchFn>(exportByOrdinal(DRIVER_ORDINAL_SPI_BATCH)),
-                      TMicrowireApi::Bind(exportByOrdinal)};
-    LibraryEntries.EepromPages =
-        reinterpret_cast<DriverWriteEepromFn>(exportByOrdinal(DRIVER_ORDINAL_WRITE_EEPROM_PAGES));
+    LibraryEntries = {
+        api, reinterpret_cast<DriverSpiBatchFn>(exportByOrdinal(DRIVER_ORDINAL_SPI_BATCH)),
+        reinterpret_cast<DriverWriteEepromFn>(exportByOrdinal(DRIVER_ORDINAL_WRITE_EEPROM_PAGES)),
+        TMicrowireApi::Bind(exportByOrdinal)};
     ListDevices = reinterpret_cast<DriverListDevicesFn>(exportByOrdinal(DRIVER_ORDINAL_LIST_DEVICES));
     SelectDevice(Device);
     return true;

@@ -19,6 +19,8 @@ inline constexpr const char* ChipIndex25 = "Default25ChipIndex";
 inline constexpr const char* ManuIndex[] = {ManuIndex24, ManuIndex25, "25EChipManuIndex", "93ChipManuIndex"};
 inline constexpr const char* ChipIndex[] = {ChipIndex24, ChipIndex25, "Default25EChipIndex",
                                             "Default93ChipIndex"};
+// The device index of the programmer chosen last among several.
+inline constexpr const char* ProgrammerIndex = "ProgrammerIndex";
 // The word size last chosen for a 93-series chip with an ORG pin: 8 or 16.
 inline constexpr const char* MicrowireOrg = "93ChipOrg";
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Family.h"
+#include "TChipInfo.h"
 
 #include <string>
 #include <vector>
@@ -16,6 +17,6 @@ public:
     virtual void GetChipNameList(std::vector<std::string>& Items, std::vector<std::string>& IDs,
                                  Family Family, const std::string& Manufacture,
                                  std::vector<std::string>& Voltages) = 0;
-    // Loads the chip into ChipInfo; for the 24 EEPROM family only the fields every family has.
-    virtual void GetChipInfoList(int ID, Family Family) = 0;
+    // Loads the chip's row into Chip; for the 24 EEPROM family only the fields every family has.
+    virtual void GetChipInfoList(int ID, Family Family, TChipInfo& Chip) = 0;
 };

@@ -1,7 +1,5 @@
 #include "TChipSelection.h"
 
-#include "ChipState.h"
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -33,15 +31,15 @@ const std::array<const char*, FamilyCount> TChipSelection::FamilyNames{
     FamilyCaptions[fmEeprom24], FamilyCaptions[fmSpiFlash25], FamilyCaptions[fmSpiEeprom25],
     FamilyCaptions[fmMicrowire93]};
 
-TChipSelection::TChipSelection(TChipQueries& Queries, TChipLoaded OnChipLoaded)
-    : Queries(Queries), OnChipLoaded(std::move(OnChipLoaded)) {}
+TChipSelection::TChipSelection(TChipQueries& Queries, TSelectedChip& Chip, TChipLoaded OnChipLoaded)
+    : Queries(Queries), Chip(Chip), OnChipLoaded(std::move(OnChipLoaded)) {}
 
 void TChipSelection::cbChipTypeChange(int FamilyIndex) {
     // An index no family has (a hand-edited Config.ini) shows the first.
     const Family family = FamilyFromIndex(FamilyIndex);
     Queries.GetManuNameList(ManuItems, family);
     Chosen = family;
-    ChipTypeIndex = family;
+    Chip.Family = family;
     ManuIndex = Restored(RememberedManuIndex[family], ManuItems.size());
     Picture = family;
     cbManufactureChange(ManuIndex);
@@ -85,7 +83,7 @@ void TChipSelection::cbChipNameChange(int Position) {
     int id = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
     if (error == std::errc() && end == text.data() + text.size())
-        Queries.GetChipInfoList(id, FamilyFromIndex(Chosen));
+        Queries.GetChipInfoList(id, FamilyFromIndex(Chosen), Chip.ChipInfo);
     RememberedChipIndex[FamilyFromIndex(Chosen)] = Position;
     if (OnChipLoaded)
         OnChipLoaded();
@@ -97,7 +95,7 @@ void TChipSelection::SelectChip(int ChipType, const std::string& Manufacture, co
     Picture = family;
     if (family != Chosen) {
         Chosen = family;
-        ChipTypeIndex = family;
+        Chip.Family = family;
         Queries.GetManuNameList(ManuItems, family);
         ManuIndex = -1;
         ClearChips();

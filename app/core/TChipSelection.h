@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TChipQueries.h"
+#include "TSelectedChip.h"
 
 #include <array>
 #include <functional>
@@ -9,15 +10,16 @@
 
 // The chip selection cascade: family -> manufacturer -> chip, with the manufacturer and chip last chosen
 // remembered per family. The main window shows the three lists this holds and forwards the user's
-// choices; every change runs the rest of the cascade, ending with the chip loaded into ChipInfo and
-// the buffer re-created blank at the chip's size.
+// choices; every change runs the rest of the cascade, ending with the chip loaded into the host's
+// TSelectedChip and the buffer re-created blank at the chip's size.
 class TChipSelection {
 public:
     // What happens when a chip has been loaded: the window resets the buffer to ChipInfo.Size bytes of
     // 0xFF, sets BufferSize, and refreshes the chip panel.
     using TChipLoaded = std::function<void()>;
 
-    TChipSelection(TChipQueries& Queries, TChipLoaded OnChipLoaded);
+    // Chip is where the selection puts the chip's row and family; it must outlive the selection.
+    TChipSelection(TChipQueries& Queries, TSelectedChip& Chip, TChipLoaded OnChipLoaded);
 
     // The family list's entries, untranslated.
     static const std::array<const char*, FamilyCount> FamilyNames;
@@ -51,6 +53,7 @@ private:
     void ClearChips();
 
     TChipQueries& Queries;
+    TSelectedChip& Chip;
     TChipLoaded OnChipLoaded;
     int Chosen = -1; // the family shown, -1 before the first choice
     int Picture = -1;

@@ -123,6 +123,8 @@ void RegisterTranslatableStrings(
     Register("TFrmMain.sRecentFileMissing", Texts.sRecentFileMissing);
     Register("TFrmMain.sManualMissing", Texts.sManualMissing);
     Register("TFrmMain.sManualNotOpened", Texts.sManualNotOpened);
+    // The chooser of several programmers.
+    Register("TFrmMain.sProgrammerDevice", Texts.sProgrammerDevice);
 }
 
 void ForEachTextArray(

@@ -88,6 +88,9 @@ struct TMainTexts {
     std::string sManualMissing = "找不到用户手册 %s. 请重新安装本程序.";
     std::string sManualNotOpened = "无法在浏览器中打开用户手册 %s.";
     std::array<std::string, 2> sConnectionStatus{"未连接", "已连接"};
+    // One programmer in the chooser of several: its device index, where it is plugged in (and its serial
+    // number).
+    std::string sProgrammerDevice = "编程器 %d: %s";
     std::array<std::string, 2> sInsertMode{"覆盖", "插入"};
     // The family list's captions, in Family order.
     std::array<std::string, FamilyCount> sFamily{FamilyCaptions[0], FamilyCaptions[1], FamilyCaptions[2],

@@ -40,7 +40,7 @@ TFrmChipChoice::TFrmChipChoice(QWidget* Parent, const std::vector<TChipIdRow>& C
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid->verticalHeader()->setVisible(false);
     Grid->horizontalHeader()->setStretchLastSection(true);
-    Grid->setMinimumSize(460, 160);
+    Grid->setMinimumSize(520, 160);
     for (int row = 0; row < Grid->rowCount(); ++row) {
         const TChipIdRow& chip = Candidates[static_cast<size_t>(row)];
         const QString cells[] = {Q(chip.Manufacture),
@@ -49,7 +49,10 @@ TFrmChipChoice::TFrmChipChoice(QWidget* Parent, const std::vector<TChipIdRow>& C
         for (int column = 0; column < 4; ++column)
             Grid->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
-    Grid->resizeColumnsToContents();
+    // Every column as wide as its header and cells (a name with the 1.8 V mark is long); the
+    // voltage takes what is left.
+    Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Grid->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     if (Grid->rowCount() > 0)
         Grid->selectRow(Preselected >= 0 && Preselected < Grid->rowCount() ? Preselected : 0);
     connect(Grid, &QTableWidget::cellDoubleClicked, this, [this] { accept(); });

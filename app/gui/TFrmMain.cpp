@@ -1,6 +1,5 @@
 #include "TFrmMain.h"
 
-#include "ChipState.h"
 #include "ConfigKeys.h"
 #include "ConfigLocation.h"
 #include "FormatText.h"
@@ -47,7 +46,9 @@ public:
                          const std::string& Manufacture, std::vector<std::string>& Voltages) override {
         DM.GetChipNameList(Items, IDs, Family, Manufacture, &Voltages);
     }
-    void GetChipInfoList(int ID, Family Family) override { DM.GetChipInfoList(ID, Family, ChipInfo); }
+    void GetChipInfoList(int ID, Family Family, TChipInfo& Chip) override {
+        DM.GetChipInfoList(ID, Family, Chip);
+    }
 
 private:
     TDM& DM;
@@ -57,8 +58,8 @@ private:
 
 TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
     : Folder(ProgramFolder), DM(Database), Queries(std::make_unique<TDatabaseQueries>(Database)), Link(*this),
-      Selection(*Queries, [this] { ChipLoaded(); }),
-      Operations(Link, *this, *this, *this, Options, MainTexts.Operation) {
+      Selection(*Queries, SelectedChip, [this] { ChipLoaded(); }),
+      Operations(Link, *this, *this, *this, SelectedChip, Options, MainTexts.Operation) {
     setObjectName("TFrmMain");
     Clock.start();
     setWindowTitle(Q(MainTexts.Caption));
@@ -74,6 +75,7 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
     BuildToolbar();
     BuildChipPanel();
     BuildStatusBar();
+    BuildProgrammerChooser();
     BuildPopupMenu();
     BuildCentralArea();
     PB->setValue(0);
@@ -100,7 +102,7 @@ TFrmMain::TFrmMain(const QString& ProgramFolder, TDM& Database)
         QMetaObject::invokeMethod(
             this, [Task = std::move(Task)] { Task(); }, Qt::QueuedConnection);
     });
-    Link.OpenProgrammer(driver);
+    OpenChosenProgrammer(driver);
 
     const int chipType = ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::ChipType, 0);
     for (int family = 0; family < FamilyCount; ++family) {
@@ -260,6 +262,7 @@ void TFrmMain::ApplyEnabledState() {
 void TFrmMain::ShowConnectionStatus(int32_t Handle) {
     const std::string& state = MainTexts.sConnectionStatus[Handle == -1 ? 0 : 1];
     spStatus->setText(Q(FormatText(MainTexts.sCH341_Status, {state})));
+    RefreshProgrammerChooser();
     ShowDriverFailure(false);
     ApplyEnabledState();
     ApplicationIdle();
@@ -376,12 +379,12 @@ void TFrmMain::ChipLoaded() {
     auto& editor = HexEditor->Core();
     editor.SetDataLength(0);
     editor.SetGrowthFillByte(0xFF);
-    editor.SetDataLength(ChipInfo.Size);
+    editor.SetDataLength(SelectedChip.ChipInfo.Size);
     // A fresh blank buffer: nothing in it to save, nothing to undo.
     editor.SetDataModified(false);
-    BufferSize = editor.DataLength();
+    SelectedChip.BufferSize = editor.DataLength();
     CurrentFileName.clear(); // a blank buffer of the new chip's size belongs to no file
-    lbSize->setText(Q(ChipInfo.ChipSize));
+    lbSize->setText(Q(SelectedChip.ChipInfo.ChipSize));
     BtnDetect->setVisible(Selection.FamilyIndex() == ctSpiFlash25);
     UpdateOrgChoice();
     ApplyEnabledState();
@@ -419,7 +422,7 @@ void TFrmMain::ChangeSelection(const std::function<void()>& Change) {
     } catch (const std::exception& error) {
         // The buffer keeps what it holds; the chip it was meant for is no longer known.
         failed = true;
-        ResetChipState();
+        SelectedChip = TSelectedChip{};
         ShowException(error);
     }
     SyncChipLists();

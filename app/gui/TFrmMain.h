@@ -65,6 +65,7 @@ public:
     [[nodiscard]] THexEditorEx& Editor() { return *HexEditor; }
     [[nodiscard]] TProgrammerLink& Programmer() { return Link; }
     [[nodiscard]] TMainTexts& Texts() { return MainTexts; }
+    [[nodiscard]] const TSelectedChip& Chip() const { return SelectedChip; }
     [[nodiscard]] bool Busy() const { return OperationRunning; }
     // History, checksums, compare and the chip map.
     [[nodiscard]] TBufferTools& BufferTools() { return *Tools; }
@@ -170,6 +171,11 @@ private:
     void BuildToolbar();
     void BuildChipPanel();
     void BuildStatusBar();
+    // TFrmMainProgrammers.cpp: the chooser among several programmers.
+    void BuildProgrammerChooser();
+    void OpenChosenProgrammer(const std::string& Driver);
+    void RefreshProgrammerChooser();
+    void cbProgrammerChange(int Item);
     void BuildPopupMenu();
     void BuildCentralArea();
     void CreateEditor();
@@ -252,6 +258,8 @@ private:
     TMainTexts MainTexts;
     TOperationOptions Options;
     TProgrammerLink Link;
+    // The selected chip: the selection fills it in, the operations and the dialogs read it.
+    TSelectedChip SelectedChip;
     TChipSelection Selection;
     TChipOperations Operations;
     QElapsedTimer Clock;
@@ -282,6 +290,7 @@ private:
     QLabel* lbSize = nullptr;
     QLabel* lbOrg = nullptr;
     QComboBox* cbOrg = nullptr;
+    QComboBox* cbProgrammer = nullptr; // shown while several programmers are present
     QLabel* lbInfo = nullptr;
     QLabel* Image = nullptr;
     QProgressBar* PB = nullptr;

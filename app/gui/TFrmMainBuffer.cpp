@@ -6,7 +6,6 @@
 #include "BufferFileName.h"
 #include "BufferFiles.h"
 #include "BufferFill.h"
-#include "ChipState.h"
 #include "FormatText.h"
 #include "GotoText.h"
 #include "TBufferTools.h"
@@ -64,8 +63,9 @@ void TFrmMain::OpenBufferFile(const QString& FileName) {
     LogFileAction("open", FileName, [&] {
         try {
             LoadBufferFile(
-                editor, FileName.toStdString(), static_cast<uint32_t>(BufferSize), MainTexts.BufferFile,
-                [this](const std::string& Text) { ShowWarning(Text); }, TLoadHistory::Keep);
+                editor, FileName.toStdString(), static_cast<uint32_t>(SelectedChip.BufferSize),
+                MainTexts.BufferFile, [this](const std::string& Text) { ShowWarning(Text); },
+                TLoadHistory::Keep);
         } catch (...) {
             if (recorded)
                 editor.DiscardNewestEntry();
@@ -84,7 +84,8 @@ void TFrmMain::mSaveClick() {
         return;
     }
     LogFileAction("save", CurrentFileName, [this] {
-        SaveBufferFile(HexEditor->Core(), CurrentFileName.toStdString(), static_cast<uint32_t>(BufferSize));
+        SaveBufferFile(HexEditor->Core(), CurrentFileName.toStdString(),
+                       static_cast<uint32_t>(SelectedChip.BufferSize));
     });
     RememberRecentFile(CurrentFileName);
 }
@@ -110,7 +111,8 @@ void TFrmMain::mSaveAsClick() {
         return;
     LastSaveName = name;
     LogFileAction("save", LastSaveName, [this] {
-        SaveBufferFile(HexEditor->Core(), LastSaveName.toStdString(), static_cast<uint32_t>(BufferSize));
+        SaveBufferFile(HexEditor->Core(), LastSaveName.toStdString(),
+                       static_cast<uint32_t>(SelectedChip.BufferSize));
     });
     CurrentFileName = LastSaveName;
     RememberRecentFile(CurrentFileName);
@@ -131,9 +133,9 @@ void TFrmMain::dropEvent(QDropEvent* Event) {
 }
 
 void TFrmMain::mFillClick() {
-    if (BufferSize <= 0)
+    if (SelectedChip.BufferSize <= 0)
         return;
-    TFrmFill dialog(this, MainTexts, static_cast<uint32_t>(BufferSize));
+    TFrmFill dialog(this, MainTexts, static_cast<uint32_t>(SelectedChip.BufferSize));
     if (LastFillValues)
         dialog.SetValues(*LastFillValues);
     if (dialog.exec() != QDialog::Accepted)
@@ -156,7 +158,7 @@ void TFrmMain::mFillClick() {
 }
 
 void TFrmMain::mSwapClick() {
-    if (BufferSize > 1)
+    if (SelectedChip.BufferSize > 1)
         SwapBytesAtCaret(HexEditor->Core());
 }
 

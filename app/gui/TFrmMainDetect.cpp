@@ -1,6 +1,5 @@
 // The main window's part in chip detection: the choice among several chips that fit.
 #include "ChipChoiceMemory.h"
-#include "ChipState.h"
 #include "FormatText.h"
 #include "SfdpChip.h"
 #include "TFrmChipChoice.h"
@@ -31,19 +30,20 @@ bool TFrmMain::ProceedWithOtherChip(const std::string& Text) {
 void TFrmMain::UseSfdpChip(const TChipInfo& Chip) {
     if (!MayDiscardBuffer())
         return;
-    ChipInfo = Chip;
-    ChipTypeIndex = ctSpiFlash25;
+    SelectedChip.ChipInfo = Chip;
+    SelectedChip.Family = ctSpiFlash25;
     ChipLoaded();
     lbSize->setText(QString::fromStdString(std::string(SfdpChipName) + ", " + Chip.ChipSize));
 }
 
 // Said in the chip panel rather than in a box: it stays in view while the chip is being placed, and
-// restoring the last chip at start-up does not open a box before the window. After what detection
-// says, since a chip detection selected needs the adapter as much as one chosen by hand.
+// restoring the last chip at start-up does not open a box before the window. Before what detection
+// says (the panel may cut its end), since a chip detection selected needs the adapter as much as one
+// chosen by hand.
 void TFrmMain::ShowVoltageWarning() {
-    if (ChipTypeIndex != ctSpiFlash25 || ChipInfo.Voltage != "1.8V")
+    if (SelectedChip.Family != ctSpiFlash25 || SelectedChip.ChipInfo.Voltage != "1.8V")
         return;
     const QString warning =
-        QString::fromStdString(FormatText(MainTexts.sLowVoltageChip, {ChipInfo.ChipName}));
-    lbInfo->setText(lbInfo->text().isEmpty() ? warning : lbInfo->text() + "\n" + warning);
+        QString::fromStdString(FormatText(MainTexts.sLowVoltageChip, {SelectedChip.ChipInfo.ChipName}));
+    lbInfo->setText(lbInfo->text().isEmpty() ? warning : warning + "\n" + lbInfo->text());
 }

@@ -2,7 +2,6 @@
 // log file.
 #include "TFrmMain.h"
 
-#include "ChipState.h"
 #include "ConfigKeys.h"
 #include "FormatText.h"
 #include "THexEditorEx.h"
@@ -71,8 +70,8 @@ void TFrmMain::WriteLogPanelShown() {
 
 void TFrmMain::WriteLog(TLogEntry Entry) {
     Entry.Time = LocalLogTime(std::chrono::system_clock::now());
-    if (Entry.Chip.empty() && BufferSize > 0)
-        Entry.Chip = ChipInfo.Manufacture + " " + ChipInfo.ChipName;
+    if (Entry.Chip.empty() && SelectedChip.BufferSize > 0)
+        Entry.Chip = SelectedChip.ChipInfo.Manufacture + " " + SelectedChip.ChipInfo.ChipName;
     const std::string line = FormatLogLine(Entry);
     LogPanel->AddLine(QString::fromStdString(line));
     const std::string failure = LogFile.Append(line);
@@ -129,7 +128,8 @@ void TFrmMain::LogChipOperation(void (TChipOperations::*Operation)(), uint32_t S
         entry.Message = Operations.LastProtectionNote();
     entry.Milliseconds = LogTick() - StartTick;
     const TOperationRange part = Operations.OperationRange();
-    entry.Range = part.WholeChip() ? LogBufferRange(BufferSize) : TLogRange{part.Begin, part.End - 1};
+    entry.Range =
+        part.WholeChip() ? LogBufferRange(SelectedChip.BufferSize) : TLogRange{part.Begin, part.End - 1};
     entry.WithSpeed = true;
     // The bytes that went to the chip or were compared with it; after a read, the bytes read.
     const bool programs =
@@ -137,7 +137,7 @@ void TFrmMain::LogChipOperation(void (TChipOperations::*Operation)(), uint32_t S
         (Operation == &TChipOperations::Auto && (Options.IsProgramming || Options.IsVerify));
     if (entry.Range && part.WholeChip() &&
         (programs || (Operation == &TChipOperations::Read && entry.Succeeded)))
-        entry.Crc32 = BufferCrc32(BufferSize);
+        entry.Crc32 = BufferCrc32(SelectedChip.BufferSize);
     WriteLog(entry);
 }
 

@@ -16,23 +16,23 @@ int OrgOfIndex(int Index) {
 } // namespace
 
 void TFrmMain::UpdateOrgChoice() {
-    const bool microwire = MicrowireSelected();
+    const bool microwire = MicrowireSelected(SelectedChip);
     lbOrg->setVisible(microwire);
     cbOrg->setVisible(microwire);
     if (!microwire)
         return;
     // The remembered word size where the part has it, else the part's own.
     const int remembered = ConfigIni->ReadInteger(ConfigKeys::Config, ConfigKeys::MicrowireOrg, 16);
-    if (!ChooseMicrowireOrg(remembered))
-        (void)ChooseMicrowireOrg(0);
-    cbOrg->setCurrentIndex(MicrowireSelection.Org == 8 ? 0 : 1);
+    if (!ChooseMicrowireOrg(SelectedChip, remembered))
+        (void)ChooseMicrowireOrg(SelectedChip, 0);
+    cbOrg->setCurrentIndex(SelectedChip.Microwire.Org == 8 ? 0 : 1);
 }
 
 void TFrmMain::cbOrgChange(int Index) {
-    if (!ChooseMicrowireOrg(OrgOfIndex(Index))) {
+    if (!ChooseMicrowireOrg(SelectedChip, OrgOfIndex(Index))) {
         // A part without an ORG pin keeps its one word size.
-        cbOrg->setCurrentIndex(MicrowireSelection.Org == 8 ? 0 : 1);
+        cbOrg->setCurrentIndex(SelectedChip.Microwire.Org == 8 ? 0 : 1);
         return;
     }
-    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::MicrowireOrg, MicrowireSelection.Org);
+    ConfigIni->WriteInteger(ConfigKeys::Config, ConfigKeys::MicrowireOrg, SelectedChip.Microwire.Org);
 }

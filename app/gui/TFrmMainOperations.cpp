@@ -5,7 +5,6 @@
 #include "TFrmOperOption.h"
 #include "TFrmStatusReg.h"
 
-#include "ChipState.h"
 #include "FormatText.h"
 #include "OperationOptionsIni.h"
 #include "ScopeGuard.h"
@@ -50,7 +49,7 @@ void TFrmMain::SyncOperationCaptions() {
 
 // Without the chip database no chip is loaded, and nothing may run on a chip nobody chose.
 bool TFrmMain::ChipReady() {
-    if (BufferSize > 0)
+    if (SelectedChip.BufferSize > 0)
         return true;
     ShowError(MainTexts.sNoChipSelected);
     return false;
@@ -61,18 +60,18 @@ bool TFrmMain::ChipReady() {
 bool TFrmMain::BufferFitsChip() {
     auto& editor = HexEditor->Core();
     const int length = editor.DataLength();
-    if (length == BufferSize)
+    if (length == SelectedChip.BufferSize)
         return true;
-    const bool shorter = length < BufferSize;
+    const bool shorter = length < SelectedChip.BufferSize;
     const std::string text = FormatText(shorter ? MainTexts.sBufferShorter : MainTexts.sBufferLonger,
-                                        {int64_t{length}, int64_t{BufferSize}});
+                                        {int64_t{length}, int64_t{SelectedChip.BufferSize}});
     const QStringList buttons{QString::fromStdString(shorter ? MainTexts.sPadBuffer : MainTexts.sCutBuffer),
                               QString::fromStdString(MainTexts.sCancel)};
     if (TMessageBoxes::Ask(this, QString::fromStdString(MainTexts.Caption), QString::fromStdString(text),
                            buttons, 1) != 0)
         return false;
     editor.SetGrowthFillByte(0xFF);
-    editor.SetDataLength(BufferSize);
+    editor.SetDataLength(SelectedChip.BufferSize);
     editor.Refresh();
     return true;
 }
@@ -136,7 +135,7 @@ void TFrmMain::ListChipDifferences() {
     if (!Operations.LastFailed() || LastErrorText != MainTexts.Operation.sChipContentDifferent)
         return;
     LastErrorText.clear();
-    std::vector<uint8_t> chip(static_cast<size_t>(std::max(BufferSize, 0)));
+    std::vector<uint8_t> chip(static_cast<size_t>(std::max(SelectedChip.BufferSize, 0)));
     const QString status = spUseTime->text();
     {
         ChipCapture = &chip;
@@ -167,7 +166,7 @@ void TFrmMain::mDetectClick(bool FromMenu) {
 void TFrmMain::mStatusRegClick() {
     if (OperationRunning || !mStatusReg->isEnabled() || !ChipReady())
         return;
-    TFrmStatusReg dialog(this, Link, MainTexts);
+    TFrmStatusReg dialog(this, Link, SelectedChip.ChipInfo, MainTexts);
     if (dialog.ReadChip())
         dialog.exec();
 }

@@ -1,7 +1,6 @@
 // Chip operations on the editor's selection.
 #include "TFrmMain.h"
 
-#include "ChipState.h"
 #include "EraseLayout.h"
 #include "FormatText.h"
 #include "THexEditorEx.h"
@@ -31,7 +30,7 @@ bool TFrmMain::ChooseOperationRange(void (TChipOperations::*Operation)()) {
         ShowError(MainTexts.sNoSelection);
         return false;
     }
-    const auto size = static_cast<uint32_t>(std::max(BufferSize, 0));
+    const auto size = static_cast<uint32_t>(std::max(SelectedChip.BufferSize, 0));
     const TOperationRange chosen{static_cast<uint32_t>(selection.Low),
                                  std::min(static_cast<uint32_t>(selection.High) + 1, size)};
     const TOperationTexts& texts = MainTexts.Operation;
@@ -40,8 +39,8 @@ bool TFrmMain::ChooseOperationRange(void (TChipOperations::*Operation)()) {
     const bool smart = Options.SmartWrite && Options.IsProgramming;
     const bool erases = Operation == &TChipOperations::Erase ||
                         (Operation == &TChipOperations::Auto && Options.IsClean && !smart);
-    if (erases && ChipTypeIndex == ctSpiFlash25)
-        range = RoundOut(chosen, EraseLayoutOf(ChipInfo).SectorSize, size);
+    if (erases && SelectedChip.Family == ctSpiFlash25)
+        range = RoundOut(chosen, EraseLayoutOf(SelectedChip.ChipInfo).SectorSize, size);
     const std::pair<void (TChipOperations::*)(), const std::string*> captions[] = {
         {&TChipOperations::BlankCheck, &texts.BtnChkEmpty}, {&TChipOperations::Verify, &texts.BtnVerify},
         {&TChipOperations::Program, &texts.BtnWrite},       {&TChipOperations::SmartWrite, &texts.BtnWrite},

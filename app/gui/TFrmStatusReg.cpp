@@ -1,6 +1,5 @@
 #include "TFrmStatusReg.h"
 
-#include "ChipState.h"
 #include "FormTranslation.h"
 #include "FormatText.h"
 #include "StatusRegisters.h"
@@ -36,8 +35,9 @@ bool Starts(const char* Name, const char* Prefix) {
 
 } // namespace
 
-TFrmStatusReg::TFrmStatusReg(QWidget* Parent, TProgrammerLink& Link, const TMainTexts& Texts)
-    : QDialog(Parent), Link(Link), Texts(Texts), Layout(StatusLayoutOf(ChipInfo)) {
+TFrmStatusReg::TFrmStatusReg(QWidget* Parent, TProgrammerLink& Link, const TChipInfo& ChipInfo,
+                             const TMainTexts& Texts)
+    : QDialog(Parent), Link(Link), ChipInfo(ChipInfo), Texts(Texts), Layout(StatusLayoutOf(ChipInfo)) {
     setObjectName("TFrmStatusReg");
     setWindowTitle(QString::fromUtf8("状态寄存器"));
     auto* layout = new QVBoxLayout(this);

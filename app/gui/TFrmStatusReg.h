@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StatusLayout.h"
+#include "TChipInfo.h"
 #include "TMainTexts.h"
 #include "TProgrammerLink.h"
 
@@ -20,7 +21,8 @@ class QPushButton;
 class TFrmStatusReg : public QDialog {
     Q_OBJECT
 public:
-    TFrmStatusReg(QWidget* Parent, TProgrammerLink& Link, const TMainTexts& Texts);
+    // ChipInfo: the selected SPI flash's row, which must outlive the dialog.
+    TFrmStatusReg(QWidget* Parent, TProgrammerLink& Link, const TChipInfo& ChipInfo, const TMainTexts& Texts);
 
     // Reads the chip; false (with the error shown) when no programmer is there.
     bool ReadChip();
@@ -36,6 +38,7 @@ private:
     void ShowError(const std::string& Text);
 
     TProgrammerLink& Link;
+    const TChipInfo& ChipInfo;
     const TMainTexts& Texts;
     const TStatusLayout& Layout;
     // [register][bit]

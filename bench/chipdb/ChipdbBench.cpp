@@ -4,7 +4,7 @@
 // three for its first manufacturer and chip), and one keystroke in the chip search (filter, open, read every
 // row). Prints the median and the longest time of each against the goals: a chip selection under 10 ms, a
 // keystroke under 20 ms.
-#include "ChipState.h"
+#include "TChipInfo.h"
 #include "TDM.h"
 
 #include <algorithm>

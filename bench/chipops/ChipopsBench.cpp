@@ -317,7 +317,7 @@ void MeasureEeprom() {
         std::printf("cannot open the emulated programmer for the EEPROM row\n");
         return;
     }
-    SelectForTest(EepromChip(size, static_cast<int32_t>(model)), rig.Buffer);
+    rig.SelectForTest(EepromChip(size, static_cast<int32_t>(model)), rig.Buffer);
     rig.Buffer.Data = content;
     const double start = CpuSeconds();
     rig.Operations.Program();

@@ -35,9 +35,9 @@ void MicrowireRows(const char* SimLibrary) {
         TChipInfo chip;
         chip.ChipName = "93C66";
         chip.Size = 512;
-        SelectForTest(chip, rig.Buffer);
-        ChipTypeIndex = fmMicrowire93;
-        MicrowireSelection = {org, true};
+        rig.SelectForTest(chip, rig.Buffer);
+        rig.Chip.Family = fmMicrowire93;
+        rig.Chip.Microwire = {org, true};
         rig.Options.IsWriteCompleteVerify = false;
 
         const std::pair<const char*, void (TChipOperations::*)()> steps[] = {

@@ -98,8 +98,8 @@ const TMicrowireApi MicrowireEntries{MicrowireTransfer, MicrowireWaitReady, Micr
 
 constexpr DriverCurrentTimeUsFn Clock = CurrentTimeUs;
 constexpr DriverSpiBatchFn Batch = SpiBatch;
-constexpr DriverWriteEepromFn EepromPages = WriteEepromPages;
 constexpr DriverListDevicesFn List = ListDevices;
+constexpr DriverWriteEepromFn EepromPages = WriteEepromPages;
 
 } // namespace
 
@@ -109,10 +109,10 @@ extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(un
         return reinterpret_cast<void*>(Clock);
     if (ordinal == DRIVER_ORDINAL_SPI_BATCH)
         return reinterpret_cast<void*>(Batch);
-    if (ordinal == DRIVER_ORDINAL_WRITE_EEPROM_PAGES)
-        return reinterpret_cast<void*>(EepromPages);
     if (ordinal == DRIVER_ORDINAL_LIST_DEVICES)
         return reinterpret_cast<void*>(List);
+    if (ordinal == DRIVER_ORDINAL_WRITE_EEPROM_PAGES)
+        return reinterpret_cast<void*>(EepromPages);
     if (void* microwire = MicrowireEntryByOrdinal(MicrowireEntries, ordinal))
         return microwire;
     return DriverEntryByOrdinal(EntryPoints, ordinal);

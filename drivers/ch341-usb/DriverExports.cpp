@@ -68,18 +68,18 @@ const TDriverApi EntryPoints{RegisterDeviceNotify, OpenDevice, CloseDevice, SetS
 const TMicrowireApi MicrowireEntries{MicrowireTransfer, MicrowireWaitReady, MicrowireRead};
 
 constexpr DriverSpiBatchFn Batch = SpiBatch;
-constexpr DriverWriteEepromFn EepromPages = WriteEepromPages;
 constexpr DriverListDevicesFn List = ListDevices;
+constexpr DriverWriteEepromFn EepromPages = WriteEepromPages;
 
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void* DriverExportByOrdinal(unsigned ordinal) {
     if (ordinal == DRIVER_ORDINAL_SPI_BATCH)
         return reinterpret_cast<void*>(Batch);
-    if (ordinal == DRIVER_ORDINAL_WRITE_EEPROM_PAGES)
-        return reinterpret_cast<void*>(EepromPages);
     if (ordinal == DRIVER_ORDINAL_LIST_DEVICES)
         return reinterpret_cast<void*>(List);
+    if (ordinal == DRIVER_ORDINAL_WRITE_EEPROM_PAGES)
+        return reinterpret_cast<void*>(EepromPages);
     if (void* microwire = MicrowireEntryByOrdinal(MicrowireEntries, ordinal))
         return microwire;
     return DriverEntryByOrdinal(EntryPoints, ordinal);

@@ -154,8 +154,7 @@ std::string AsciiUpper(std::string Text) {
 
 std::string AsciiLower(std::string Text) {
     for (char& Char : Text)
-        if (Char >= 'A' && Char <= 'Z')
-            Char = static_cast<char>(Char - 'A' + 'a');
+        Char = ascii::Lower(Char);
     return Text;
 }
 

@@ -34,7 +34,7 @@ TNqDatabase::~TNqDatabase() {
 }
 
 TNqSession* TNqDatabase::Session() const {
-    return TNqSessionList::Instance().FindSession(FSessionName.empty() ? "Default" : FSessionName);
+    return FSession.Get(FSessionName.empty() ? "Default" : FSessionName);
 }
 
 void TNqDatabase::CheckInactive() const {

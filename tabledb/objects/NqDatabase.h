@@ -11,6 +11,7 @@
 #include "NqDBFileIO.h"
 #include "NqDBStream.h"
 #include "NqIntervalTimer.h"
+#include "NqSessionRef.h"
 #include "NqTableIO.h"
 #include "crypto/DataProcessAlgo.h"
 
@@ -78,6 +79,7 @@ private:
     friend class TNqEDataSet;
     void Connect();
     void Disconnect();
+    // The session SessionName names, found once and held (see TNqSessionRef); null when none.
     [[nodiscard]] TNqSession* Session() const;
     void CheckInactive() const;
     void FlushTick();
@@ -96,6 +98,7 @@ private:
     bool FExclusive = false;
     bool FKeepConnection = false;
     std::string FSessionName;
+    mutable TNqSessionRef FSession;
     bool FAutoFlush = false;
     int FAutoFlushInterval = 60000;
     bool FTemporary = false;

@@ -40,22 +40,17 @@ void TNqEDataSet::SetMediumType(TNqDBMediumType medium) {
     FMediumType = medium;
 }
 
-namespace {
-
-TNqSession& SessionOf(const std::string& name) {
-    TNqSession* session = TNqSessionList::Instance().FindSession(name);
+TNqSession& TNqEDataSet::Session() {
+    TNqSession* session = FSession.Get(SessionName());
     if (session == nullptr)
-        throw ENqDBError("Invalid session name " + name);
+        throw ENqDBError("Invalid session name " + SessionName());
     return *session;
 }
 
-TNqDatabase& ConnectedDatabase(const std::string& sessionName, const std::string& databaseName,
-                               TNqDBMediumType medium) {
+TNqDatabase& TNqEDataSet::ConnectedDatabase() {
     std::lock_guard lock(TNqSessionList::Instance().Lock());
-    return SessionOf(sessionName).ConnectDatabase(databaseName, medium);
+    return Session().ConnectDatabase(DatabaseName(), FMediumType);
 }
-
-} // namespace
 
 void TNqEDataSet::SetDatabase(TNqDatabase* database) {
     CheckInactive();
@@ -75,11 +70,11 @@ void TNqEDataSet::SetDatabase(TNqDatabase* database) {
 }
 
 void TNqEDataSet::SetPassword(const std::string& password) {
-    ConnectedDatabase(SessionName(), DatabaseName(), FMediumType).SetPassword(password);
+    ConnectedDatabase().SetPassword(password);
 }
 
 void TNqEDataSet::AttachDatabase() {
-    TNqDatabase& database = ConnectedDatabase(SessionName(), DatabaseName(), FMediumType);
+    TNqDatabase& database = ConnectedDatabase();
     database.Attach(this);
     FAttached = &database;
     try {

@@ -13,6 +13,7 @@
 #include "NqDBStream.h"
 #include "NqField.h"
 #include "NqRowBuffer.h"
+#include "NqSessionRef.h"
 #include "NqTableDefs.h"
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 class TFilterParser;
 class TNqDatabase;
 class TNqBlobStream;
+class TNqSession;
 namespace nqdataset_detail {
 class TRowFilterRecord;
 }
@@ -172,6 +174,10 @@ private:
     void SetFieldBlob(int field, TBytes content);
     void CheckEditing() const;
 
+    // The session of SessionName, found once and held; "Invalid session name %s" when none.
+    [[nodiscard]] TNqSession& Session();
+    // The database of DatabaseName in the session, connected (a temporary one when no database has it).
+    [[nodiscard]] TNqDatabase& ConnectedDatabase();
     void AttachDatabase();
     void CheckAccess(TNqDatabase& database);
     void ReleaseDatabase();
@@ -183,6 +189,7 @@ private:
 
     bool FAutoCalcFields = true;
     TNqDatabase* FDatabase = nullptr;
+    TNqSessionRef FSession;
     std::string FFilter;
     bool FFiltered = false;
     TFilterOptions FFilterOptions = 0;

@@ -5,7 +5,6 @@
 #include "NqError.h"
 #include "NqHostHooks.h"
 #include "NqSession.h"
-#include "NqSessionList.h"
 #include "ScopeGuard.h"
 #include "TFilterParser.h"
 
@@ -189,7 +188,7 @@ bool TNqEDataSet::RowMatches(TNqRowBuffer& row, TFilterParser* parser) {
 }
 
 void TNqEDataSet::ApplyFilter(TRowList& rows) {
-    TNqSession* session = TNqSessionList::Instance().FindSession(SessionName());
+    TNqSession* session = FSession.Get(SessionName());
     TNqBusyScope busy(session != nullptr && session->SQLHourGlass());
     TFilterParser* parser = nullptr;
     if (!FFilter.empty()) {

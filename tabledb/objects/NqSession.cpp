@@ -63,6 +63,7 @@ void TNqSession::SetSessionName(const std::string& name) {
     FSessionName = name;
     for (TNqDatabase* database : FDatabases)
         database->FSessionName = name;
+    list.Changed();
 }
 
 void TNqSession::SetAutoSessionName(bool automatic) {

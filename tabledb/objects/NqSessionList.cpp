@@ -33,9 +33,11 @@ TNqSession* TNqSessionList::FindSession(const std::string& name) {
 void TNqSessionList::Add(TNqSession* session) {
     std::lock_guard lock(FLock);
     FSessions.push_back(session);
+    Changed();
 }
 
 void TNqSessionList::Remove(TNqSession* session) {
     std::lock_guard lock(FLock);
     std::erase(FSessions, session);
+    Changed();
 }

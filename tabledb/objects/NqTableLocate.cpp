@@ -3,6 +3,7 @@
 #include "NqError.h"
 #include "NqKeyCompare.h"
 #include "NqTable.h"
+#include "ScopeGuard.h"
 
 bool TNqTable::RowEquals(const TRowEntry& entry, const std::vector<int>& fields,
                          const std::vector<TBytes>& key, unsigned options) {
@@ -87,18 +88,13 @@ std::vector<TNqValue> TNqTable::LookupRow(const std::string& keyFields,
     if (position < 0)
         return {};
     ReadRowData(FRows[static_cast<std::size_t>(position)], FScratch);
-    TNqRowBuffer* saved = FActive;
-    FActive = &FScratch;
-    std::vector<TNqValue> values;
-    try {
-        for (int field : results)
-            values.push_back(Fields(field).Value());
-    } catch (...) {
+    const TScopeGuard restore([this, saved = FActive] {
         FActive = saved;
         FScratch.Clear();
-        throw;
-    }
-    FActive = saved;
-    FScratch.Clear();
+    });
+    FActive = &FScratch;
+    std::vector<TNqValue> values;
+    for (int field : results)
+        values.push_back(Fields(field).Value());
     return values;
 }

@@ -3,6 +3,8 @@
 // Field type codes of the table database. The numeric values are stored in every FieldEntry of a file,
 // so they must never change.
 
+#include "AsciiText.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -105,17 +107,8 @@ inline constexpr TFieldTypeName kFieldTypeNames[] = {
 
 // Accepts the name with or without its "ft" prefix, in any case ("String", "ftinteger").
 [[nodiscard]] constexpr std::optional<TFieldType> FieldTypeFromName(std::string_view name) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    auto equalNoCase = [&](std::string_view a, std::string_view b) {
-        if (a.size() != b.size())
-            return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (lower(a[i]) != lower(b[i]))
-                return false;
-        return true;
-    };
     for (const auto& entry : nqfieldtype_detail::kFieldTypeNames)
-        if (equalNoCase(name, entry.Name) || equalNoCase(name, entry.Name.substr(2)))
+        if (ascii::SameText(name, entry.Name) || ascii::SameText(name, entry.Name.substr(2)))
             return entry.Type;
     return std::nullopt;
 }

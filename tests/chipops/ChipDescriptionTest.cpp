@@ -1,4 +1,5 @@
-#include "ChipState.h"
+#include "TSelectedChip.h"
+#include "TransferBuffer.h"
 #include "TransferChunk.h"
 
 #include <gtest/gtest.h>
@@ -6,12 +7,13 @@
 namespace {
 
 TEST(ChipDescription, NothingIsSelectedAtStart) {
-    ResetChipState();
-    EXPECT_EQ(ChipInfo.Size, 0);
-    EXPECT_EQ(BufferSize, 0);
-    EXPECT_TRUE(ChipInfo.ChipName.empty());
-    EXPECT_EQ(TransferBuffer.size(), 4097u);
-    EXPECT_EQ(ScratchBuffer.size(), 4097u);
+    const TSelectedChip chip;
+    EXPECT_EQ(chip.ChipInfo.Size, 0);
+    EXPECT_EQ(chip.BufferSize, 0);
+    EXPECT_TRUE(chip.ChipInfo.ChipName.empty());
+    EXPECT_EQ(chip.Family, fmEeprom24);
+    // The type of the operations' TransferBuffer and ScratchBuffer.
+    EXPECT_EQ(TTransferBuffer{}.size(), 4097u);
 }
 
 TEST(ChipDescription, ChunkSizesFollowTheChipSizeAndFamily) {
@@ -31,12 +33,12 @@ TEST(ChipDescription, ChunkSizesFollowTheChipSizeAndFamily) {
         EXPECT_EQ(TransferChunkSize(c.ForRead, c.TypeIndex, c.Size), c.Chunk)
             << "size " << c.Size << " type " << c.TypeIndex << " read " << c.ForRead;
 
-    ResetChipState();
-    ChipInfo.Size = 255;
-    ChipTypeIndex = ctSpiFlash25;
-    EXPECT_EQ(TransferChunkSize(true), 1884);
-    ChipTypeIndex = ctEeprom24;
-    EXPECT_EQ(TransferChunkSize(true), 128);
+    TSelectedChip chip;
+    chip.ChipInfo.Size = 255;
+    chip.Family = ctSpiFlash25;
+    EXPECT_EQ(TransferChunkSize(true, chip), 1884);
+    chip.Family = ctEeprom24;
+    EXPECT_EQ(TransferChunkSize(true, chip), 128);
 }
 
 TEST(ChipDescription, TheLargestReadFrameFitsTheTransferBuffer) {

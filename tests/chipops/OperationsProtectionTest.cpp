@@ -21,7 +21,7 @@ protected:
         Window = RecordingWindow{};
         Window.OnProcessMessages = [this] { DeliverNotifications(); };
     }
-    TStatusValues ChipStatus() { return TStatusRegisterAccess(Link.DriverApi(), ChipInfo).Read(); }
+    TStatusValues ChipStatus() { return TStatusRegisterAccess(Link.DriverApi(), Chip.ChipInfo).Read(); }
     std::string Range(uint32_t Begin, uint32_t End) {
         return RangeText({Begin, End}, Size, Texts.RangeWords);
     }

@@ -126,7 +126,7 @@ TEST_F(OperationsRangeTest, RefusesARangeItCannotDoBeforeSendingAnything) {
     EXPECT_EQ(Window.Errors, (std::vector<std::string>{"范围超出芯片容量!"}));
 
     Window = RecordingWindow{};
-    ChipInfo.SE = 0;
+    Chip.ChipInfo.SE = 0;
     Operations.SetRange({0x1000, 0x2000});
     Operations.Erase();
     EXPECT_EQ(Window.Errors,

@@ -15,10 +15,10 @@ protected:
         chip.ChipName = Model;
         chip.Size = Size;
         SelectForTest(chip, Buffer);
-        ChipTypeIndex = fmMicrowire93;
-        MicrowireSelection = {SelectedOrg, true};
+        Chip.Family = fmMicrowire93;
+        Chip.Microwire = {SelectedOrg, true};
     }
-    std::vector<uint8_t> Chip() {
+    std::vector<uint8_t> ChipContent() {
         std::vector<uint8_t> content(ch341sim_microwire_size());
         ch341sim_microwire_read(0, static_cast<uint32_t>(content.size()), content.data());
         return content;
@@ -60,13 +60,13 @@ TEST_F(OperationsSimMicrowireTest, ProgramsVerifiesAndLeavesThePartWriteProtecte
         EXPECT_TRUE(Window.Errors.empty())
             << Name(part) << ": " << (Window.Errors.empty() ? "" : Window.Errors[0]);
         EXPECT_EQ(Window.Infos.back(), Texts.sChipVerfyOK) << Name(part);
-        EXPECT_TRUE(Chip() == Buffer.Data) << Name(part);
+        EXPECT_TRUE(ChipContent() == Buffer.Data) << Name(part);
 
         // EWDS ended the program: an ERAL sent now changes nothing.
         const TMicrowireApi& api = Link.Library().Microwire();
-        ASSERT_TRUE(MicrowireEraseAll(api, 0, SelectedMicrowireFormat()));
+        ASSERT_TRUE(MicrowireEraseAll(api, 0, SelectedMicrowireFormat(Chip)));
         EXPECT_NE(api.WaitReady(0, 50), 0);
-        EXPECT_TRUE(Chip() == Buffer.Data) << Name(part);
+        EXPECT_TRUE(ChipContent() == Buffer.Data) << Name(part);
         Window = {};
     }
 }
@@ -77,7 +77,7 @@ TEST_F(OperationsSimMicrowireTest, EraseBlankCheckAndAuto) {
     Operations.BlankCheck();
     EXPECT_EQ(Window.Errors, std::vector<std::string>{Texts.sNoChipEmpty});
     Operations.Erase();
-    EXPECT_TRUE(Chip() == Blank(512));
+    EXPECT_TRUE(ChipContent() == Blank(512));
     Operations.BlankCheck();
     EXPECT_EQ(Window.Infos, (std::vector<std::string>{Texts.sEraseOk, Texts.sChipBlank}));
 
@@ -85,7 +85,7 @@ TEST_F(OperationsSimMicrowireTest, EraseBlankCheckAndAuto) {
     Window = {};
     Operations.Auto();
     EXPECT_TRUE(Window.Errors.empty());
-    EXPECT_TRUE(Chip() == Buffer.Data);
+    EXPECT_TRUE(ChipContent() == Buffer.Data);
     Operations.Verify();
     EXPECT_EQ(Window.Infos.back(), Texts.sChipVerfyOK);
 }
@@ -116,8 +116,8 @@ TEST_F(OperationsSimMicrowireTest, AWrongOrganisationFailsTheVerifyWithAHint) {
 
 TEST_F(OperationsSimMicrowireTest, ASizeNoPartHasIsRefused) {
     Use("93C66", 512, 16, 16);
-    ChipInfo.Size = 4096;
-    BufferSize = 4096;
+    Chip.ChipInfo.Size = 4096;
+    Chip.BufferSize = 4096;
     Buffer.Data.assign(4096, 0);
     Operations.Read();
     EXPECT_EQ(Window.Errors, std::vector<std::string>{Texts.sNoMicrowireFormat});

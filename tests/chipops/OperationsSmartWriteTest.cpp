@@ -138,7 +138,7 @@ TEST_F(OperationsSmartWriteTest, StartsFromAnEarlierReadOnlyWhileNothingCanHaveC
     EXPECT_FALSE(smartWrite("after a detection"));
 
     readThenChange(0x7000);
-    ChipInfo.ID += 1;
+    Chip.ChipInfo.ID += 1;
     EXPECT_FALSE(smartWrite("for another chip"));
 
     Operations.SetRange({0, 0x1000});

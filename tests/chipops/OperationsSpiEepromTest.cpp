@@ -86,9 +86,9 @@ TEST_F(OperationsSpiEepromTest, PagesGoSeveralToOneBatchExchange) {
     EXPECT_TRUE(Flash() == Buffer.Data);
     // The protection check and the closing write disable, then one batch per 256-byte step of 8 pages.
     EXPECT_LE(Stats().transfers, 4u + 8192u / 256u) << Stats().transfers;
-    // One status read per page, besides the few of the protection check.
+    // The protection check reads the register (and waits ready) before the first page.
     EXPECT_GE(Stats().status_polls, 256u);
-    EXPECT_LE(Stats().status_polls, 256u + 4u) << Stats().status_polls;
+    EXPECT_LE(Stats().status_polls, 2u + 256u) << "the protection check's, then one per page";
     EXPECT_EQ(ch341sim_flash_status() & 0x03, 0) << "left idle and write-disabled";
 }
 

@@ -127,7 +127,7 @@ struct ShortBuffer : VectorBuffer {
 TEST_F(OperationsStopTest, AnErrorInsideAnOperationGivesEverythingBack) {
     Configure("[spi]\nsize = 65536\n");
     ShortBuffer shortBuffer;
-    TChipOperations operations{Link, Window, shortBuffer, Catalog, Options, Texts};
+    TChipOperations operations{Link, Window, shortBuffer, Catalog, Chip, Options, Texts};
     SelectForTest(SpiChip(65536), shortBuffer);
     shortBuffer.Data.resize(65535);
     const std::vector<std::pair<const char*, std::function<void()>>> runs{

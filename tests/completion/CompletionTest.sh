@@ -77,6 +77,7 @@ checksum
 compare
 convert
 detect
+devices
 erase
 info
 list
@@ -152,6 +153,12 @@ complete_words _vellcrest_cli "$CLI" convert image.bin ""
 expect_some "file names of convert" image.bin notes.txt folder
 complete_words _vellcrest_cli "$CLI" erase ""
 expect "erase takes no file" ""
+
+printf '[programmer]\ndevices = 3\n' >sim.ini
+CH341SIM_CONFIG="$work/sim.ini" complete_words _vellcrest_cli "$CLI" --driver CH341SIM.DLL read image.bin --device ""
+expect "device indices of the programmers present" "0
+1
+2"
 
 # --- nqdb
 complete_words _nqdb "$NQDB" ""

@@ -6,6 +6,9 @@ work=$(mktemp -d)
 trap 'zpty -d shell 2>/dev/null; rm -rf $work' EXIT
 cd $work || exit 1
 touch image.bin image.hex notes.txt
+# The emulated programmer offers three devices to the --device completion.
+print -r -- $'[programmer]\ndevices = 3' >sim.ini
+export CH341SIM_CONFIG=$work/sim.ini
 mkdir bin
 ln -s $CLI bin/vellcrest-cli
 ln -s $NQDB bin/nqdb
@@ -50,7 +53,7 @@ expect() {
     fi
 }
 
-expect 'vellcrest-cli ' $'auto\nblank\nchecksum\ncompare\nconvert\ndetect\nerase\ninfo\nlist\nread\nsearch\nselftest\nsr\nstatus\nunprotect\nverify\nwrite'
+expect 'vellcrest-cli ' $'auto\nblank\nchecksum\ncompare\nconvert\ndetect\ndevices\nerase\ninfo\nlist\nread\nsearch\nselftest\nsr\nstatus\nunprotect\nverify\nwrite'
 expect 'vellcrest-cli --family ' $'24\n25\n25e\n93'
 expect 'vellcrest-cli erase --chip W25Q64F' $'W25Q64FV\nW25Q64FW'
 expect 'vellcrest-cli --family 24 erase --chip 24C01' '24C01'
@@ -61,6 +64,7 @@ expect 'vellcrest-cli info W25Q80BV' 'W25Q80BV'
 expect 'vellcrest-cli --driver CH' 'CH341SIM.DLL'
 expect 'vellcrest-cli auto image.bin --steps erase,' $'blank\nprogram\nsmart\nverify'
 expect 'vellcrest-cli erase --no' '--no-verify'
+expect 'vellcrest-cli --driver CH341SIM.DLL status --device ' $'0\n1\n2'
 expect 'nqdb ' $'add-table\ncreate\ndelete\ndump\nimport\ninfo\ntables\nupdate'
 expect 'nqdb create new.db --encrypt ' $'Blowfish\nGost\nTwofish'
 

@@ -1,4 +1,3 @@
-#include "ChipState.h"
 #include "TChipSelection.h"
 
 #include <gtest/gtest.h>
@@ -37,15 +36,14 @@ struct FakeQueries : TChipQueries {
                 Voltages.push_back(chip.Name == "W25Q16" ? "1.8V" : "");
             }
     }
-    void GetChipInfoList(int ID, Family Detail) override {
+    void GetChipInfoList(int ID, Family Detail, TChipInfo& Chip) override {
         Loaded.emplace_back(ID, Detail);
-        ChipInfo.ID = ID;
+        Chip.ID = ID;
     }
 };
 
 class ChipSelectionTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetChipState(); }
     std::string Shown() const {
         if (Selection.ManufactureIndex() < 0 || Selection.ChipIndex() < 0)
             return "none";
@@ -55,13 +53,14 @@ protected:
 
     FakeQueries Queries;
     int Loads = 0;
-    TChipSelection Selection{Queries, [this] { ++Loads; }};
+    TSelectedChip Chip;
+    TChipSelection Selection{Queries, Chip, [this] { ++Loads; }};
 };
 
 TEST_F(ChipSelectionTest, EachFamilyRemembersItsManufacturerAndChip) {
     Selection.cbChipTypeChange(1);
     EXPECT_EQ(Shown(), "Atmel/AT25F512");
-    EXPECT_EQ(ChipTypeIndex, ctSpiFlash25);
+    EXPECT_EQ(Chip.Family, ctSpiFlash25);
     Selection.cbManufactureChange(2);
     Selection.cbChipNameChange(2);
     EXPECT_EQ(Shown(), "Winbond/W25Q64");
@@ -119,7 +118,7 @@ TEST_F(ChipSelectionTest, SelectChipSwitchesFamilyAndPicture) {
     Selection.cbChipTypeChange(1);
     Selection.SelectChip(3, "st", "m24c64"); // case is ignored
     EXPECT_EQ(Selection.FamilyIndex(), 0);
-    EXPECT_EQ(ChipTypeIndex, ctEeprom24);
+    EXPECT_EQ(Chip.Family, ctEeprom24);
     EXPECT_EQ(Selection.PictureFamily(), 0) << "the socket picture shows where the chip chosen sits";
     EXPECT_EQ(Shown(), "ST/M24C64");
     EXPECT_EQ(Queries.Loaded.back(), (std::pair<int, int>{3, 0}));

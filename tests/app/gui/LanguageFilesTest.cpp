@@ -50,14 +50,24 @@ const TShippedLanguage ShippedLanguages[] = {{"English.ini", 1033, "English"},
 // fields, the fill range): a language file must leave them alone, or a change of language would
 // overwrite what the program shows.
 const std::set<std::string> ProgramFilledKeys = {
-    "TFrmMain.lbSize.Caption",       "TFrmMain.lbInfo.Caption",
-    "TFrmMain.Image.Caption",        "TFrmMain.spUseTime.Caption",
-    "TFrmMain.spInsertMode.Caption", "TFrmMain.spModified.Caption",
-    "TFrmMain.spOffset.Caption",     "TFrmMain.spStatus.Caption",
-    "TFrmChipSel.TxtChipFind.Text",  "TFrmChipSel.lbChipFindCount.Caption",
-    "TFrmFill.GB2.Caption",          "TFrmFill.txtbit1.Text",
-    "TFrmFill.txtbit2.Text",         "TFrmFill.txtBegin.Text",
-    "TFrmFill.txtEnd.Text",          "TFrmFind.TxtFind.Text",
+    "TFrmMain.lbSize.Caption",
+    "TFrmMain.lbInfo.Caption",
+    "TFrmMain.Image.Caption",
+    "TFrmMain.spUseTime.Caption",
+    "TFrmMain.spInsertMode.Caption",
+    "TFrmMain.spModified.Caption",
+    "TFrmMain.spOffset.Caption",
+    "TFrmMain.spStatus.Caption",
+    "TFrmChipSel.TxtChipFind.Text",
+    "TFrmChipSel.lbChipFindCount.Caption",
+    "TFrmFill.GB2.Caption",
+    "TFrmFill.txtbit1.Text",
+    "TFrmFill.txtbit2.Text",
+    "TFrmFill.txtBegin.Text",
+    "TFrmFill.txtEnd.Text",
+    "TFrmFind.TxtFind.Text",
+    // The programmers present, as sProgrammerDevice words them.
+    "TFrmMain.cbProgrammer.Items.Text",
 };
 
 std::string ReadBytes(const fs::path& Path) {
@@ -171,8 +181,8 @@ protected:
             std::make_unique<TFrmChipChoice>(Window.get(), std::vector<TChipIdRow>{}, -1, Window->Texts()));
         Dialogs.push_back(std::make_unique<TFrmFind>(Window.get(), TFindDialogValues{}));
         Dialogs.push_back(std::make_unique<TFrmAbout>(Window.get(), Window->Texts()));
-        Dialogs.push_back(
-            std::make_unique<TFrmStatusReg>(Window.get(), Window->Programmer(), Window->Texts()));
+        Dialogs.push_back(std::make_unique<TFrmStatusReg>(Window.get(), Window->Programmer(),
+                                                          Window->Chip().ChipInfo, Window->Texts()));
     }
     std::vector<QWidget*> Windows() const {
         std::vector<QWidget*> windows{Window.get()};

@@ -2,7 +2,6 @@
 // test's own (Config.ini, DataBase.Dat).
 #include "BufferFiles.h"
 #include "MainWindowFixture.h"
-#include "MicrowireChip.h"
 #include "TDM.h"
 #include "TFrmMain.h"
 #include "TFrmOperOption.h"
@@ -342,14 +341,14 @@ TEST_F(MainWindowTest, TheOrgChoiceFollows93SeriesChipsAndIsRemembered) {
     EXPECT_TRUE(org->isVisible()) << "a part with an ORG pin";
     EXPECT_EQ(org->currentText(), "16") << "what an open ORG pin selects";
     Choose("cbOrg", "8");
-    EXPECT_EQ(MicrowireSelection.Org, 8);
+    EXPECT_EQ(Window->Chip().Microwire.Org, 8);
     EXPECT_NE(ReadFile(Folder / "Config.ini").find("93ChipOrg=8"), std::string::npos);
 
     Choose("cbChipName", "93C66B");
     EXPECT_EQ(org->currentText(), "16") << "a 'B' part has 16-bit words only";
     Choose("cbOrg", "8");
     EXPECT_EQ(org->currentText(), "16");
-    EXPECT_EQ(MicrowireSelection.Org, 16);
+    EXPECT_EQ(Window->Chip().Microwire.Org, 16);
 
     Choose("cbChipName", "93C66C");
     EXPECT_EQ(org->currentText(), "8") << "the remembered choice";

@@ -58,7 +58,7 @@ TEST_F(EntryPointsTest, EveryOrdinalOfTheContractIsExportedAndNoOther) {
         const bool ours =
             ordinal == 5 || ordinal == 28 || ordinal == 35 || ordinal == 45 || ordinal == 51 ||
             ordinal == 57 || ordinal == 62 || ordinal == DRIVER_ORDINAL_SPI_BATCH ||
-            ordinal == DRIVER_ORDINAL_WRITE_EEPROM_PAGES || ordinal == DRIVER_ORDINAL_LIST_DEVICES ||
+            ordinal == DRIVER_ORDINAL_LIST_DEVICES || ordinal == DRIVER_ORDINAL_WRITE_EEPROM_PAGES ||
             (ordinal >= DRIVER_ORDINAL_MICROWIRE_TRANSFER && ordinal <= DRIVER_ORDINAL_MICROWIRE_READ);
         EXPECT_EQ(DriverExportByOrdinal(ordinal) != nullptr, ours) << ordinal;
     }

@@ -1,6 +1,7 @@
 // The database and table objects as the chip database uses them: the query pattern, passwords, the
 // failure messages, moving, filtering and the values of fields.
 
+#include "ErrorMessage.h"
 #include "NqDatabase.h"
 #include "NqError.h"
 #include "NqHostHooks.h"
@@ -48,16 +49,6 @@ protected:
     TNqDatabase FDatabase;
     TNqTable FTable;
 };
-
-template <typename F>
-std::string MessageOf(F action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 TEST_F(TableReading, QueryPatternReadsMatchingRowsInPrimaryKeyOrder) {
     Query("ChipList", "(Manufacture='Winbond') AND (ChipType = 0)");

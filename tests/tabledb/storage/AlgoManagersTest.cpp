@@ -1,5 +1,6 @@
 // Algorithm registries and the per-file managers.
 
+#include "ErrorMessage.h"
 #include "NqError.h"
 #include "TestHex.h"
 #include "crypto/AlgoRegistry.h"
@@ -10,15 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 TEST(AlgoRegistry, NamesMatchIgnoringCase) {
     EXPECT_TRUE(CompressAlgoRegistry().Find("zlib"));

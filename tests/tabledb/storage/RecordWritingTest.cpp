@@ -2,6 +2,7 @@
 // uniqueness, auto-increment, blob areas, changes and deletes read back after reopening, and what a
 // write that fails part-way leaves in the file and in memory.
 
+#include "ErrorMessage.h"
 #include "FaultyMemoryStream.h"
 #include "NqError.h"
 #include "TestDatabase.h"
@@ -28,15 +29,6 @@ std::vector<std::string> Names(TNqTableIO& table, int list) {
     for (const TRowEntry& row : table.RowList(list))
         names.push_back(FieldText(table, row, 1));
     return names;
-}
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 TEST(RecordWriting, AppendsAcrossTheBlockBoundaryInKeyOrder) {

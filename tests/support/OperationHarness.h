@@ -1,6 +1,7 @@
 #pragma once
+// What the chip operations run against, for the tests in tests/chipops and the benchmark in bench/chipops:
+// a recording window, a byte-vector buffer, a recording catalogue, chip rows and the rig that holds them.
 
-#include "ChipState.h"
 #include "TChipOperations.h"
 #include "TProgrammerLink.h"
 
@@ -160,15 +161,6 @@ inline TChipInfo EepromChip(int32_t Size, int32_t Model) {
     return chip;
 }
 
-// Selects the chip as the chip selection does: the buffer becomes Size bytes of 0xFF.
-inline void SelectForTest(const TChipInfo& Chip, VectorBuffer& Buffer) {
-    ResetChipState();
-    ChipInfo = Chip;
-    ChipTypeIndex = FamilyOfChipType(Chip.ChipType);
-    Buffer.Data.assign(static_cast<size_t>(Chip.Size), 0xFF);
-    BufferSize = Chip.Size;
-}
-
 struct SilentView : TConnectionStatusView {
     void ShowConnectionStatus(int32_t) override {}
 };
@@ -180,7 +172,17 @@ struct OperationRig {
     RecordingWindow Window;
     VectorBuffer Buffer;
     RecordingCatalog Catalog;
+    TSelectedChip Chip;
     TOperationOptions Options;
     TOperationTexts Texts;
-    TChipOperations Operations{Link, Window, Buffer, Catalog, Options, Texts};
+    TChipOperations Operations{Link, Window, Buffer, Catalog, Chip, Options, Texts};
+
+    // Selects the chip as the chip selection does: Target (the buffer) becomes Size bytes of 0xFF.
+    void SelectForTest(const TChipInfo& Info, VectorBuffer& Target) {
+        Chip = TSelectedChip{};
+        Chip.ChipInfo = Info;
+        Chip.Family = FamilyOfChipType(Info.ChipType);
+        Target.Data.assign(static_cast<size_t>(Info.Size), 0xFF);
+        Chip.BufferSize = Info.Size;
+    }
 };
