@@ -52,7 +52,7 @@ void SpiEepromRows(const char* SimLibrary) {
         std::printf("25LC640: cannot open the emulated programmer: %s\n", ch341sim_last_error());
         return;
     }
-    SelectForTest(Part(), rig.Buffer);
+    rig.SelectForTest(Part(), rig.Buffer);
     rig.Buffer.Data = content;
     rig.Options.IsWriteCompleteVerify = true;
     rig.Operations.Program();
