@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <concepts>
+#include <string>
 #include <string_view>
 
 // Text helpers for names, keys and numbers in files: ASCII only, so a result never depends on the
@@ -10,6 +11,21 @@ namespace ascii {
 
 [[nodiscard]] constexpr char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+[[nodiscard]] constexpr char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+
+// The text with its ASCII letters in lower (upper) case; other bytes as they are.
+[[nodiscard]] inline std::string ToLower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), Lower);
+    return text;
+}
+
+[[nodiscard]] inline std::string ToUpper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), Upper);
+    return text;
 }
 
 // Equal ignoring the letter case of ASCII letters; other bytes must match exactly.

@@ -1,10 +1,10 @@
 #include "TDM.h"
 
+#include "AsciiText.h"
 #include "ChipSchema.h"
 #include "NqSession.h"
 #include "NqSessionList.h"
 
-#include <cctype>
 #include <filesystem>
 
 const char* const TDM::DatabasePassword = ChipSchema::DatabasePassword;
@@ -208,12 +208,7 @@ std::string TDM::QuotedFilterText(const std::string& Text) {
 }
 
 std::string TDM::ChipSearchFilter(const std::string& Typed) {
-    size_t first = 0, last = Typed.size();
-    while (first < last && static_cast<unsigned char>(Typed[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<unsigned char>(Typed[last - 1]) <= ' ')
-        --last;
-    std::string pattern = Typed.substr(first, last - first);
+    std::string pattern(ascii::Trim(Typed, ascii::IsControlOrSpace));
     if (pattern.empty())
         return {};
     for (char& c : pattern)

@@ -1,9 +1,9 @@
 #include "StatusLayout.h"
 
+#include "AsciiText.h"
 #include "FormatText.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <numeric>
 
@@ -287,12 +287,7 @@ std::vector<std::string> TStatusLayout::Describe(const TStatusValues& Values) co
 }
 
 std::optional<std::pair<int, int>> TStatusLayout::FindBit(const std::string& Name) const {
-    auto upper = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](unsigned char c) { return std::toupper(c); });
-        return text;
-    };
-    const std::string wanted = upper(Name);
+    const std::string wanted = ascii::ToUpper(Name);
     for (size_t r = 0; r < Registers.size(); ++r)
         for (size_t b = 0; b < 8; ++b) {
             const char* bit = Registers[r].Bits[b];

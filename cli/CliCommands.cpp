@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "AsciiText.h"
 #include "BufferChecksums.h"
 #include "BufferFiles.h"
 #include "ChipSchema.h"
@@ -31,7 +32,6 @@
 #include "TLangManager.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -81,22 +81,13 @@ TIniFile Config() {
     return TIniFile(ConfigFolder(ProgramFolder()) + ConfigKeys::FileName);
 }
 
-std::string Upper(std::string Text) {
-    std::transform(Text.begin(), Text.end(), Text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return Text;
-}
-
-bool SameText(const std::string& A, const std::string& B) {
-    return Upper(A) == Upper(B);
-}
-
 // The family option (24, 25, 25e = 25 EEPROM, 93), nothing when not given.
 std::optional<Family> FamilyOption(const TCliArguments& Arguments) {
     if (!Arguments.Has("--family"))
         return std::nullopt;
     const std::string family = Arguments.Value("--family");
     for (int f = 0; f < FamilyCount; ++f)
-        if (SameText(family, FamilyWord(static_cast<Family>(f))))
+        if (ascii::SameText(family, FamilyWord(static_cast<Family>(f))))
             return static_cast<Family>(f);
     throw ECliUsage("--family takes 24, 25, 25e or 93");
 }
@@ -134,7 +125,8 @@ TChipListRow FindChip(TDM& Database, const std::string& Name, const TCliArgument
     const std::string maker = Arguments.Value("--manufacturer");
     std::vector<TChipListRow> matches;
     for (const auto& row : AllChips(Database)) {
-        if (!SameText(row.ChipName, Name) || (!maker.empty() && !SameText(row.Manufacture, maker)))
+        if (!ascii::SameText(row.ChipName, Name) ||
+            (!maker.empty() && !ascii::SameText(row.Manufacture, maker)))
             continue;
         if (family && FamilyOfChipType(row.ChipType) != *family)
             continue;
@@ -357,7 +349,7 @@ int ReportDetection(const TCliHost& Host, const TCliArguments& Arguments, const 
     if (candidates.size() > 1 && Arguments.Has("--chip")) {
         const std::string& named = Arguments.Value("--chip");
         for (const auto& row : candidates)
-            if (SameText(row.ChipName, named)) {
+            if (ascii::SameText(row.ChipName, named)) {
                 say(row.Manufacture + " " + row.ChipName);
                 return ceOk;
             }
@@ -840,13 +832,13 @@ int RunCliCommand(const TCliArguments& Arguments) {
         std::vector<TChipListRow> rows;
         for (const auto& row : AllChips(*database))
             if ((!family || FamilyOfChipType(row.ChipType) == *family) &&
-                (maker.empty() || SameText(row.Manufacture, maker)))
+                (maker.empty() || ascii::SameText(row.Manufacture, maker)))
                 rows.push_back(row);
         return PrintRows(rows, TCliOutput::Of(Arguments), texts);
     }
     if (command == "search") {
         auto database = OpenDatabase(Arguments);
-        database->OpenChipSearch(TDM::ChipSearchFilter(Upper(RequiredWord(Arguments, "a PATTERN"))));
+        database->OpenChipSearch(TDM::ChipSearchFilter(ascii::ToUpper(RequiredWord(Arguments, "a PATTERN"))));
         return PrintRows(database->ReadChipRows(), TCliOutput::Of(Arguments), texts);
     }
     if (command == "info") {

@@ -1,9 +1,9 @@
 #include "CliSelfTest.h"
 
+#include "AsciiText.h"
 #include "SpiCommands.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -51,14 +51,9 @@ std::string FirstLine(const std::filesystem::path& File) {
     return line;
 }
 
-std::string Lower(std::string Text) {
-    std::transform(Text.begin(), Text.end(), Text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return Text;
-}
-
 // Where the programmer sits on USB and its release number, as the kernel lists it.
 std::string UsbLocation(const std::string& DriverName) {
-    if (Lower(DriverName).find("ch341sim") != std::string::npos)
+    if (ascii::ToLower(DriverName).find("ch341sim") != std::string::npos)
         return "emulated programmer, no USB device";
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(UsbDevices, error)) {

@@ -1,24 +1,18 @@
 #include "LocaleLanguage.h"
 
+#include "AsciiText.h"
 #include "TLanguages.h"
 
-#include <cctype>
 #include <cstdlib>
 
 namespace {
-
-std::string Lower(std::string Text) {
-    for (char& c : Text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return Text;
-}
 
 // The language and country of a tag ("sr-Latn-CS": "sr" and "cs"), lower case; a script in the
 // middle is passed over.
 void SplitTag(const std::string& Tag, std::string& Language, std::string& Country) {
     const auto first = Tag.find('-');
-    Language = Lower(Tag.substr(0, first));
-    Country = first == std::string::npos ? std::string() : Lower(Tag.substr(Tag.rfind('-') + 1));
+    Language = ascii::ToLower(Tag.substr(0, first));
+    Country = first == std::string::npos ? std::string() : ascii::ToLower(Tag.substr(Tag.rfind('-') + 1));
 }
 
 } // namespace
@@ -34,9 +28,9 @@ int LocaleLanguageID(const std::string& Locale, const std::vector<TLanguageItem>
     // language[_COUNTRY][.codeset][@modifier]
     const std::string name = Locale.substr(0, Locale.find_first_of(".@"));
     const auto underscore = name.find('_');
-    const std::string language = Lower(name.substr(0, underscore));
+    const std::string language = ascii::ToLower(name.substr(0, underscore));
     const std::string country =
-        underscore == std::string::npos ? std::string() : Lower(name.substr(underscore + 1));
+        underscore == std::string::npos ? std::string() : ascii::ToLower(name.substr(underscore + 1));
     if (language.empty() || language == "c" || language == "posix")
         return 0;
 

@@ -1,5 +1,6 @@
 #include "THexOffsetFormat.h"
 
+#include "AsciiText.h"
 #include "EHexEditor.h"
 #include "HexConversions.h"
 
@@ -121,7 +122,6 @@ std::string THexOffsetFormat::Format(int position, int bytesPerRow, int bytesPer
         static_cast<unsigned>(std::max(position, 0) / UnitBytes(bytesPerRow, bytesPerColumn, rulerUnit));
     std::string digits = FormatDigits(number, Radix_, EqualWidth_ ? EqualDigits_ : MinDigits_);
     if (lowerCase)
-        std::transform(digits.begin(), digits.end(), digits.begin(),
-                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+        digits = ascii::ToLower(std::move(digits));
     return Prefix_ + digits + Suffix_;
 }

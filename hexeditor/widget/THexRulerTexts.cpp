@@ -1,9 +1,9 @@
 #include "THexRulerTexts.h"
 
+#include "AsciiText.h"
 #include "HexConversions.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -30,9 +30,7 @@ THexRulerTexts THexRulerTexts::Build(int bytesPerRow, int rulerUnit, int numberB
     texts.Chars.resize(static_cast<size_t>(unicode ? bytesPerRow / 2 : bytesPerRow), ' ');
     if (lowerCase) {
         for (std::string* text : {&texts.Hex, &texts.Chars})
-            std::transform(text->begin(), text->end(), text->begin(), [](char c) {
-                return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            });
+            *text = ascii::ToLower(std::move(*text));
     }
     return texts;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 namespace {
@@ -29,6 +30,15 @@ TEST(AsciiTextTest, SameTextFoldsOnlyAsciiLetters) {
         EXPECT_EQ(ascii::SameText(c.a, c.b), c.same) << c.a << " / " << c.b;
         EXPECT_EQ(ascii::SameText(c.b, c.a), c.same) << c.b << " / " << c.a;
     }
+}
+
+TEST(AsciiTextTest, CaseChangeTouchesOnlyAsciiLetters) {
+    // Chip names and language tags: "[", "`", "@" and Latin-1 or UTF-8 letters stay as they are, whatever
+    // the process locale says about them.
+    EXPECT_EQ(ascii::ToUpper("w25q64fv [1.8v] @`{"), "W25Q64FV [1.8V] @`{");
+    EXPECT_EQ(ascii::ToLower("ZH-CN_RU\xC4\xC3\x84[]"), "zh-cn_ru\xC4\xC3\x84[]");
+    EXPECT_EQ(ascii::ToUpper(std::string("a\0b", 3)), std::string("A\0B", 3));
+    EXPECT_EQ(ascii::ToLower(""), "");
 }
 
 TEST(AsciiTextTest, TrimTakesOnlyTheChosenBlanksFromTheEnds) {
