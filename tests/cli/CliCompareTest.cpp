@@ -1,4 +1,5 @@
 // vellcrest-cli compare: two files as the buffers they make, their differing ranges and the exit status.
+#include "CliRun.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,12 +13,6 @@
 
 namespace {
 
-struct TRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
 class CliCompareTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -29,19 +24,7 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(Folder); }
 
-    TRun Run(const std::string& Arguments) const {
-        const auto out = Folder / "out.txt", err = Folder / "err.txt";
-        const std::string command =
-            "'" CLI_PATH "' " + Arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
-    }
-    static std::string Read(const std::filesystem::path& Path) {
-        std::ifstream in(Path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    TRun Run(const std::string& Arguments) const { return RunCli(Folder, "", Arguments); }
     std::string Write(const std::string& Name, const std::string& Bytes) const {
         std::ofstream(Folder / Name, std::ios::binary) << Bytes;
         return "'" + (Folder / Name).string() + "'";

@@ -1,5 +1,6 @@
 // Several programmers from the command line: devices, --device, and two programs on two programmers at
 // once, against the emulated programmer with several devices.
+#include "CliRun.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,12 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct TRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
 
 class CliDevicesTest : public ::testing::Test {
 protected:
@@ -36,29 +31,8 @@ protected:
 
     // Runs vellcrest-cli on the emulated programmer; Name keeps the outputs of runs at the same time apart.
     TRun Run(const std::string& Arguments, const std::string& Name = "run") const {
-        const auto out = Folder / (Name + ".out"), err = Folder / (Name + ".err");
-        const std::string command = "CH341SIM_CONFIG='" + (Folder / "sim.ini").string() +
-                                    "' '" CLI_PATH "' --driver CH341SIM.DLL " + Arguments + " >'" +
-                                    out.string() + "' 2>'" + err.string() + "'";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
-    }
-    static std::string Read(const std::filesystem::path& Path) {
-        std::ifstream in(Path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    static std::vector<QJsonObject> JsonLines(const std::string& Text) {
-        std::vector<QJsonObject> objects;
-        std::istringstream lines(Text);
-        for (std::string line; std::getline(lines, line);) {
-            QJsonParseError error{};
-            const auto document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
-            EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
-            objects.push_back(document.object());
-        }
-        return objects;
+        return RunCli(Folder, "CH341SIM_CONFIG='" + (Folder / "sim.ini").string() + "'",
+                      "--driver CH341SIM.DLL " + Arguments, Name);
     }
 
     std::filesystem::path Folder;
@@ -146,10 +120,10 @@ TEST_F(CliDevicesTest, TwoReadsAtOnceOnTwoDevicesEachGetTheirOwnImage) {
     for (int device = 0; device < 2; ++device) {
         SCOPED_TRACE(device);
         ASSERT_EQ(runs[device].Status, 0) << runs[device].Out << runs[device].Err;
-        EXPECT_TRUE(Read(Folder / ("read" + std::to_string(device) + ".bin")) == images[device]);
+        EXPECT_TRUE(ReadFile(Folder / ("read" + std::to_string(device) + ".bin")) == images[device]);
     }
-    EXPECT_TRUE(Read(Folder / "zero.bin") == images[0]) << "reading changed no image";
-    EXPECT_TRUE(Read(Folder / "one.bin") == images[1]);
+    EXPECT_TRUE(ReadFile(Folder / "zero.bin") == images[0]) << "reading changed no image";
+    EXPECT_TRUE(ReadFile(Folder / "one.bin") == images[1]);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // vellcrest-cli sr, unprotect and --unprotect against the emulated programmer's W25Q80BV with its
 // second and third status registers. The emulated chip keeps its content in an image file; its status
 // registers start as sim.ini says in every run.
+#include "CliRun.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,19 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct TRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string ReadFile(const std::filesystem::path& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class CliStatusRegisterTest : public ::testing::Test {
 protected:
@@ -47,12 +35,8 @@ protected:
         std::ofstream(Folder / "sim.ini") << "[spi_eeprom]\nmodel = 25LC640\n" << Status;
     }
     TRun Run(const std::string& Arguments) {
-        const auto out = Folder / "out.txt", err = Folder / "err.txt";
-        const std::string command = "CH341SIM_CONFIG='" + (Folder / "sim.ini").string() +
-                                    "' '" CLI_PATH "' --driver CH341SIM.DLL --lang 1033 " + Arguments +
-                                    " >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+        return RunCli(Folder, "CH341SIM_CONFIG='" + (Folder / "sim.ini").string() + "'",
+                      "--driver CH341SIM.DLL --lang 1033 " + Arguments);
     }
     static bool Has(const TRun& Run, const std::string& Text) {
         return Run.Out.find(Text) != std::string::npos || Run.Err.find(Text) != std::string::npos;

@@ -1,5 +1,6 @@
 // vellcrest-cli as a user runs it, against the emulated programmer and the shipped chip database.
 #include "CliJson.h"
+#include "CliRun.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,33 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct TRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-// Each line of Text parsed as one JSON object; a line that is not one fails the test.
-std::vector<QJsonObject> JsonLines(const std::string& Text) {
-    std::vector<QJsonObject> objects;
-    std::istringstream lines(Text);
-    for (std::string line; std::getline(lines, line);) {
-        QJsonParseError error{};
-        const auto document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << ": " << line;
-        EXPECT_TRUE(document.isObject()) << line;
-        objects.push_back(document.object());
-    }
-    return objects;
-}
-
-std::string ReadFile(const std::filesystem::path& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class CliTest : public ::testing::Test {
 protected:
@@ -67,12 +41,7 @@ protected:
 
     // Runs vellcrest-cli with the emulated programmer configured by sim.ini.
     TRun Run(const std::string& Arguments) {
-        const auto out = Folder / "out.txt", err = Folder / "err.txt";
-        const std::string command = "CH341SIM_CONFIG='" + (Folder / "sim.ini").string() +
-                                    "' '" CLI_PATH "' " + Arguments + " >'" + out.string() + "' 2>'" +
-                                    err.string() + "'";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+        return RunCli(Folder, "CH341SIM_CONFIG='" + (Folder / "sim.ini").string() + "'", Arguments);
     }
 
     std::string Write(const std::string& Name, const std::string& Bytes) {
