@@ -32,7 +32,7 @@ TSpiPageCommands SelectedChipCommands(const TSelectedChip& Chip) {
 
 } // namespace
 
-bool ProgramsInBatches(const TSelectedChip& Chip, DriverSpiBatchFn Batch, bool UseAAI) {
+bool ProgramsInBatches(const TSelectedChip& Chip, const TSpiBatchEntry& Batch, bool UseAAI) {
     const TChipInfo& info = Chip.ChipInfo;
     if (Batch == nullptr || Chip.Family != ctSpiFlash25)
         return false;
@@ -46,7 +46,7 @@ int32_t BatchedProgramChunkSize(const TSelectedChip& Chip) {
     return static_cast<int32_t>(SpiPagesPerBatch(commands) * commands.PageSize);
 }
 
-int32_t ProgramPagesBatched(const TSelectedChip& Chip, DriverSpiBatchFn Batch, uint32_t Address,
+int32_t ProgramPagesBatched(const TSelectedChip& Chip, const TSpiBatchEntry& Batch, uint32_t Address,
                             std::span<const uint8_t> Data) {
     return SpiProgramPagesBatched(Batch, DeviceIndex, Address, Data, SelectedChipCommands(Chip));
 }

@@ -8,12 +8,12 @@ constexpr int32_t PagedChunk = 2048;
 
 } // namespace
 
-int32_t EepromProgramChunkSize(DriverWriteEepromFn EepromPages, int32_t Fallback) {
+int32_t EepromProgramChunkSize(const TEepromPagesEntry& EepromPages, int32_t Fallback) {
     return EepromPages != nullptr ? std::max(PagedChunk, Fallback) : Fallback;
 }
 
-int32_t WriteEepromChunk(const TDriverApi& Api, DriverWriteEepromFn EepromPages, uint32_t Index,
+int32_t WriteEepromChunk(const TDriverApi& Api, const TEepromPagesEntry& EepromPages, uint32_t Index,
                          uint32_t Model, uint32_t Address, uint32_t Length, uint8_t* Data) {
-    const DriverWriteEepromFn write = EepromPages != nullptr ? EepromPages : Api.WriteEeprom;
+    const TEepromPagesEntry& write = EepromPages != nullptr ? EepromPages : Api.WriteEeprom;
     return write(Index, Model, Address, Length, Data);
 }

@@ -33,8 +33,8 @@ uint32_t PutHeader(const TChipInfo& Chip, uint8_t Command, uint32_t Address, uin
 // looks at the status after it, so a page normally needs one status read; a slower part costs more reads.
 constexpr uint32_t WriteCycleUs = 5000;
 
-TWriteOutcome WriteBatched(DriverSpiBatchFn Batch, uint32_t Index, const TChipInfo& Chip, uint32_t Address,
-                           std::span<const uint8_t> Data) {
+TWriteOutcome WriteBatched(const TSpiBatchEntry& Batch, uint32_t Index, const TChipInfo& Chip,
+                           uint32_t Address, std::span<const uint8_t> Data) {
     TSpiPageCommands commands;
     commands.WriteEnable = WriteEnable;
     commands.PageProgram = Write;
@@ -104,7 +104,7 @@ void SendWriteDisable(const TDriverApi& Api, uint32_t Index) {
 }
 
 TWriteOutcome WriteData(const TDriverApi& Api, uint32_t Index, const TChipInfo& Chip, uint32_t Address,
-                        std::span<const uint8_t> Data, DriverSpiBatchFn Batch) {
+                        std::span<const uint8_t> Data, const TSpiBatchEntry& Batch) {
     if (Batch != nullptr)
         return WriteBatched(Batch, Index, Chip, Address, Data);
     const auto page = static_cast<uint32_t>(std::max(Chip.SectorSize, 1));

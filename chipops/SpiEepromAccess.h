@@ -46,7 +46,7 @@ enum class TWriteOutcome { Written, TimedOut, Failed };
 // several to an exchange, each with its write enable and its status polls; without it one frame at a
 // time.
 TWriteOutcome WriteData(const TDriverApi& Api, uint32_t Index, const TChipInfo& Chip, uint32_t Address,
-                        std::span<const uint8_t> Data, DriverSpiBatchFn Batch = nullptr);
+                        std::span<const uint8_t> Data, const TSpiBatchEntry& Batch = nullptr);
 
 // The status register, or -1 when the transfer failed.
 [[nodiscard]] int ReadStatusRegister(const TDriverApi& Api, uint32_t Index);

@@ -12,7 +12,7 @@ constexpr uint32_t DeviceIndex = 0;
 constexpr uint32_t WriteReadyLimitMs = 50;
 constexpr uint32_t EraseReadyLimitMs = 200;
 
-const TMicrowireApi& CheckedMicrowire(const TDriverCallCheck& Check, const TProgrammerLink& Link) {
+TMicrowireApi CheckedMicrowire(const TDriverCallCheck& Check, const TProgrammerLink& Link) {
     return Check.Microwire(Link.Library().Microwire());
 }
 
@@ -31,7 +31,7 @@ bool TChipOperations::MicrowireUsable() {
 }
 
 int32_t TChipOperations::MicrowireReadChunk(int32_t Position, int32_t Length) {
-    const TMicrowireApi& api = CheckedMicrowire(*Check, Link);
+    const TMicrowireApi api = CheckedMicrowire(*Check, Link);
     return MicrowireRead(api, DeviceIndex, SelectedMicrowireFormat(Chip), static_cast<uint32_t>(Position),
                          static_cast<uint32_t>(Length), TransferBuffer.data())
                ? 1
@@ -40,7 +40,7 @@ int32_t TChipOperations::MicrowireReadChunk(int32_t Position, int32_t Length) {
 
 // Writes the chunk word by word, each write cycle waited out; false when the chip stayed busy.
 bool TChipOperations::MicrowireProgramChunk(int32_t Position, int32_t Length) {
-    const TMicrowireApi& api = CheckedMicrowire(*Check, Link);
+    const TMicrowireApi api = CheckedMicrowire(*Check, Link);
     const TMicrowireFormat format = SelectedMicrowireFormat(Chip);
     const auto wordBytes = static_cast<int32_t>(format.WordBytes());
     for (int32_t at = 0; at + wordBytes <= Length; at += wordBytes) {
@@ -58,14 +58,14 @@ bool TChipOperations::MicrowireProgramChunk(int32_t Position, int32_t Length) {
 void TChipOperations::MicrowireWriteEnable(bool Enable) {
     if (Check == nullptr || !LinkFailure.empty())
         return;
-    const TMicrowireApi& api = CheckedMicrowire(*Check, Link);
+    const TMicrowireApi api = CheckedMicrowire(*Check, Link);
     const TMicrowireFormat format = SelectedMicrowireFormat(Chip);
     (void)(Enable ? MicrowireEnableWrite(api, DeviceIndex, format)
                   : MicrowireDisableWrite(api, DeviceIndex, format));
 }
 
 bool TChipOperations::MicrowireEraseChip() {
-    const TMicrowireApi& api = CheckedMicrowire(*Check, Link);
+    const TMicrowireApi api = CheckedMicrowire(*Check, Link);
     const TMicrowireFormat format = SelectedMicrowireFormat(Chip);
     MicrowireWriteEnable(true);
     const bool erased = MicrowireEraseAll(api, DeviceIndex, format) && !ChunkFailed() &&

@@ -8,14 +8,13 @@
 // The entry points that take a device index, as one set.
 struct TDeviceEntries {
     TDriverApi Api = TDriverApi::Unbound();
-    DriverSpiBatchFn Batch = nullptr;
-    DriverWriteEepromFn EepromPages = nullptr;
+    TSpiBatchEntry Batch;
+    TEepromPagesEntry EepromPages;
     TMicrowireApi Microwire;
 };
 
 // The chip operations address the programmer as device 0, wherever they run; with several programmers
 // the chosen one's index is put in here instead, so no operation needs to know which one it runs on.
 // For device 0 the library's own entries come back; for another, entries that call the library's with
-// that index. Those share one slot in the process, the last library given here: the program drives
-// one programmer at a time.
+// that index.
 [[nodiscard]] TDeviceEntries EntriesForDevice(const TDeviceEntries& Library, uint32_t Index);

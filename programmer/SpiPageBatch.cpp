@@ -10,7 +10,8 @@
 namespace {
 
 // Ends a batch with the write-enable latch cleared whatever the chip made of its pages, and runs it.
-int32_t RunBatch(TSpiBatch& Batch, DriverSpiBatchFn Entry, uint32_t Index, const TSpiPageCommands& Commands) {
+int32_t RunBatch(TSpiBatch& Batch, const TSpiBatchEntry& Entry, uint32_t Index,
+                 const TSpiPageCommands& Commands) {
     const std::array<uint8_t, 1> disable{Commands.WriteDisable};
     Batch.AddFrame(disable);
     if (Batch.Run(Entry, Index, SpiChipSelect) == 0)
@@ -32,7 +33,7 @@ uint32_t SpiPagesPerBatch(const TSpiPageCommands& Commands) {
     return static_cast<uint32_t>(std::max<std::size_t>(pages, 1));
 }
 
-int32_t SpiProgramPagesBatched(DriverSpiBatchFn Batch, uint32_t Index, uint32_t Address,
+int32_t SpiProgramPagesBatched(const TSpiBatchEntry& Batch, uint32_t Index, uint32_t Address,
                                std::span<const uint8_t> Data, const TSpiPageCommands& Commands) {
     if (Batch == nullptr || Commands.PageSize == 0 || Commands.AddressBytes < 1 || Commands.AddressBytes > 4)
         return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriverAbi.h"
+#include "TDriverEntry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,5 +32,5 @@ struct TSpiPageCommands {
 // and a wait until the status shows bit 0 clear, as many pages to one batch as fit, each batch ending
 // with a write disable. 1 when every page ended ready; SpiProgramTimedOut (from SpiCommands.h) when the
 // chip stayed busy, after which nothing more is sent; 0 when an exchange failed.
-int32_t SpiProgramPagesBatched(DriverSpiBatchFn Batch, uint32_t Index, uint32_t Address,
+int32_t SpiProgramPagesBatched(const TSpiBatchEntry& Batch, uint32_t Index, uint32_t Address,
                                std::span<const uint8_t> Data, const TSpiPageCommands& Commands);

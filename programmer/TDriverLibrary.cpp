@@ -6,8 +6,8 @@
 
 namespace {
 
-template <typename Fn>
-bool Bind(DriverExportByOrdinalFn Export, unsigned Ordinal, Fn& Target, std::string& Error,
+template <typename Entry>
+bool Bind(DriverExportByOrdinalFn Export, unsigned Ordinal, Entry& Target, std::string& Error,
           std::string& Detail) {
     void* entry = Export(Ordinal);
     if (entry == nullptr) {
@@ -15,7 +15,7 @@ bool Bind(DriverExportByOrdinalFn Export, unsigned Ordinal, Fn& Target, std::str
         Detail = std::to_string(Ordinal);
         return false;
     }
-    Target = reinterpret_cast<Fn>(entry);
+    Target = reinterpret_cast<typename Entry::Pointer>(entry);
     return true;
 }
 

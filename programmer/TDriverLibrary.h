@@ -41,10 +41,10 @@ public:
     [[nodiscard]] DriverCurrentTimeUsFn CurrentTimeUs() const { return CurrentTime; }
     // The library's batch exchange of SPI frames (the optional entry point), or null when it offers none:
     // the program then sends every frame on its own, as before.
-    [[nodiscard]] DriverSpiBatchFn SpiBatch() const { return Batch; }
+    [[nodiscard]] TSpiBatchEntry SpiBatch() const { return Batch; }
     // The library's page writing of 24-series EEPROMs, several pages to an exchange (the optional entry
     // point), or null when it offers none: the program then writes with WriteEeprom, as before.
-    [[nodiscard]] DriverWriteEepromFn WriteEepromPages() const { return EepromPages; }
+    [[nodiscard]] TEepromPagesEntry WriteEepromPages() const { return EepromPages; }
     // The library's Microwire entry points (optional); none bound when it lacks any of them.
     [[nodiscard]] const TMicrowireApi& Microwire() const { return MicrowireEntries; }
 
@@ -69,8 +69,8 @@ private:
     void* Module = nullptr;
     TDriverApi DriverApi;
     DriverCurrentTimeUsFn CurrentTime = nullptr;
-    DriverSpiBatchFn Batch = nullptr;
-    DriverWriteEepromFn EepromPages = nullptr;
+    TSpiBatchEntry Batch;
+    TEepromPagesEntry EepromPages;
     TMicrowireApi MicrowireEntries;
     TDeviceEntries LibraryEntries; // as the library exports them, for every device index
     DriverListDevicesFn ListDevices = nullptr;

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "DriverAbi.h"
+#include "TDriverEntry.h"
 
 // The optional Microwire entry points of a driver library (ordinals 102-104). A library offers all three
 // or none; Available() says which.
 struct TMicrowireApi {
-    DriverMicrowireTransferFn Transfer = nullptr;
-    DriverMicrowireWaitReadyFn WaitReady = nullptr;
-    DriverMicrowireReadFn Read = nullptr;
+    TDriverEntry<DriverMicrowireTransferFn> Transfer;
+    TDriverEntry<DriverMicrowireWaitReadyFn> WaitReady;
+    TDriverEntry<DriverMicrowireReadFn> Read;
 
     [[nodiscard]] bool Available() const {
         return Transfer != nullptr && WaitReady != nullptr && Read != nullptr;
@@ -27,11 +28,11 @@ struct TMicrowireApi {
 inline void* MicrowireEntryByOrdinal(const TMicrowireApi& Entries, unsigned Ordinal) {
     switch (Ordinal) {
     case DRIVER_ORDINAL_MICROWIRE_TRANSFER:
-        return reinterpret_cast<void*>(Entries.Transfer);
+        return reinterpret_cast<void*>(Entries.Transfer.Function());
     case DRIVER_ORDINAL_MICROWIRE_WAIT_READY:
-        return reinterpret_cast<void*>(Entries.WaitReady);
+        return reinterpret_cast<void*>(Entries.WaitReady.Function());
     case DRIVER_ORDINAL_MICROWIRE_READ:
-        return reinterpret_cast<void*>(Entries.Read);
+        return reinterpret_cast<void*>(Entries.Read.Function());
     default:
         return nullptr;
     }

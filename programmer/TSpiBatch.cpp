@@ -26,7 +26,7 @@ void TSpiBatch::Clear() {
     PollStatus.clear();
 }
 
-int32_t TSpiBatch::Run(DriverSpiBatchFn Batch, uint32_t Index, uint32_t ChipSelect) {
+int32_t TSpiBatch::Run(const TSpiBatchEntry& Batch, uint32_t Index, uint32_t ChipSelect) {
     if (Batch == nullptr || Steps.empty())
         return 0;
     return Batch(Index, ChipSelect, static_cast<uint32_t>(Steps.size()), Steps.data());

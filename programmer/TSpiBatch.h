@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriverAbi.h"
+#include "TDriverEntry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,7 @@ public:
     void Clear();
 
     // The batch entry point's result: 0 when the exchange failed.
-    int32_t Run(DriverSpiBatchFn Batch, uint32_t Index, uint32_t ChipSelect);
+    int32_t Run(const TSpiBatchEntry& Batch, uint32_t Index, uint32_t ChipSelect);
     [[nodiscard]] uint8_t At(std::size_t Offset) const { return Steps.at(Offset); }
     // Whether every poll ended with bit 0 clear (a poll that never ran still shows busy).
     [[nodiscard]] bool PollsReady() const;

@@ -94,4 +94,20 @@ TEST_F(DeviceListTest, TheChosenDeviceReceivesEveryCall) {
     EXPECT_EQ(view.Shown.size(), 2u);
 }
 
+TEST_F(DeviceListTest, TwoLibrariesOnTwoDevicesKeepTheirOwn) {
+    TDriverLibrary second;
+    ASSERT_TRUE(second.LoadDriverLibrary(FAKE_DRIVER_PATH)) << second.LoadError();
+    Library.SelectDevice(1);
+    second.SelectDevice(2);
+    uint8_t frame[2] = {0x05, 0};
+    Driver->Calls.clear();
+    Library.Api().SpiTransfer(0, 0x80, 2, frame);
+    second.Api().SpiTransfer(0, 0x80, 2, frame);
+    Library.Api().ReadEeprom(0, 1, 0, 2, frame);
+    ASSERT_EQ(Driver->Calls.size(), 3u);
+    EXPECT_EQ(Driver->Calls[0].Index, 1u);
+    EXPECT_EQ(Driver->Calls[1].Index, 2u);
+    EXPECT_EQ(Driver->Calls[2].Index, 1u) << "the second library's choice took over the first's";
+}
+
 } // namespace
