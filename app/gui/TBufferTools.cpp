@@ -304,11 +304,7 @@ void TBufferTools::mCompareClick() {
                        Q(QtFileFilter(Window.Texts().sBufferFileFilter)));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    QString name;
-    if (TFrmMain::FileDialogRunner)
-        name = TFrmMain::FileDialogRunner(dialog);
-    else if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        name = dialog.selectedFiles().front();
+    const QString name = Window.RunFileDialog(dialog);
     if (!name.isEmpty())
         CompareWithFile(name);
 }

@@ -106,11 +106,14 @@ public:
     // The file Save writes to: the one loaded or saved last, empty when the buffer holds something
     // else (a new chip's blank buffer, what was read from the chip).
     [[nodiscard]] const QString& CurrentFile() const { return CurrentFileName; }
-    // Tests answer the file dialogs: gets the dialog as set up, returns the chosen file or nothing.
-    static std::function<QString(QFileDialog&)> FileDialogRunner;
+    // Tests answer this window's file dialogs: gets the dialog as set up, returns the chosen file or
+    // nothing.
+    std::function<QString(QFileDialog&)> FileDialogRunner;
     // Opens a URL (the user manual) in the desktop's browser; tests put their own in, to see what would
     // be opened. False when nothing could open it.
-    static std::function<bool(const QUrl&)> UrlOpener;
+    std::function<bool(const QUrl&)> UrlOpener;
+    // The file a dialog of this window returns, empty when the user cancelled.
+    QString RunFileDialog(QFileDialog& Dialog);
     // The user manual, beside the program or in the installed data folder.
     static constexpr const char* ManualFileName = "Manual.html";
     [[nodiscard]] QString ManualPath() const;
@@ -213,7 +216,6 @@ private:
     void cbOrgChange(int Index);
     void SyncOperationCaptions();
     void WriteConfigAtShutDown();
-    QString RunFileDialog(QFileDialog& Dialog);
     void UpdateWindowTitle();
     void RestoreWindowPlace();
     void WriteWindowPlace();

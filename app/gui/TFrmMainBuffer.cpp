@@ -30,9 +30,6 @@
 
 #include <algorithm>
 
-std::function<QString(QFileDialog&)> TFrmMain::FileDialogRunner;
-
-// The file a dialog returns, empty when the user cancelled.
 QString TFrmMain::RunFileDialog(QFileDialog& Dialog) {
     if (FileDialogRunner)
         return FileDialogRunner(Dialog);

@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QUrl>
 
-std::function<bool(const QUrl&)> TFrmMain::UrlOpener;
-
 QString TFrmMain::ManualPath() const {
     const std::string folder = Folder.toStdString();
     return QString::fromStdString(DataLocation(folder, InstalledDataFolder(folder), ManualFileName));

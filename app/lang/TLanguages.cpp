@@ -1,10 +1,6 @@
 #include "TLanguages.h"
 
-#include <atomic>
-
 namespace {
-
-std::atomic<TLanguages::TNameSource> gNameSource{nullptr};
 
 struct TLcidRow {
     int Id;
@@ -71,14 +67,4 @@ const TSystemLanguage* TLanguages::Find(int LanguageID) const {
         if (item.LanguageID == LanguageID)
             return &item;
     return nullptr;
-}
-
-std::string TLanguages::NameOf(const TSystemLanguage& Language) {
-    if (const TNameSource source = gNameSource.load())
-        return source(Language.Tag);
-    return Language.Tag;
-}
-
-void TLanguages::SetNameSource(TNameSource Source) {
-    gNameSource.store(Source);
 }

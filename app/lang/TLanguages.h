@@ -12,21 +12,15 @@ struct TSystemLanguage {
 };
 
 // The system language list: the Windows language identifiers a language file may name. A language
-// file whose identifier is not in this list is not offered. The names come from a name source the
-// GUI installs (the toolkit's locale names); without one the name of a language is its tag.
+// file whose identifier is not in this list is not offered. A language's name in the menu is the one its
+// file gives, so the list keeps no names of its own.
 class TLanguages {
 public:
-    using TNameSource = std::string (*)(const std::string& Tag);
-
     [[nodiscard]] static const TLanguages& Instance();
 
     [[nodiscard]] const std::vector<TSystemLanguage>& Items() const { return FItems; }
     // The first entry with this identifier, null when the system knows no such language.
     [[nodiscard]] const TSystemLanguage* Find(int LanguageID) const;
-    // The localized name of a language.
-    [[nodiscard]] static std::string NameOf(const TSystemLanguage& Language);
-
-    static void SetNameSource(TNameSource Source);
 
 private:
     TLanguages();

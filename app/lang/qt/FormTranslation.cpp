@@ -4,12 +4,10 @@
 #include "QtOwnTranslation.h"
 #include "ScopeGuard.h"
 #include "TLangManager.h"
-#include "TLanguages.h"
 #include "TranslatableProperties.h"
 
 #include <QApplication>
 #include <QFont>
-#include <QLocale>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -71,14 +69,6 @@ void WalkForm(QWidget& Form, const TVisit& Visit) {
     std::unordered_set<QObject*> visited{&Form};
     VisitObject(Form, className, true, Visit);
     WalkChildren(Form, className, visited, Visit);
-}
-
-std::string QtLanguageName(const std::string& Tag) {
-    const QLocale locale(QString::fromStdString(Tag));
-    QString name = QLocale::languageToString(locale.language());
-    if (locale.territory() != QLocale::AnyTerritory)
-        name += QStringLiteral(" (%1)").arg(QLocale::territoryToString(locale.territory()));
-    return name.toStdString();
 }
 
 } // namespace
@@ -156,7 +146,6 @@ void InstallQtTranslation(TLangManager& Manager) {
         ApplyQtOwnTranslation(manager);
         TranslateOpenWindows(manager);
     });
-    TLanguages::SetNameSource(QtLanguageName);
 }
 
 std::vector<TFormKey> CollectFormKeys(QWidget& Form) {

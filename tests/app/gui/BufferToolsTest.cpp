@@ -155,7 +155,7 @@ TEST_F(BufferToolsTest, CompareListsHighlightsAndJumps) {
     file[0x18] = file[0x19] = 0x5A;
     file.back() = 0;
     std::string name = WriteFile("other.bin", file);
-    TFrmMain::FileDialogRunner = [&](QFileDialog&) { return QString::fromStdString(name); };
+    Window->FileDialogRunner = [&](QFileDialog&) { return QString::fromStdString(name); };
     Find<QAction>("mCompare")->trigger();
 
     auto* list = Find<QTreeWidget>("DifferencesList");

@@ -96,7 +96,7 @@ TEST_F(InterfaceDetailsTest, TheBuiltInChineseIsFirstInTheMenuAndComesBackWhole)
 TEST_F(InterfaceDetailsTest, FileDialogsAndQtsOwnTextsFollowTheLanguage) {
     Start();
     QStringList filters;
-    TFrmMain::FileDialogRunner = [&filters](QFileDialog& Dialog) {
+    Window->FileDialogRunner = [&filters](QFileDialog& Dialog) {
         filters = Dialog.nameFilters();
         return QString();
     };
@@ -133,7 +133,7 @@ TEST_F(InterfaceDetailsTest, AFileWithoutADotCanBeOpenedAndSavedUnderItsName) {
     SelectAT24C02();
     std::ofstream(Folder / "flash", std::ios::binary) << std::string(256, 'Z');
     QString suffix = "unset";
-    TFrmMain::FileDialogRunner = [&](QFileDialog& Dialog) {
+    Window->FileDialogRunner = [&](QFileDialog& Dialog) {
         suffix = Dialog.defaultSuffix();
         // The last type lists every file, a name without a dot among them.
         EXPECT_TRUE(Dialog.nameFilters().last().endsWith("(*)")) << Dialog.nameFilters().last().toStdString();
@@ -144,7 +144,7 @@ TEST_F(InterfaceDetailsTest, AFileWithoutADotCanBeOpenedAndSavedUnderItsName) {
     EXPECT_EQ(Editor().GetByte(0), 'Z');
 
     // Saving as: ".bin" is added for the binary types, nothing when every file is shown.
-    TFrmMain::FileDialogRunner = [&](QFileDialog& Dialog) {
+    Window->FileDialogRunner = [&](QFileDialog& Dialog) {
         EXPECT_EQ(Dialog.defaultSuffix(), "bin");
         // The user picks the last type, as the dialog reports it.
         Dialog.selectNameFilter(Dialog.nameFilters().last());
@@ -164,7 +164,7 @@ TEST_F(InterfaceDetailsTest, SaveWritesToTheCurrentFileAndTheTitleTellsWhichAndW
     std::ofstream(Folder / "image.bin", std::ios::binary) << std::string(256, '\x11');
 
     int dialogs = 0;
-    TFrmMain::FileDialogRunner = [&](QFileDialog&) {
+    Window->FileDialogRunner = [&](QFileDialog&) {
         ++dialogs;
         return Path("image.bin");
     };
@@ -185,7 +185,7 @@ TEST_F(InterfaceDetailsTest, SaveWritesToTheCurrentFileAndTheTitleTellsWhichAndW
     EXPECT_FALSE(Window->isWindowModified());
 
     // Save As asks, and the file chosen becomes the current one.
-    TFrmMain::FileDialogRunner = [&](QFileDialog&) {
+    Window->FileDialogRunner = [&](QFileDialog&) {
         ++dialogs;
         return Path("other.bin");
     };

@@ -40,11 +40,6 @@ protected:
         StateHome = Folder / "state";
         setenv("XDG_STATE_HOME", StateHome.c_str(), 1);
     }
-    void TearDown() override {
-        TFrmMain::UrlOpener = {};
-        MainWindowTest::TearDown();
-    }
-
     [[nodiscard]] fs::path LogPath() const { return StateHome / "vellcrest" / "vellcrest.log"; }
     [[nodiscard]] std::vector<std::string> PanelLines() {
         std::vector<std::string> lines;
@@ -69,7 +64,7 @@ protected:
         QCoreApplication::processEvents();
     }
     void Answer(const fs::path& File) {
-        TFrmMain::FileDialogRunner = [File](QFileDialog&) { return QString::fromStdString(File.string()); };
+        Window->FileDialogRunner = [File](QFileDialog&) { return QString::fromStdString(File.string()); };
     }
 
     fs::path StateHome;
@@ -279,11 +274,11 @@ TEST_F(LogRecentHelpTest, HelpOpensTheManualWhereverItIsAndSaysWhenItIsNot) {
     });
     std::vector<QUrl> opened;
     bool opens = true;
-    TFrmMain::UrlOpener = [&](const QUrl& Url) {
+    Start();
+    Window->UrlOpener = [&](const QUrl& Url) {
         opened.push_back(Url);
         return opens;
     };
-    Start();
     auto* help = Find<QAction>("mHelpContent");
 
     help->trigger();

@@ -109,7 +109,6 @@ protected:
         });
     }
     void TearDown() override {
-        TFrmMain::FileDialogRunner = {};
         Window.reset();
         Database.reset();
         TMessageBoxes::SetAnswerer({});
