@@ -33,44 +33,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <sstream>
 
 namespace {
-
-// The operation Ctrl+C stops; set only while one runs.
-TChipOperations* volatile StoppableOperation = nullptr;
-
-extern "C" void StopOnInterrupt(int) {
-    if (TChipOperations* operation = StoppableOperation)
-        operation->RequestStop();
-}
-
-// Ctrl+C stops the operation at its next safe point, so the chip is not left in the middle of a
-// command; the handler goes back to the default at once, so a second Ctrl+C ends the program.
-class TInterruptStops {
-public:
-    explicit TInterruptStops(TChipOperations& Operation) {
-        StoppableOperation = &Operation;
-        struct sigaction action {};
-        action.sa_handler = StopOnInterrupt;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &Previous);
-    }
-    ~TInterruptStops() {
-        sigaction(SIGINT, &Previous, nullptr);
-        StoppableOperation = nullptr;
-    }
-    TInterruptStops(const TInterruptStops&) = delete;
-    TInterruptStops& operator=(const TInterruptStops&) = delete;
-
-private:
-    struct sigaction Previous {};
-};
 
 const std::string& ProgramFolder() {
     static const std::string folder = ExecutableFolder();
@@ -453,7 +421,7 @@ void ApplyRangeArguments(const TCliArguments& Arguments, TCliHost& Host) {
 // Loads the file a command writes or compares, opens the programmer and runs the command; returns the
 // exit status.
 int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCliHost& Host,
-                    const std::string& File) {
+                    const std::string& File, TInterruptWatch& Interrupts) {
     const std::string& command = Arguments.Command;
     const bool loadsFile = command == "write" || command == "verify" || command == "auto";
     if (loadsFile)
@@ -477,7 +445,9 @@ int RunOnProgrammer(const TCliArguments& Arguments, const TMainTexts& Texts, TCl
     const TOperationOptions options = OperationOptions(Arguments);
     TChipOperations operations(Host.Link, Host, Host, Host, Host.Chip, options, Texts.Operation);
     operations.SetRange(Host.Range);
-    const TInterruptStops interrupt(operations);
+    // Ctrl+C stops the operation at its next safe point, so the chip is not left in the middle of a
+    // command.
+    const TInterruptWatch::TStops interrupt(Interrupts, [&operations] { operations.RequestStop(); });
     // What write is to put in the chip, to tell afterwards where the chip differs.
     std::vector<uint8_t> written;
     if (command == "write") {
@@ -587,7 +557,7 @@ TJsonObject ChipOutcomeJson(const TCliArguments& Arguments, TCliHost& Host, cons
     return outcome;
 }
 
-int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
+int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts, TInterruptWatch& Interrupts) {
     const std::string& command = Arguments.Command;
     const bool takesFile =
         command == "read" || command == "write" || command == "verify" || command == "auto";
@@ -625,7 +595,7 @@ int ChipOperation(const TCliArguments& Arguments, const TMainTexts& Texts) {
                       FamilyWord(FamilyOfChipType(host.Chip.ChipInfo.ChipType)));
 
     ApplyRangeArguments(Arguments, host);
-    const int exit = refused >= 0 ? refused : RunOnProgrammer(Arguments, Texts, host, file);
+    const int exit = refused >= 0 ? refused : RunOnProgrammer(Arguments, Texts, host, file, Interrupts);
     LogCliOperation(command, file, host, exit, Texts);
     if (output.Json)
         PrintJsonLine(ChipOutcomeJson(Arguments, host, file, exit));
@@ -802,7 +772,7 @@ void PrintCliUsage(std::FILE* Stream) {
         Stream);
 }
 
-int RunCliCommand(const TCliArguments& Arguments) {
+int RunCliCommand(const TCliArguments& Arguments, TInterruptWatch& Interrupts) {
     TMainTexts texts;
     TLangManager languages;
     ApplyLanguage(texts, Arguments, languages);
@@ -854,6 +824,6 @@ int RunCliCommand(const TCliArguments& Arguments) {
     }
     if (command == "detect" || command == "read" || command == "write" || command == "verify" ||
         command == "erase" || command == "blank" || command == "auto")
-        return ChipOperation(Arguments, texts);
+        return ChipOperation(Arguments, texts, Interrupts);
     throw ECliUsage(command.empty() ? "no command" : "unknown command " + command);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CliArguments.h"
+#include "TInterruptWatch.h"
 
 #include <cstdio>
 
@@ -10,7 +11,8 @@ enum TCliExit : int { ceOk = 0, ceChipFailure = 1, ceUsage = 2, ceNoProgrammer =
 constexpr int ceNothingFound = 1;
 
 // Runs one command; errors it cannot handle itself propagate as exceptions (the caller prints them).
-[[nodiscard]] int RunCliCommand(const TCliArguments& Arguments);
+// Ctrl+C stops a chip operation through Interrupts.
+[[nodiscard]] int RunCliCommand(const TCliArguments& Arguments, TInterruptWatch& Interrupts);
 
 // The usage text, on stdout when asked for with --help, on stderr after a usage error.
 void PrintCliUsage(std::FILE* Stream);

@@ -3,6 +3,7 @@
 #include "CliDevices.h"
 #include "CliOutput.h"
 #include "ProgramVersion.h"
+#include "TInterruptWatch.h"
 
 #include <algorithm>
 #include <clocale>
@@ -20,6 +21,7 @@ void PrintJsonError(const std::vector<std::string>& Words, const char* Message) 
 } // namespace
 
 int main(int argc, char** argv) {
+    TInterruptWatch interrupts; // before any thread starts
     std::setlocale(LC_ALL, "");
     const std::vector<std::string> words(argv + 1, argv + argc);
     try {
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
             std::printf("vellcrest-cli %s\n", ProgramVersion);
             return ceOk;
         }
-        return RunCliCommand(arguments);
+        return RunCliCommand(arguments, interrupts);
     } catch (const ECliNoSuchDevice& error) {
         ReportNoSuchDevice(error, std::find(words.begin(), words.end(), "--json") != words.end());
         return ceNoProgrammer;

@@ -519,41 +519,47 @@ TEST_F(CliTest, CtrlCStopsAReadAtASafePoint) {
     // The emulated programmer keeps pace with the wall clock, so the read of 8 MiB takes about a minute.
     SimConfig("[programmer]\nrealtime = 1\n");
     const auto out = Folder / "out.txt", file = Folder / "chip.bin";
-    int errPipe[2];
-    ASSERT_EQ(pipe(errPipe), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv("CH341SIM_CONFIG", (Folder / "sim.ini").c_str(), 1);
-        if (std::freopen(out.c_str(), "w", stdout) == nullptr || dup2(errPipe[1], STDERR_FILENO) < 0)
-            _exit(126);
+    // A background job of a script starts with SIGINT ignored; a Ctrl+C sent to it still stops the read.
+    for (const bool startedIgnoringIt : {false, true}) {
+        SCOPED_TRACE(startedIgnoringIt ? "started with SIGINT ignored" : "started with SIGINT as usual");
+        int errPipe[2];
+        ASSERT_EQ(pipe(errPipe), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv("CH341SIM_CONFIG", (Folder / "sim.ini").c_str(), 1);
+            if (std::freopen(out.c_str(), "w", stdout) == nullptr || dup2(errPipe[1], STDERR_FILENO) < 0)
+                _exit(126);
+            close(errPipe[0]);
+            std::signal(SIGINT, startedIgnoringIt ? SIG_IGN : SIG_DFL);
+            execl(CLI_PATH, CLI_PATH, "--driver", "CH341SIM.DLL", "read", file.c_str(), "--chip", "W25Q64FV",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(errPipe[1]);
+        // The busy text comes once the operation runs; Ctrl+C then reaches it.
+        std::string err;
+        char chunk[256];
+        ssize_t got = 0;
+        while (err.find("正在读取中...") == std::string::npos &&
+               (got = read(errPipe[0], chunk, sizeof chunk)) > 0)
+            err.append(chunk, static_cast<size_t>(got));
+        kill(child, SIGINT);
+        while ((got = read(errPipe[0], chunk, sizeof chunk)) > 0)
+            err.append(chunk, static_cast<size_t>(got));
         close(errPipe[0]);
-        execl(CLI_PATH, CLI_PATH, "--driver", "CH341SIM.DLL", "read", file.c_str(), "--chip", "W25Q64FV",
-              static_cast<char*>(nullptr));
-        _exit(127);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself\n" << err;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string printed = ReadFile(out);
+        EXPECT_EQ(printed.rfind("操作已停止于 0x", 0), 0u) << printed;
+        EXPECT_NE(printed.find("缓冲区保持不变."), std::string::npos) << printed;
+        EXPECT_NE(err.find("读取 - 失败"), std::string::npos) << err;
+        EXPECT_EQ(err.find("读取 - 速度"), std::string::npos) << "a stopped read reported as complete\n"
+                                                              << err;
+        EXPECT_FALSE(std::filesystem::exists(file)) << "a stopped read wrote its file";
     }
-    close(errPipe[1]);
-    // The busy text comes once the operation runs; Ctrl+C then reaches it.
-    std::string err;
-    char chunk[256];
-    ssize_t got = 0;
-    while (err.find("正在读取中...") == std::string::npos &&
-           (got = read(errPipe[0], chunk, sizeof chunk)) > 0)
-        err.append(chunk, static_cast<size_t>(got));
-    kill(child, SIGINT);
-    while ((got = read(errPipe[0], chunk, sizeof chunk)) > 0)
-        err.append(chunk, static_cast<size_t>(got));
-    close(errPipe[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself\n" << err;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    const std::string printed = ReadFile(out);
-    EXPECT_EQ(printed.rfind("操作已停止于 0x", 0), 0u) << printed;
-    EXPECT_NE(printed.find("缓冲区保持不变."), std::string::npos) << printed;
-    EXPECT_NE(err.find("读取 - 失败"), std::string::npos) << err;
-    EXPECT_EQ(err.find("读取 - 速度"), std::string::npos) << "a stopped read reported as complete\n" << err;
-    EXPECT_FALSE(std::filesystem::exists(file)) << "a stopped read wrote its file";
 }
 
 TEST_F(CliTest, ChipdbBuildNamesTheBadLine) {
