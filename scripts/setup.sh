@@ -5,7 +5,7 @@ packages="build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
   libusb-1.0-0-dev zlib1g-dev libsqlite3-dev libgcrypt20-dev
   libgtest-dev libgmock-dev umockdev libumockdev-dev
-  clang clang-format libclang-rt-14-dev
+  clang clang-format clang-tidy libclang-rt-14-dev
   scdoc python3-markdown dpkg-dev file appstream lintian man-db bash-completion zsh
   fonts-wqy-microhei xvfb xauth"
 missing=""

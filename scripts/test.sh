@@ -1,7 +1,7 @@
 #!/bin/sh
 # Sets up the machine, then builds and runs every test: a warnings-as-errors build, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the style check, the installation and the Debian
-# package, and short fuzzing runs.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the style check, the check for changeable variables at
+# namespace scope, the installation and the Debian package, and short fuzzing runs.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -14,6 +14,9 @@ echo "== build and test"
 # Configured for /usr, the prefix of the Debian package built from the same build below.
 ./scripts/build.sh build-ci -DVELLCREST_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR=lib
 ctest --test-dir build-ci --output-on-failure -j "$jobs"
+
+echo "== no changeable state at namespace scope"
+./scripts/globals-check.sh build-ci
 
 echo "== chip operations again with the data sheets' maximum busy times"
 CH341SIM_TIMING=max ctest --test-dir build-ci --output-on-failure -j "$jobs" \
