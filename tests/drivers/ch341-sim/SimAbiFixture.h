@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 // Every test starts from a fresh emulation. The clock is kept off the wall time so that counts of
-// status polls are exact however loaded the machine is.
+// status polls are exact however loaded the machine is, and the busy times are the typical ones unless
+// a test chooses others: a CH341SIM_TIMING the suite was started with does not reach it.
 class SimAbiTest : public ::testing::Test {
 protected:
     static TSimDriver& Driver() {
@@ -13,7 +16,10 @@ protected:
         return driver;
     }
 
-    void SetUp() override { Driver().followWallTime(0); }
+    void SetUp() override {
+        unsetenv("CH341SIM_TIMING");
+        Driver().followWallTime(0);
+    }
     void TearDown() override {
         Driver().registerDeviceNotify(0, "", nullptr);
         Driver().closeDevice(0);
