@@ -699,12 +699,14 @@ void TChipOperations::RunErase() {
     if (!StartFrame(wsErase))
         return;
     ReadCache.Forget();
-    TDriverCallCheck check(Link.DriverApi());
+    TDriverCallCheck check(Link.DriverApi(), {}, Link.Library().WriteEepromPages());
     Check = &check;
     // Erasing sends no address: only a mode owed from before is left.
     TAddressModeScope::LeavePendingMode(check, Chip, PendingModeExit);
     ScratchBuffer.fill(0x00);
-    const int32_t chunk = TransferChunkSize(false, Chip);
+    // A 24-series EEPROM is erased by writing 0xFF, in the steps programming takes.
+    const int32_t chunk = EepromProgramChunkSize(
+        Chip.Family == ctEeprom24 ? check.WriteEepromPages() : nullptr, TransferChunkSize(false, Chip));
     bool erased = true;
     TWriteProtection protection(check.Api(), Chip.ChipInfo, Texts);
     if (Chip.Family == ctSpiFlash25 && !Range.WholeChip()) {
@@ -737,8 +739,9 @@ void TChipOperations::RunErase() {
     } else {
         TransferBuffer.fill(0xFF);
         erased = RunChunks(chunk, [this, &check](int32_t position, int32_t length) {
-            check.Api().WriteEeprom(DeviceIndex, Chip.ChipInfo.EepromModel(), static_cast<uint32_t>(position),
-                                    static_cast<uint32_t>(length), TransferBuffer.data());
+            WriteEepromChunk(check.Api(), check.WriteEepromPages(), DeviceIndex, Chip.ChipInfo.EepromModel(),
+                             static_cast<uint32_t>(position), static_cast<uint32_t>(length),
+                             TransferBuffer.data());
             return true;
         });
     }

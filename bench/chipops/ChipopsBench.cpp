@@ -301,7 +301,8 @@ private:
 };
 
 // A full program of a 24C256 through the operations, against the same EEPROM written in 16-byte
-// pieces, one driver call each, as the drivers wrote every 24-series part before they wrote by page.
+// pieces, one driver call each, as the drivers wrote every 24-series part before they wrote by page; and
+// a full erase, which writes the part the same way.
 void MeasureEeprom() {
     constexpr int32_t size = 32768;
     constexpr uint32_t model = 8;
@@ -329,6 +330,17 @@ void MeasureEeprom() {
         std::printf("24C256 program failed or left the chip different from the data\n");
         return;
     }
+    // Erasing writes 0xFF the same way.
+    if (!prepare())
+        return;
+    rig.Window = {};
+    rig.Operations.Erase();
+    const Ch341SimStats erased = Stats();
+    ch341sim_eeprom_read(0, size, chip.data());
+    if (!rig.Window.Errors.empty() || chip != std::vector<uint8_t>(size, 0xFF)) {
+        std::printf("24C256 erase failed or left the chip not blank\n");
+        return;
+    }
     if (!prepare())
         return;
     std::vector<uint8_t> piece(16);
@@ -347,6 +359,9 @@ void MeasureEeprom() {
         "         modelled hardware time %.1f s; in 16-byte pieces %.1f s: %.2fx faster (goal at least 3x: "
         "%s)\n",
         modelled, old, gain, gain >= 3.0 ? "met" : "missed");
+    std::printf("erase    24C256: %llu transfers; modelled hardware time %.1f s\n",
+                static_cast<unsigned long long>(erased.transfers),
+                static_cast<double>(erased.virtual_us) / 1e6);
 }
 
 } // namespace

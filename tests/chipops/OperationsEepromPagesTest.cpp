@@ -1,5 +1,6 @@
-// Programming 24-series EEPROMs through the emulated programmer's page writing (ordinal 107): the part
-// ends up equal to the buffer in few driver calls, and every fault ends as it does with WriteEeprom.
+// Programming and erasing 24-series EEPROMs through the emulated programmer's page writing (ordinal 107):
+// the part ends up equal to the buffer (or erased) in few driver calls, and every fault ends as it does
+// with WriteEeprom.
 #include "SimOperationFixture.h"
 
 namespace {
@@ -34,6 +35,20 @@ TEST_F(OperationsEepromPagesTest, AWholePartGoesInFewCallsAndVerifies) {
         Operations.Program();
         EXPECT_EQ(Window.Infos, (std::vector<std::string>{Texts.sChipVerfyOK}));
     }
+}
+
+TEST_F(OperationsEepromPagesTest, EraseWritesTheErasedStateInPagesToo) {
+    Configure("[eeprom]\nmodel = 8\n");
+    SelectForTest(EepromChip(Size, Model), Buffer);
+    Buffer.Data = RandomBytes(Size, 43);
+    Operations.Program();
+    ASSERT_TRUE(Eeprom(Size) == Buffer.Data);
+    Window = RecordingWindow{};
+    const auto before = Stats().transfers;
+    Operations.Erase();
+    EXPECT_TRUE(Window.Errors.empty());
+    EXPECT_TRUE(Eeprom(Size) == std::vector<uint8_t>(Size, 0xFF));
+    EXPECT_EQ(Stats().transfers - before, 16u) << "one call per 2 KiB, as programming";
 }
 
 struct TFault {
