@@ -153,8 +153,10 @@ bool TChipOperations::ChunkFailed() {
 // A driver call failed: the cause is the removed programmer when it is gone, else the transfer. The first
 // cause noted stays.
 void TChipOperations::NoteLinkFailure() {
-    if (LinkFailure.empty())
-        LinkFailure = Link.Connected() ? Texts.sTransferFailed : Texts.sNoCH341;
+    if (!LinkFailure.empty())
+        return;
+    (void)Link.NoteRemovalSeenInDeviceList();
+    LinkFailure = Link.Connected() ? Texts.sTransferFailed : Texts.sNoCH341;
 }
 
 // A stop is honoured between two chunks or two status polls, when no command frame is open.

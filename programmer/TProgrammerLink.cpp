@@ -95,6 +95,17 @@ int TProgrammerLink::DeliverPendingNotifications() {
     return static_cast<int>(events.size());
 }
 
+bool TProgrammerLink::NoteRemovalSeenInDeviceList() {
+    if (Handle == -1)
+        return false;
+    const uint32_t inUse = DriverLibrary.SelectedDevice();
+    for (const TProgrammerDevice& device : DriverLibrary.Devices())
+        if (device.Index == inUse)
+            return false;
+    DeviceNotifyCallback(DRIVER_EVENT_REMOVED);
+    return true;
+}
+
 void TProgrammerLink::CloseProgrammer() {
     if (NotifyRegistered) {
         DriverApi().RegisterDeviceNotify(DeviceIndex, "", nullptr);

@@ -48,6 +48,11 @@ public:
     // Runs the notifications queued since the last call (when no poster is set); returns how many ran.
     int DeliverPendingNotifications();
 
+    // After a failed transfer: a programmer pulled out fails its transfers before its removal
+    // notification arrives, so when the driver's device list no longer holds the one in use, this acts
+    // as the notification will. Returns whether it did.
+    bool NoteRemovalSeenInDeviceList();
+
     // Shut-down: cancels the notification, then closes the device if one is connected.
     void CloseProgrammer();
 

@@ -235,4 +235,22 @@ TEST_F(OperationsSimTest, PullingTheProgrammerOutFailsTheOperation) {
     EXPECT_EQ(Window.Enabled.back(), true);
 }
 
+TEST_F(OperationsSimTest, APullOutIsNamedBeforeItsNotificationArrives) {
+    // The programmer goes mid-transfer and its removal is still on its way when the operation looks at
+    // the failure: the driver's device list already says it is gone.
+    for (const char* operation : {"read", "program"}) {
+        SCOPED_TRACE(operation);
+        Configure("[spi]\nsize = 1048576\n[faults]\nunplug_during_transfer = 40\n");
+        Window = RecordingWindow{}; // a loop that lets no notification in
+        SelectForTest(SpiChip(1048576), Buffer);
+        Buffer.Data = RandomBytes(1048576, 51);
+        Buffer.Modified = true;
+        std::string(operation) == "read" ? Operations.Read() : Operations.Program();
+        ExpectFailure(operation, "未发现有编程器连接到电脑!", true);
+        // The notification that comes after changes nothing.
+        DeliverNotifications();
+        EXPECT_FALSE(Link.Connected());
+    }
+}
+
 } // namespace

@@ -692,6 +692,17 @@ TEST_F(CliTest, JsonOutcomesOfTheProgrammerCommands) {
     ASSERT_EQ(objects.size(), 1u) << run.Out;
     EXPECT_EQ(objects[0]["result"].toString(), "no-programmer");
     EXPECT_EQ(objects[0]["exit"].toInt(), 3);
+
+    // Pulled out half-way, before its removal notice reaches the command.
+    SimConfig("[faults]\nunplug_during_transfer = 40\n");
+    run = Run("read --chip W25Q64FV '" + (Folder / "pulled.bin").string() + "'" + sim);
+    EXPECT_EQ(run.Status, 3);
+    objects = JsonLines(run.Out);
+    ASSERT_EQ(objects.size(), 1u) << run.Out;
+    EXPECT_EQ(objects[0]["result"].toString(), "no-programmer");
+    EXPECT_TRUE(objects[0]["errors"].toArray().at(0).toString().startsWith(
+        QString::fromUtf8("未发现有编程器连接到电脑!")));
+    EXPECT_FALSE(std::filesystem::exists(Folder / "pulled.bin"));
 }
 
 TEST_F(CliTest, JsonUsageErrorsAndCommandsWithoutJson) {
